@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cmath>
+
+#include "flight/GameState.hpp"
+#include "flight/Machine.hpp"
+
+namespace quorevan {
+
+// Whether a game goes on after an operation that can end it; nothing more of a frame
+// runs once it says ends.
+enum class GameFlow : bool { continues, ends };
+
+// Nearest integer, halves away from zero, of a single-precision value.
+inline int nearest(float v) { return static_cast<int>(std::round(v)); }
+inline int floorOf(float v) { return static_cast<int>(std::floor(v)); }
+inline int signOf(int v) { return (v > 0) - (v < 0); }
+
+void setUpGame(GameState& g, Machine& m);
+// Runs frames until the game ends.
+void playGame(GameState& g, Machine& m);
+// One frame, phases in order.
+[[nodiscard]] GameFlow runFrame(GameState& g, Machine& m);
+
+void fireShot(GameState& g, Machine& m);
+void moveShot(GameState& g, Machine& m);
+void scrollMarker(GameState& g, Machine& m);
+[[nodiscard]] GameFlow shipHit(GameState& g, Machine& m);
+void explodeShip(GameState& g, Machine& m);
+
+// Reprints the heads-up numbers where the play-field shows them.
+void printScore(const GameState& g, Machine& m);
+void printSectors(const GameState& g, Machine& m);
+
+}  // namespace quorevan

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quorevan {
+
+struct GameState;
+
+// Points in a run where a host may want to show the screen although nothing waits.
+enum class Moment : std::uint8_t {
+    pictureDrawn,  // a sprite picture stands at its scratch place, before capture
+    farewellShown  // the farewell line is up, just before the switch to 80 columns
+};
+
+// The one seam between the game and whatever runs it. The game never sleeps, reads a
+// clock or touches a device: it asks the host. A host may end the run from any of
+// these calls by throwing; the game holds no resources that unwinding could leak.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // The sound clock, in 1/32 clock ticks (a clock tick is 1/18.2 s).
+    virtual std::int64_t nowTicks32() = 0;
+    // The game cannot go on before its sound clock reaches the given time.
+    virtual void waitUntilTicks32(std::int64_t ticks32) = 0;
+    // A tone (or, with frequency 0, a silence) was handed to the speaker.
+    virtual void toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) = 0;
+    // The speaker fell silent at once, dropping everything queued.
+    virtual void speakerStopped(std::int64_t atTicks32) = 0;
+    // A read that waits for a key found the keyboard empty.
+    virtual void awaitKey() = 0;
+
+    // A game is about to be set up.
+    virtual void gameBegins(const GameState&) {}
+    virtual void frameBegins(const GameState&) {}
+    virtual void beforeKeyStep(const GameState&) {}
+    virtual void frameEnds(const GameState&) {}
+    // The game ended inside or at the top of a frame; the game-over screen comes next.
+    virtual void gameEnds(const GameState&) {}
+    virtual void moment(Moment) {}
+};
+
+}  // namespace quorevan

@@ -1,0 +1,26 @@
+#include "platform/Keyboard.hpp"
+
+namespace quorevan {
+
+bool Keyboard::type(KeyText key) {
+    if (key.empty()) return true;
+    if (limit_ != 0 && waiting() >= limit_) return false;
+    if (head_ == keys_.size()) {
+        keys_.clear();
+        head_ = 0;
+    }
+    keys_.push_back(key);
+    return true;
+}
+
+KeyText Keyboard::inkey() {
+    if (head_ == keys_.size()) return KeyText::none();
+    const KeyText key = keys_[head_++];
+    if (head_ == keys_.size()) {
+        keys_.clear();
+        head_ = 0;
+    }
+    return key;
+}
+
+}  // namespace quorevan

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quorevan {
+
+// The old interpreter's 24-bit linear congruential generator, bit for bit.
+class Rng {
+public:
+    static constexpr std::uint32_t launchState = 5;
+    static constexpr std::uint32_t modulusMask = (1u << 24) - 1;
+
+    // A value in [0, 1); exact in single precision since the state has 24 bits.
+    float rnd() {
+        state_ = (state_ * 214013u + 1744579u) & modulusMask;
+        return static_cast<float>(state_) / 16777216.0f;
+    }
+
+    // Only the low byte of the old state survives a re-seed.
+    void randomize(std::int16_t seed) {
+        const auto high = static_cast<std::uint32_t>(static_cast<std::uint16_t>(seed)) << 8;
+        state_ = (high + (state_ & 0xFFu)) & modulusMask;
+    }
+
+    std::uint32_t state() const { return state_; }
+    void setState(std::uint32_t state) { state_ = state & modulusMask; }
+
+private:
+    std::uint32_t state_ = launchState;
+};
+
+}  // namespace quorevan

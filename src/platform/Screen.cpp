@@ -1,0 +1,262 @@
+#include "platform/Screen.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/Font.hpp"
+
+namespace quorevan {
+
+namespace {
+
+int clampX(int x) { return std::clamp(x, 0, screenWidth - 1); }
+int clampY(int y) { return std::clamp(y, 0, screenHeight - 1); }
+
+// Vertical radius of a circle point: the display's pixels are taller than wide.
+int aspectScaled(int v) { return (v * 213 * 2 + 256) / 512; }
+
+}  // namespace
+
+Screen::Screen() = default;
+
+void Screen::setMode(bool grey) {
+    const DisplayMode wanted = grey ? DisplayMode::grey : DisplayMode::colour;
+    if (mode_ != wanted) {
+        mode_ = wanted;
+        clear();
+    }
+}
+
+void Screen::setPalette(int background, int palette) {
+    background_ = background;
+    palette_ = palette;
+}
+
+void Screen::clear() {
+    pixels_.fill(0);
+    cursorRow_ = 1;
+    cursorColumn_ = 1;
+}
+
+void Screen::setWidth80() {
+    mode_ = DisplayMode::text80;
+    clear();
+}
+
+void Screen::useColour(int colour) {
+    if (colour >= 0 && colour <= 3) {
+        drawingColour_ = colour;
+    }
+}
+
+void Screen::drawLine(int x1, int y1, int x2, int y2) {
+    const int dx = std::abs(x2 - x1);
+    const int dy = std::abs(y2 - y1);
+    const int sx = x2 >= x1 ? 1 : -1;
+    const int sy = y2 >= y1 ? 1 : -1;
+    const bool majorX = dx > dy;  // a tie walks along y
+    const int major = majorX ? dx : dy;
+    const int minor = majorX ? dy : dx;
+    int err = major / 2;
+    int x = x1;
+    int y = y1;
+    for (int n = 0; n <= major; ++n) {
+        plot(x, y);
+        err += minor;
+        if (err >= major) {
+            err -= major;
+            if (majorX) {
+                y += sy;
+            } else {
+                x += sx;
+            }
+        }
+        if (majorX) {
+            x += sx;
+        } else {
+            y += sy;
+        }
+    }
+}
+
+void Screen::line(int x1, int y1, int x2, int y2, int colour) {
+    useColour(colour);
+    x1 = clampX(x1);
+    y1 = clampY(y1);
+    x2 = clampX(x2);
+    y2 = clampY(y2);
+    drawLine(x1, y1, x2, y2);
+    lastX_ = x2;
+    lastY_ = y2;
+}
+
+void Screen::lineTo(int x, int y, int colour) { line(lastX_, lastY_, x, y, colour); }
+
+void Screen::fillBox(int x1, int y1, int x2, int y2, int colour) {
+    useColour(colour);
+    x1 = clampX(x1);
+    y1 = clampY(y1);
+    x2 = clampX(x2);
+    y2 = clampY(y2);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    for (int y = y1; y <= y2; ++y) {
+        for (int x = x1; x <= x2; ++x) {
+            plot(x, y);
+        }
+    }
+    lastX_ = x2;
+    lastY_ = y2;
+}
+
+void Screen::setPixel(int x, int y, int colour) {
+    useColour(colour);
+    plot(x, y);
+}
+
+void Screen::circle(int cx, int cy, int radius, int colour) {
+    useColour(colour);
+    int i = 0;
+    int j = 2 * radius;
+    int e = 0;
+    for (;;) {
+        if (i % 2 == 0) {
+            const int a = i / 2;
+            const int b = (j + 1) / 2;
+            const int sa = aspectScaled(a);
+            const int sb = aspectScaled(b);
+            plot(cx + a, cy + sb);
+            plot(cx - a, cy + sb);
+            plot(cx + a, cy - sb);
+            plot(cx - a, cy - sb);
+            plot(cx + b, cy + sa);
+            plot(cx - b, cy + sa);
+            plot(cx + b, cy - sa);
+            plot(cx - b, cy - sa);
+            if (i >= j) break;
+        }
+        i += 1;
+        e += 2 * i - 1;
+        if (e >= 0) {
+            e -= 2 * j - 1;
+            j -= 1;
+        }
+    }
+}
+
+void Screen::paint(int x, int y, int paintColour, int borderColour) {
+    useColour(paintColour);
+    if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight) return;
+    const auto border = static_cast<std::uint8_t>(borderColour);
+    std::vector<bool> seen(pixels_.size(), false);
+    std::vector<int> pending;
+    pending.push_back(y * screenWidth + x);
+    while (!pending.empty()) {
+        const int at = pending.back();
+        pending.pop_back();
+        const auto index = static_cast<std::size_t>(at);
+        if (seen[index] || pixels_[index] == border) continue;
+        seen[index] = true;
+        pixels_[index] = static_cast<std::uint8_t>(drawingColour_);
+        const int px = at % screenWidth;
+        const int py = at / screenWidth;
+        if (px > 0) pending.push_back(at - 1);
+        if (px < screenWidth - 1) pending.push_back(at + 1);
+        if (py > 0) pending.push_back(at - screenWidth);
+        if (py < screenHeight - 1) pending.push_back(at + screenWidth);
+    }
+}
+
+Sprite Screen::getSprite(int x1, int y1, int x2, int y2) const {
+    x1 = clampX(x1);
+    y1 = clampY(y1);
+    x2 = clampX(x2);
+    y2 = clampY(y2);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    Sprite sprite;
+    sprite.width = x2 - x1 + 1;
+    sprite.height = y2 - y1 + 1;
+    if (sprite.width * sprite.height > spriteCapacityPixels) {
+        // Larger than any image the game captures: keep what fits the store.
+        sprite.height = spriteCapacityPixels / sprite.width;
+    }
+    for (int j = 0; j < sprite.height; ++j) {
+        for (int i = 0; i < sprite.width; ++i) {
+            sprite.pixels[static_cast<std::size_t>(j * sprite.width + i)] = pixel(x1 + i, y1 + j);
+        }
+    }
+    return sprite;
+}
+
+void Screen::putSprite(int x, int y, const Sprite& sprite) {
+    // A negative corner lands on the edge, so a second draw at the same corner still erases.
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    const int columns = std::min(sprite.width, screenWidth - x);
+    const int rows = std::min(sprite.height, screenHeight - y);
+    for (int j = 0; j < rows; ++j) {
+        std::uint8_t* row = &pixels_[static_cast<std::size_t>((y + j) * screenWidth + x)];
+        const std::uint8_t* source = &sprite.pixels[static_cast<std::size_t>(j * sprite.width)];
+        for (int i = 0; i < columns; ++i) {
+            row[i] ^= source[i];
+        }
+    }
+}
+
+void Screen::locate(int row, int column) {
+    cursorRow_ = std::clamp(row, 1, textRows);
+    cursorColumn_ = std::clamp(column, 1, textColumns);
+}
+
+void Screen::newLine() {
+    cursorColumn_ = 1;
+    if (cursorRow_ < textRows) {
+        ++cursorRow_;
+        return;
+    }
+    // A line end on the last row moves the whole screen up one text row.
+    std::copy(pixels_.begin() + 8 * screenWidth, pixels_.end(), pixels_.begin());
+    std::fill(pixels_.end() - 8 * screenWidth, pixels_.end(), std::uint8_t{0});
+}
+
+void Screen::putCharacter(unsigned char code) {
+    if (cursorColumn_ > textColumns) newLine();
+    const Glyph& glyph = glyphFor(code);
+    const int left = (cursorColumn_ - 1) * 8;
+    const int top = (cursorRow_ - 1) * 8;
+    for (int j = 0; j < 8; ++j) {
+        std::uint8_t* row = &pixels_[static_cast<std::size_t>((top + j) * screenWidth + left)];
+        const unsigned bits = glyph[static_cast<std::size_t>(j)];
+        for (int i = 0; i < 8; ++i) {
+            row[i] = (bits & (0x80u >> i)) != 0 ? 3 : 0;
+        }
+    }
+    ++cursorColumn_;
+}
+
+void Screen::printText(std::string_view text, bool endOfLine) {
+    for (const char c : text) {
+        putCharacter(static_cast<unsigned char>(c));
+    }
+    if (endOfLine) newLine();
+}
+
+void Screen::printNumber(int n) {
+    char buffer[16];
+    int length = 0;
+    buffer[length++] = n < 0 ? '-' : ' ';
+    unsigned magnitude = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0) buffer[length++] = digits[--count];
+    buffer[length++] = ' ';
+    printText(std::string_view(buffer, static_cast<std::size_t>(length)));
+}
+
+}  // namespace quorevan

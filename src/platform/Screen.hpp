@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace quorevan {
+
+inline constexpr int screenWidth = 320;
+inline constexpr int screenHeight = 200;
+inline constexpr int textRows = 25;
+inline constexpr int textColumns = 40;
+
+// Largest capture the game makes is 51x26; a fixed store keeps captures off the heap.
+inline constexpr int spriteCapacityPixels = 64 * 32;
+
+// A captured rectangle of colour numbers, drawn back by exclusive-or.
+struct Sprite {
+    int width = 0;
+    int height = 0;
+    std::array<std::uint8_t, spriteCapacityPixels> pixels{};
+
+    std::uint8_t at(int i, int j) const { return pixels[static_cast<std::size_t>(j * width + i)]; }
+};
+
+enum class DisplayMode : std::uint8_t { text, colour, grey, text80 };
+
+// The game's one display: 320x200 colour numbers 0-3 with 40x25 text cells on top.
+class Screen {
+public:
+    using Pixels = std::array<std::uint8_t, screenWidth * screenHeight>;
+
+    Screen();
+
+    void setMode(bool grey);
+    void setPalette(int background, int palette);
+    void clear();
+    void setWidth80();
+
+    void line(int x1, int y1, int x2, int y2, int colour);
+    void lineTo(int x, int y, int colour);
+    void fillBox(int x1, int y1, int x2, int y2, int colour);
+    void setPixel(int x, int y, int colour);
+    void circle(int cx, int cy, int radius, int colour);
+    void paint(int x, int y, int paintColour, int borderColour);
+
+    Sprite getSprite(int x1, int y1, int x2, int y2) const;
+    void putSprite(int x, int y, const Sprite& sprite);
+
+    void locate(int row, int column);
+    void printText(std::string_view text, bool endOfLine = false);
+    void printNumber(int n);
+
+    // A restart hands the drawing colour back to its start value.
+    void resetDrawingColour() { drawingColour_ = 3; }
+
+    std::uint8_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * screenWidth + x)]; }
+    const Pixels& pixels() const { return pixels_; }
+    DisplayMode mode() const { return mode_; }
+    int background() const { return background_; }
+    int palette() const { return palette_; }
+    int drawingColour() const { return drawingColour_; }
+    int cursorRow() const { return cursorRow_; }
+    int cursorColumn() const { return cursorColumn_; }
+
+private:
+    void useColour(int colour);
+    void plot(int x, int y) {
+        if (x >= 0 && x < screenWidth && y >= 0 && y < screenHeight) {
+            pixels_[static_cast<std::size_t>(y * screenWidth + x)] = static_cast<std::uint8_t>(drawingColour_);
+        }
+    }
+    void drawLine(int x1, int y1, int x2, int y2);
+    void putCharacter(unsigned char code);
+    void newLine();
+
+    Pixels pixels_{};
+    DisplayMode mode_ = DisplayMode::text;
+    int background_ = 0;
+    int palette_ = 1;
+    int drawingColour_ = 3;
+    int lastX_ = 0;
+    int lastY_ = 0;
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
+};
+
+}  // namespace quorevan

@@ -1,0 +1,146 @@
+#include "platform/Speaker.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Host.hpp"
+
+namespace quorevan {
+
+namespace {
+
+// Thirty-seconds of a tick in a whole note at one quarter per minute: 32 * 18.2 * 60 * 4.
+constexpr int ticks32PerWholeNoteMinute = 139776;
+
+int semitoneOf(char note) {
+    switch (note) {
+        case 'C': return 0;
+        case 'D': return 2;
+        case 'E': return 4;
+        case 'F': return 5;
+        case 'G': return 7;
+        case 'A': return 9;
+        default: return 11;  // 'B'
+    }
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int notePitchHz(int octave, char note) {
+    const int fromA2 = (octave - 2) * 12 + semitoneOf(note) - 9;
+    return static_cast<int>(std::lround(440.0 * std::pow(2.0, fromA2 / 12.0)));
+}
+
+int durationTicks32(double ticks) { return static_cast<int>(std::floor(ticks * ticks32PerTick + 0.5)); }
+
+void Speaker::drain(std::int64_t now) {
+    while (count_ > 0 && ends_[static_cast<std::size_t>(head_)] <= now) {
+        head_ = (head_ + 1) % speakerQueueEntries;
+        --count_;
+    }
+}
+
+int Speaker::queued() {
+    drain(host_.nowTicks32());
+    return count_;
+}
+
+void Speaker::stop() {
+    const std::int64_t now = host_.nowTicks32();
+    head_ = 0;
+    count_ = 0;
+    lastEnd_ = now;
+    host_.speakerStopped(now);
+}
+
+void Speaker::enqueue(int frequencyHz, int ticks32) {
+    std::int64_t now = host_.nowTicks32();
+    drain(now);
+    std::int64_t start = std::max(now, lastEnd_);
+    if (foreground_) {
+        // Start exactly where the sound before ends, so a run of tones keeps its length.
+        if (start > now) host_.waitUntilTicks32(start);
+        drain(start);
+    } else {
+        while (count_ >= speakerQueueEntries) {
+            host_.waitUntilTicks32(ends_[static_cast<std::size_t>(head_)]);
+            now = host_.nowTicks32();
+            drain(now);
+            start = std::max(now, lastEnd_);
+        }
+    }
+    const std::int64_t end = start + ticks32;
+    ends_[static_cast<std::size_t>((head_ + count_) % speakerQueueEntries)] = end;
+    ++count_;
+    lastEnd_ = end;
+    host_.toneQueued(frequencyHz, start, ticks32);
+}
+
+void Speaker::sound(int frequencyHz, double ticks) {
+    const int ticks32 = durationTicks32(ticks);
+    if (ticks32 <= 0) {
+        stop();
+        return;
+    }
+    enqueue(frequencyHz, ticks32);
+}
+
+void Speaker::beep() { sound(800, 4.0); }
+
+void Speaker::playNote(char note) {
+    const int whole = ticks32PerWholeNoteMinute / (noteLength_ * tempo_);
+    const int toneTicks32 = std::max(whole * 7 / 8, 1);
+    const int restTicks32 = whole / 8;
+    enqueue(notePitchHz(octave_, note), toneTicks32);
+    if (restTicks32 > 0) enqueue(0, restTicks32);
+}
+
+void Speaker::play(std::string_view tune) {
+    std::size_t at = 0;
+    const auto number = [&](int fallback) {
+        while (at < tune.size() && tune[at] == ' ') ++at;
+        if (at >= tune.size() || !isDigit(tune[at])) return fallback;
+        int value = 0;
+        while (at < tune.size() && isDigit(tune[at]) && value < 10000) {
+            value = value * 10 + (tune[at] - '0');
+            ++at;
+        }
+        return value;
+    };
+    while (at < tune.size()) {
+        char c = tune[at++];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        switch (c) {
+            case 'M':
+                if (at < tune.size()) {
+                    char mode = tune[at++];
+                    if (mode == 'F' || mode == 'f') foreground_ = true;
+                    if (mode == 'B' || mode == 'b') foreground_ = false;
+                }
+                break;
+            case 'L': noteLength_ = std::clamp(number(noteLength_), 1, 64); break;
+            case 'T': tempo_ = std::clamp(number(tempo_), 32, 255); break;
+            case 'O': octave_ = std::clamp(number(octave_), 0, 6); break;
+            case 'A':
+            case 'B':
+            case 'C':
+            case 'D':
+            case 'E':
+            case 'F':
+            case 'G': playNote(c); break;
+            default: break;  // blanks and anything the game never writes
+        }
+    }
+}
+
+void Speaker::reset() {
+    stop();
+    foreground_ = true;
+    noteLength_ = 4;
+    tempo_ = 120;
+    octave_ = 4;
+}
+
+}  // namespace quorevan
