@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string_view>
+
+#include "flow/Program.hpp"
+#include "support/FakeHost.hpp"
+
+namespace quorevan::testing {
+
+// A first game straight after start-up, as if title and instructions had drawn their
+// usual random values; frames are run one at a time.
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = std::make_unique<Program>(host);
+        startUp(*program);
+        setUpGame(g(), m());
+    }
+
+    GameState& g() { return program->game; }
+    Machine& m() { return program->machine; }
+
+    void type(std::string_view keys) {
+        for (const char c : keys) m().keyboard.type(KeyText::character(c));
+    }
+    GameFlow frame() { return runFrame(g(), m()); }
+    // Runs frames until the game ends or the count runs out; returns the frames run.
+    int frames(int count) {
+        for (int i = 1; i <= count; ++i) {
+            if (frame() == GameFlow::ends) return i;
+        }
+        return count;
+    }
+    // Redraws the ship elsewhere, keeping the one-sprite-on-screen rule.
+    void moveShipTo(int y) {
+        m().screen.putSprite(g().shipX, g().shipY, m().sprites.ship);
+        g().shipY = static_cast<std::int16_t>(y);
+        m().screen.putSprite(g().shipX, g().shipY, m().sprites.ship);
+    }
+
+    FakeHost host;
+    std::unique_ptr<Program> program;
+};
+
+}  // namespace quorevan::testing
