@@ -10,14 +10,18 @@
 
 namespace quorevan::testing {
 
-// A first game straight after start-up, as if title and instructions had drawn their
-// usual random values; frames are run one at a time.
+// The first game after a launch, reached through the title and instruction screens;
+// frames are run one at a time.
 class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         program = std::make_unique<Program>(host);
         startUp(*program);
+        type("y ");
+        showTitleScreen(g(), m());
+        showInstructions(g(), m());
         setUpGame(g(), m());
+        host.tones.clear();
     }
 
     GameState& g() { return program->game; }
