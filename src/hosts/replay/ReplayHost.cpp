@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "flow/Program.hpp"
 #include "platform/Keyboard.hpp"
 
 namespace quorevan::replay {
@@ -24,6 +25,16 @@ void ReplayHost::attach(Keyboard& keyboard) {
     for (const ScriptLine& line : script_.lines) total += line.keys.size();
     keyboard.reserve(total);
     releaseReady();
+}
+
+EndReason ReplayHost::play(Program& program) {
+    attach(program.machine.keyboard);
+    try {
+        runProgram(program);
+    } catch (const RunEnded& ended) {
+        return ended.reason;
+    }
+    return EndReason::leave;
 }
 
 void ReplayHost::release(const ScriptLine& line) {

@@ -12,6 +12,7 @@
 
 namespace quorevan {
 class Keyboard;
+struct Program;
 }
 
 namespace quorevan::replay {
@@ -39,6 +40,9 @@ public:
 
     // The keyboard the script types into; keys at the top of the script are typed at once.
     void attach(Keyboard& keyboard);
+    // Attaches to the program's keyboard and runs it until the script, the frame limit or
+    // the player ends the run.
+    EndReason play(Program& program);
     void onFrameShot(FrameShot shot) { frameShot_ = std::move(shot); }
     void onFarewell(std::function<void()> farewell) { farewell_ = std::move(farewell); }
 

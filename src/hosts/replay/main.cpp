@@ -141,13 +141,7 @@ int main(int argc, char** argv) {
     std::optional<Screen::Pixels> farewellScreen;
     host.onFarewell([&] { farewellScreen = program->machine.screen.pixels(); });
 
-    host.attach(program->machine.keyboard);
-    EndReason reason = EndReason::leave;
-    try {
-        runProgram(*program);
-    } catch (const RunEnded& ended) {
-        reason = ended.reason;
-    }
+    const EndReason reason = host.play(*program);
 
     for (const Snap& snap : args.snaps) {
         if (snap.frame != 0) continue;
