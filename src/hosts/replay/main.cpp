@@ -82,7 +82,7 @@ Arguments parseArguments(int argc, char** argv) {
             haveScript = true;
         }
     }
-    if (!haveScript) fail("no script given\n" + std::string(usage).substr(0, std::string(usage).size() - 1));
+    if (!haveScript) fail("no script given (" + std::string(usage).substr(0, std::string(usage).size() - 1) + ")");
     return a;
 }
 
