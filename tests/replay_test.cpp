@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -150,9 +149,10 @@ TEST(StateJson, HoldsExactlyTheGameFieldsFramesAndGenerator) {
     ScriptRun run = play("keys y space\n", 1);
     const std::string json = stateJson(run.g(), run.host->frames(), run.program->machine.rng.state());
     std::set<std::string> names;
-    const std::regex field("\"([A-Za-z]+)\":");
-    for (auto it = std::sregex_iterator(json.begin(), json.end(), field); it != std::sregex_iterator(); ++it) {
-        names.insert((*it)[1]);
+    // One field a line: two blanks, the quoted name, a colon.
+    for (std::size_t at = json.find("\n  \""); at != std::string::npos; at = json.find("\n  \"", at + 1)) {
+        const std::size_t start = at + 4;
+        names.insert(json.substr(start, json.find('"', start) - start));
     }
     const std::set<std::string> expected = {
         "shipX",     "shipY",     "speed",      "climb",     "moved",       "flameShown",   "flameY",
