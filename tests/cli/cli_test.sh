@@ -43,6 +43,8 @@ expect_bad "snap at frame zero" "--snap needs WHEN:FILE" --snap 0:x.pgm --state 
 expect_bad "missing value" "needs a value" --state
 expect_bad "no script" "no script given"
 expect_bad "unreadable script" "cannot read script" --state "$work/state.json" "$work/missing.script"
+expect_bad "script is a folder" "cannot read script .*folder" --state "$work/state.json" "$work"
+expect_bad "output folder missing" "cannot write .*no such folder" --state "$work/nowhere/state.json" "$work/ok.script"
 expect_bad "two scripts" "one too many" "$work/ok.script" "$work/ok.script"
 
 # A good run: the closing line, and a script read from standard input.

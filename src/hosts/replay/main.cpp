@@ -1,5 +1,6 @@
 // quorevan-replay: plays the game headless against a script of keys.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -90,12 +91,25 @@ std::string readScript(const std::string& path) {
     if (path == "-") {
         return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     }
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) fail("cannot read script '" + path + "': it is a folder");
     std::ifstream in(path, std::ios::binary);
     if (!in) fail("cannot read script '" + path + "'");
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) fail("cannot read script '" + path + "'");
     return text.str();
+}
+
+// An output that could never be written is a bad command line: say so before anything runs.
+void checkWritable(const std::string& path) {
+    if (path == "-") return;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error)) fail("cannot write '" + path + "': no such folder");
+    if (fs::is_directory(target, error)) fail("cannot write '" + path + "': it is a folder");
 }
 
 bool writeOut(const std::string& path, const std::string& content) {
@@ -118,6 +132,9 @@ bool writeOut(const std::string& path, const std::string& content) {
 
 int main(int argc, char** argv) {
     const Arguments args = parseArguments(argc, argv);
+    if (args.state) checkWritable(*args.state);
+    if (args.sound) checkWritable(*args.sound);
+    for (const Snap& snap : args.snaps) checkWritable(snap.file);
     auto parsed = parseScript(readScript(args.script));
     if (const auto* error = std::get_if<ScriptError>(&parsed)) {
         fail(args.script + ":" + std::to_string(error->lineNumber) + ": " + error->message);
