@@ -1,0 +1,64 @@
+#include "KeyLog.hpp"
+
+namespace quorevan::stress {
+
+std::string_view keyName(const KeyText& key) {
+    if (key.length == 2 && key.chars[0] == '\0') {
+        switch (key.chars[1]) {
+            case 'H': return "up";
+            case 'P': return "down";
+            case 'K': return "left";
+            case 'M': return "right";
+            default: return {};
+        }
+    }
+    if (key.length != 1) return {};
+    const auto c = static_cast<unsigned char>(key.chars[0]);
+    if (c == ' ') return "space";
+    if (c == '\r') return "return";
+    if (c > 32 && c < 127) return key.view();
+    return {};
+}
+
+void KeyLog::beginLine(std::uint64_t atFrame) {
+    // A line that got no key says nothing; reuse it.
+    if (!lines_.empty() && lines_.back().firstKey == keys_.size()) {
+        lines_.back().atFrame = atFrame;
+        return;
+    }
+    lines_.push_back({atFrame, keys_.size()});
+}
+
+void KeyLog::add(const KeyText& key) { keys_.push_back(key); }
+
+void KeyLog::clear() {
+    lines_.clear();
+    keys_.clear();
+}
+
+std::string KeyLog::script(std::string_view heading) const {
+    std::string text;
+    for (std::size_t at = 0; at < heading.size();) {
+        std::size_t end = heading.find('\n', at);
+        if (end == std::string_view::npos) end = heading.size();
+        text += "# ";
+        text += heading.substr(at, end - at);
+        text += '\n';
+        at = end + 1;
+    }
+    for (std::size_t l = 0; l < lines_.size(); ++l) {
+        const std::size_t first = lines_[l].firstKey;
+        const std::size_t last = l + 1 < lines_.size() ? lines_[l + 1].firstKey : keys_.size();
+        if (first == last) continue;
+        text += "at ";
+        text += std::to_string(lines_[l].atFrame);
+        for (std::size_t k = first; k < last; ++k) {
+            text += ' ';
+            text += keyName(keys_[k]);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace quorevan::stress
