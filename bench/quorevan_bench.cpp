@@ -1,0 +1,364 @@
+// Frames per second of the headless runner: ReplayHost, Program and runFrame, the very
+// code quorevan-replay runs, on stretches of real play reached by playing a script.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "flow/Program.hpp"
+#include "hosts/replay/ReplayHost.hpp"
+#include "hosts/replay/Script.hpp"
+
+namespace {
+
+using namespace quorevan;
+using namespace quorevan::replay;
+
+// How many frames of a game a stretch plays before it starts over.
+constexpr std::uint64_t stretchFrames = 1000;
+
+// Thrown from the host's per-frame callback to stop a run at a chosen frame.
+struct Stop {};
+
+bool allSlotsOut(const GameState& g) { return g.orbCount == 2 && g.satelliteCount == 2 && g.cruiserCount == 2; }
+
+// A steady player: holds a speed, keeps a cruising height (low over a supply base, to
+// refuel) and fires whenever nothing else needs the frame's one key.
+struct Pilot {
+    int cruise = 12;      // until both orb, satellite and cruiser slots are out
+    int busyCruise = 12;  // from then on
+    bool fires = true;
+
+    // The script name of the key for the next frame, or nullptr for none.
+    const char* keyFor(const GameState& g) const {
+        const int speed = allSlotsOut(g) ? busyCruise : cruise;
+        if (g.speed < speed - 1) return "6";
+        if (g.speed > speed + 1) return "4";
+        // A base is announced well before it shows: time enough to sink to its row.
+        const bool baseAhead = g.baseX != 0 && g.docked == 0;
+        const int below = (baseAhead ? 154 : 90) - g.shipY;
+        // Every motion key costs fuel: steer only when off by more than the slack (small
+        // over the base, whose docking rows are few), level out when close.
+        const int slack = baseAhead ? 3 : 25;
+        int climb = g.climb;
+        if (below > slack) {
+            climb = 2;
+        } else if (below < -slack) {
+            climb = -2;
+        } else if ((g.climb > 0 && below <= 4) || (g.climb < 0 && below >= -4)) {
+            climb = 0;
+        }
+        if (g.climb < climb) return "2";
+        if (g.climb > climb) return "8";
+        return fires ? "space" : nullptr;
+    }
+};
+
+Script parsed(const std::string& text) { return std::get<Script>(parseScript(text)); }
+
+struct Recording {
+    std::string script;
+    std::uint64_t frames = 0;       // play frames the recording ran
+    std::uint64_t allOutFrame = 0;  // the first frame that ended with every slot out; 0 if none
+};
+
+// Plays one game with the pilot at the keys, writing down each key as the `at` line that
+// types it at the same key step: the runner replaying the script plays the same game.
+Recording record(const Pilot& pilot, std::uint64_t lastFrame, std::uint64_t framesAfterAllOut) {
+    Recording r;
+    r.script = "keys y space\n";
+    ReplayHost host(parsed(r.script), {});
+    auto program = std::make_unique<Program>(host);
+    host.onFrameShot([&](std::uint64_t frame) {
+        const GameState& g = program->game;
+        if (r.allOutFrame == 0 && allSlotsOut(g)) r.allOutFrame = frame;
+        if (frame >= lastFrame || (r.allOutFrame != 0 && frame >= r.allOutFrame + framesAfterAllOut)) throw Stop{};
+        if (g.fuel <= 60) return;  // the game is over
+        if (const char* key = pilot.keyFor(g)) {
+            program->machine.keyboard.type(keyNamed(key));
+            r.script += "at " + std::to_string(frame + 1) + " " + key + "\n";
+        }
+    });
+    try {
+        host.play(*program);
+    } catch (const Stop&) {
+    }
+    r.frames = host.frames();
+    return r;
+}
+
+// What a frame leaves on the field, summed over frames.
+struct Tally {
+    double slotsOut = 0;  // orbs, satellites and cruisers on the screen
+    double shots = 0;     // frames ending with a laser shot in flight
+    double bolts = 0;
+    double fired = 0;
+    double hits = 0;  // frames in which the ship was hit
+    double refuels = 0;
+
+    Tally& operator+=(const Tally& t) {
+        slotsOut += t.slotsOut;
+        shots += t.shots;
+        bolts += t.bolts;
+        fired += t.fired;
+        hits += t.hits;
+        refuels += t.refuels;
+        return *this;
+    }
+    Tally times(double n) const { return {slotsOut * n, shots * n, bolts * n, fired * n, hits * n, refuels * n}; }
+};
+
+Tally tallyOf(const GameState& before, const GameState& after) {
+    Tally t;
+    for (int i = 1; i <= 2; ++i) {
+        t.slotsOut += (after.orbX[at(i)] != 0) + (after.satelliteX[at(i)] != 0) + (after.cruiserX[at(i)] != 0);
+        t.bolts += after.boltActive[at(i)];
+    }
+    t.shots = after.shotActive;
+    t.fired = after.laser < before.laser;
+    // A hit costs 10 fuel, a motion key 1; a hit leaving 60 ends the game.
+    t.hits = before.fuel - after.fuel >= 10 || (after.fuel == 60 && before.fuel > 61);
+    t.refuels = after.docked > before.docked;
+    return t;
+}
+
+// Machine holds references, so it cannot be assigned whole; its devices can. The speaker
+// holds one too, so it is rebuilt in place from the copy, on the same host.
+void copyRun(Program& to, const Program& from) {
+    to.game = from.game;
+    to.machine.screen = from.machine.screen;
+    to.machine.keyboard = from.machine.keyboard;
+    to.machine.rng = from.machine.rng;
+    to.machine.sprites = from.machine.sprites;
+    std::destroy_at(&to.machine.speaker);
+    std::construct_at(&to.machine.speaker, from.machine.speaker);
+}
+
+// A stretch of play replayed again and again: the runner playing a script is stopped when
+// frame `from` ends, and the program and its host are put back to that moment whenever
+// frame `to` has ended or the game has. Every pass plays the same frames, so one counted
+// pass tells what all the timed ones met. `prepare`, if given, changes the moment first.
+class Stretch {
+public:
+    Stretch(const std::string& script, std::uint64_t from, std::uint64_t to, void (*prepare)(Program&) = nullptr)
+        : host_(parsed(script), {}), program_(std::make_unique<Program>(host_)), to_(to) {
+        host_.onFrameShot([from](std::uint64_t frame) {
+            if (frame == from) throw Stop{};
+        });
+        try {
+            host_.play(*program_);
+        } catch (const Stop&) {
+        }
+        reached_ = host_.frames() == from;
+        host_.onFrameShot(nullptr);
+        if (!reached_) return;
+        if (prepare != nullptr) prepare(*program_);
+        savedHost_.emplace(host_);
+        saved_ = std::make_unique<Program>(*program_);
+
+        prefix_.push_back({});
+        GameState before = game();
+        while (true) {
+            const bool more = frame();
+            prefix_.push_back(prefix_.back());
+            prefix_.back() += tallyOf(before, game());
+            before = game();
+            if (!more) break;
+        }
+        endFrame_ = host_.frames();
+        endRng_ = program_->machine.rng.state();
+        restore();
+    }
+
+    // Plays one frame as playGame does; false once the stretch is over.
+    bool frame() {
+        GameState& g = program_->game;
+        if (runFrame(g, program_->machine) == GameFlow::ends) {
+            host_.gameEnds(g);
+            return false;
+        }
+        host_.frameEnds(g);
+        return host_.frames() < to_;
+    }
+
+    void restore() {
+        host_ = *savedHost_;
+        copyRun(*program_, *saved_);
+    }
+
+    // Whether the pass that just ended played what the counted pass did.
+    bool sameCourse() const { return host_.frames() == endFrame_ && program_->machine.rng.state() == endRng_; }
+
+    bool reached() const { return reached_; }
+    const GameState& game() const { return program_->game; }
+    std::uint64_t length() const { return prefix_.size() - 1; }
+    // The tally over the first n frames played since the stretch was built.
+    Tally over(std::uint64_t n) const {
+        Tally t = prefix_.back().times(static_cast<double>(n / length()));
+        t += prefix_[n % length()];
+        return t;
+    }
+
+private:
+    ReplayHost host_;
+    std::unique_ptr<Program> program_;
+    std::uint64_t to_;
+    bool reached_ = false;
+    std::optional<ReplayHost> savedHost_;
+    std::unique_ptr<Program> saved_;
+    std::vector<Tally> prefix_;
+    std::uint64_t endFrame_ = 0;
+    std::uint32_t endRng_ = 0;
+};
+
+void timeStretch(benchmark::State& state, Stretch& stretch) {
+    for (auto _ : state) {
+        if (stretch.frame()) continue;
+        state.PauseTiming();
+        const bool same = stretch.sameCourse();
+        stretch.restore();
+        state.ResumeTiming();
+        if (!same) {
+            state.SkipWithError("a replayed stretch took another course than the counted one");
+            break;
+        }
+    }
+    const auto frames = static_cast<std::uint64_t>(state.iterations());
+    const Tally t = stretch.over(frames);
+    const double perFrame = frames == 0 ? 0.0 : 1.0 / static_cast<double>(frames);
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["slots_out"] = t.slotsOut * perFrame;
+    state.counters["shot_share"] = t.shots * perFrame;
+    state.counters["bolts"] = t.bolts * perFrame;
+    state.counters["fired/1k"] = t.fired * perFrame * 1000;
+    state.counters["hits/1k"] = t.hits * perFrame * 1000;
+    state.counters["refuels/1k"] = t.refuels * perFrame * 1000;
+    state.counters["stretch"] = static_cast<double>(stretch.length());
+}
+
+const Recording& openingRecording() {
+    static const Recording r = record(Pilot{2, 2, false}, 600, 0);
+    return r;
+}
+
+// Full speed until every slot is out, then the given speed.
+const Recording& busyRecording(int speed) {
+    static std::map<int, Recording> recordings;
+    auto found = recordings.find(speed);
+    if (found == recordings.end()) {
+        found = recordings.emplace(speed, record(Pilot{12, speed, true}, 20000, stretchFrames)).first;
+    }
+    return found->second;
+}
+
+// The first frames after the launch at the lowest speed: one orb, the marker, no shots.
+void BM_QuietEarlyGame(benchmark::State& state) {
+    const Recording& r = openingRecording();
+    Stretch stretch(r.script, 8, r.frames);
+    if (!stretch.reached()) {
+        state.SkipWithError("the opening did not last to its eighth frame");
+        return;
+    }
+    timeStretch(state, stretch);
+}
+BENCHMARK(BM_QuietEarlyGame);
+
+// Past sector 41 with both orb, satellite and cruiser slots out, shots and bolts flying.
+void BM_BusyMidGame(benchmark::State& state) {
+    const Recording& r = busyRecording(static_cast<int>(state.range(0)));
+    if (r.allOutFrame == 0) {
+        state.SkipWithError("the pilot never had every slot out");
+        return;
+    }
+    Stretch stretch(r.script, r.allOutFrame, r.allOutFrame + stretchFrames);
+    if (!stretch.reached() || !allSlotsOut(stretch.game())) {
+        state.SkipWithError("the replayed script did not reach the recorded mid-game");
+        return;
+    }
+    timeStretch(state, stretch);
+}
+BENCHMARK(BM_BusyMidGame)->ArgName("speed")->Arg(12)->Arg(4);
+
+// Puts an object into every empty orb, satellite and cruiser slot, ahead of the ship and
+// drawn where it stands, as if all had come back at once.
+void crowd(Program& p) {
+    GameState& g = p.game;
+    Machine& m = p.machine;
+    const auto fill = [&](Slots& xs, Slots& ys, const Sprite& sprite, int x, int y) {
+        for (int i = 1; i <= 2; ++i) {
+            if (xs[at(i)] != 0) continue;
+            xs[at(i)] = static_cast<std::int16_t>(x + 40 * i);
+            ys[at(i)] = static_cast<std::int16_t>(y + 60 * i);
+            m.screen.putSprite(xs[at(i)], ys[at(i)], sprite);
+        }
+    };
+    fill(g.orbX, g.orbY, m.sprites.orb, 170, -20);
+    fill(g.satelliteX, g.satelliteY, m.sprites.satellite, 190, 0);
+    fill(g.cruiserX, g.cruiserY, m.sprites.cruiser, 210, -40);
+}
+
+// Not play as it comes but the fullest screen it can show: the busy mid-game at speed 4
+// with every empty slot filled, replayed for the frames its objects take to thin out.
+void BM_CrowdedMidGame(benchmark::State& state) {
+    const Recording& r = busyRecording(4);
+    if (r.allOutFrame == 0) {
+        state.SkipWithError("the pilot never had every slot out");
+        return;
+    }
+    Stretch stretch(r.script, r.allOutFrame, r.allOutFrame + 24, crowd);
+    if (!stretch.reached()) {
+        state.SkipWithError("the replayed script did not reach the recorded mid-game");
+        return;
+    }
+    timeStretch(state, stretch);
+}
+BENCHMARK(BM_CrowdedMidGame);
+
+// The whole runner path on the busy script: parse it, start the program (images, title,
+// instructions) and play up to the end of the busy stretch.
+void BM_WholeRun(benchmark::State& state) {
+    const Recording& r = busyRecording(12);
+    const std::uint64_t lastFrame = r.allOutFrame + stretchFrames;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        auto script = parseScript(r.script);
+        ReplayHost host(std::move(std::get<Script>(script)), ReplayHost::Options{lastFrame, false});
+        auto program = std::make_unique<Program>(host);
+        const EndReason reason = host.play(*program);
+        benchmark::DoNotOptimize(reason);
+        frames += host.frames();
+    }
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["frames/run"] =
+        state.iterations() == 0 ? 0.0 : static_cast<double>(frames) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond);
+
+std::string cpuModel() {
+    std::ifstream info("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        if (line.rfind("model name", 0) == 0) {
+            const std::size_t colon = line.find(':');
+            if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
+        }
+    }
+    return "unknown";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::AddCustomContext("cpu_model", cpuModel());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
