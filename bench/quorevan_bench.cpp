@@ -328,7 +328,7 @@ void BM_WholeRun(benchmark::State& state) {
     std::uint64_t frames = 0;
     for (auto _ : state) {
         auto script = parseScript(r.script);
-        ReplayHost host(std::move(std::get<Script>(script)), ReplayHost::Options{lastFrame, false});
+        ReplayHost host(std::move(std::get<Script>(script)), ReplayHost::Options{lastFrame, nullptr});
         auto program = std::make_unique<Program>(host);
         const EndReason reason = host.play(*program);
         benchmark::DoNotOptimize(reason);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "flow/Program.hpp"
@@ -53,6 +54,7 @@ TEST(ScriptReader, HugeFrameNumbersSaturate) {
 }
 
 struct ScriptRun {
+    std::unique_ptr<std::ostringstream> sound = std::make_unique<std::ostringstream>();
     std::unique_ptr<ReplayHost> host;
     std::unique_ptr<Program> program;
     EndReason reason = EndReason::script;
@@ -65,7 +67,7 @@ ScriptRun play(const std::string& text, std::uint64_t frames = 0, bool logSound 
     ScriptRun run;
     auto parsed = parseScript(text);
     EXPECT_TRUE(std::holds_alternative<Script>(parsed)) << text;
-    run.host = std::make_unique<ReplayHost>(std::get<Script>(std::move(parsed)), ReplayHost::Options{frames, logSound});
+    run.host = std::make_unique<ReplayHost>(std::get<Script>(std::move(parsed)), ReplayHost::Options{frames, logSound ? run.sound.get() : nullptr});
     run.program = std::make_unique<Program>(*run.host);
     run.host->onFrameShot([&run](std::uint64_t) { run.shots.push_back(run.program->machine.screen.pixels()); });
     run.reason = run.host->play(*run.program);
@@ -112,7 +114,7 @@ TEST(Replay, LeavingEndsWithTheFarewell) {
     EXPECT_EQ(run.reason, EndReason::leave);
     EXPECT_EQ(run.program->machine.screen.mode(), DisplayMode::text80);
     EXPECT_EQ(run.g().key, KeyText::character('X'));
-    const std::string& log = run.host->soundLog();
+    const std::string& log = run.sound->str();
     EXPECT_EQ(log.substr(log.size() - 16), "100 320\n800 128\n") << "the game-over tone, one beep for the y";
 }
 
@@ -125,7 +127,7 @@ TEST(Replay, AGameEndingInTheLastFrameStopsBeforeItsGameOverScreen) {
 
 TEST(Replay, SoundLogListsEveryToneAndEachStop) {
     ScriptRun run = play("keys y space 6 * return\n", 0, true);
-    const std::string& log = run.host->soundLog();
+    const std::string& log = run.sound->str();
     // 100 title tones, 191 launch tones, one thrust tune of 8 notes with their silences,
     // the game-over tone, then the stop of the restart.
     int lines = 0;
@@ -140,7 +142,7 @@ TEST(Replay, SameScriptSameEverything) {
     ScriptRun a = play(script, 400, true);
     ScriptRun b = play(script, 400, true);
     EXPECT_EQ(a.shots, b.shots);
-    EXPECT_EQ(a.host->soundLog(), b.host->soundLog());
+    EXPECT_EQ(a.sound->str(), b.sound->str());
     EXPECT_EQ(stateJson(a.g(), a.host->frames(), a.program->machine.rng.state()),
               stateJson(b.g(), b.host->frames(), b.program->machine.rng.state()));
 }

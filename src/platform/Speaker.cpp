@@ -29,8 +29,16 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 int notePitchHz(int octave, char note) {
-    const int fromA2 = (octave - 2) * 12 + semitoneOf(note) - 9;
-    return static_cast<int>(std::lround(440.0 * std::pow(2.0, fromA2 / 12.0)));
+    // Seven octaves of twelve semitones, worked out once: tunes play in every frame of thrust.
+    static const std::array<int, 7 * 12> pitches = [] {
+        std::array<int, 7 * 12> table{};
+        for (int i = 0; i < 7 * 12; ++i) {
+            table[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(440.0 * std::pow(2.0, (i - 33) / 12.0)));
+        }
+        return table;
+    }();
+    const int index = std::clamp(octave, 0, 6) * 12 + semitoneOf(note);
+    return pitches[static_cast<std::size_t>(index)];
 }
 
 int durationTicks32(double ticks) { return static_cast<int>(std::floor(ticks * ticks32PerTick + 0.5)); }

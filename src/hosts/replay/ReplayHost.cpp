@@ -54,18 +54,17 @@ void ReplayHost::releaseReady() {
 void ReplayHost::waitUntilTicks32(std::int64_t ticks32) { now_ = std::max(now_, ticks32); }
 
 void ReplayHost::toneQueued(int frequencyHz, std::int64_t, int durationTicks32) {
-    if (!options_.logSound) return;
+    if (options_.soundLog == nullptr) return;
     char line[32];
-    const auto frequency = std::to_chars(line, line + 16, frequencyHz);
-    const auto duration = std::to_chars(line + 16, line + 31, durationTicks32);
-    soundLog_.append(line, frequency.ptr);
-    soundLog_ += ' ';
-    soundLog_.append(line + 16, duration.ptr);
-    soundLog_ += '\n';
+    char* end = std::to_chars(line, line + 12, frequencyHz).ptr;
+    *end++ = ' ';
+    end = std::to_chars(end, line + 30, durationTicks32).ptr;
+    *end++ = '\n';
+    options_.soundLog->write(line, end - line);
 }
 
 void ReplayHost::speakerStopped(std::int64_t) {
-    if (options_.logSound) soundLog_ += "stop\n";
+    if (options_.soundLog != nullptr) *options_.soundLog << "stop\n";
 }
 
 void ReplayHost::awaitKey() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ struct RunEnded {
 class ReplayHost final : public Host {
 public:
     struct Options {
-        std::uint64_t lastFrame = 0;  // 0: no limit
-        bool logSound = false;
+        std::uint64_t lastFrame = 0;      // 0: no limit
+        std::ostream* soundLog = nullptr;  // the tone log goes straight out, so frames never grow a buffer
     };
     using FrameShot = std::function<void(std::uint64_t frame)>;
 
@@ -60,7 +61,6 @@ public:
 
     std::uint64_t frames() const { return frames_; }
     std::uint64_t games() const { return games_; }
-    const std::string& soundLog() const { return soundLog_; }
     bool linesPending() const { return next_ < script_.lines.size(); }
 
 private:
@@ -76,7 +76,6 @@ private:
     std::uint64_t keyStepFrame_ = 0;
     std::uint64_t games_ = 0;
     std::int64_t now_ = 0;
-    std::string soundLog_;
     FrameShot frameShot_;
     std::function<void()> farewell_;
 };

@@ -140,7 +140,18 @@ int main(int argc, char** argv) {
         fail(args.script + ":" + std::to_string(error->lineNumber) + ": " + error->message);
     }
 
-    ReplayHost host(std::move(std::get<Script>(parsed)), ReplayHost::Options{args.frames, args.sound.has_value()});
+    std::ofstream soundFile;
+    std::ostream* soundLog = nullptr;
+    if (args.sound) {
+        if (*args.sound == "-") {
+            soundLog = &std::cout;
+        } else {
+            soundFile.open(*args.sound, std::ios::binary | std::ios::trunc);
+            if (!soundFile) fail("cannot write '" + *args.sound + "'");
+            soundLog = &soundFile;
+        }
+    }
+    ReplayHost host(std::move(std::get<Script>(parsed)), ReplayHost::Options{args.frames, soundLog});
     auto program = std::make_unique<Program>(host);
     bool written = true;
 
@@ -168,7 +179,13 @@ int main(int argc, char** argv) {
     if (args.state) {
         written = writeOut(*args.state, stateJson(program->game, host.frames(), program->machine.rng.state())) && written;
     }
-    if (args.sound) written = writeOut(*args.sound, host.soundLog()) && written;
+    if (soundLog != nullptr) {
+        soundLog->flush();
+        if (!*soundLog) {
+            std::cerr << "quorevan-replay: cannot write '" << *args.sound << "'\n";
+            written = false;
+        }
+    }
 
     std::cerr << "frames " << host.frames() << ", games " << host.games() << ", ended by " << reasonName(reason)
               << "\n";
