@@ -107,9 +107,13 @@ bool RandomPlayer::pilotKey(const GameState& g, KeyText& key) {
     for (int i = 1; i <= g.orbCount; ++i) look(g.orbX[at(i)], g.orbY[at(i)], 9);
     for (int i = 1; i <= g.cruiserCount; ++i) {
         look(g.cruiserX[at(i)], g.cruiserY[at(i)], 7);
-        if (g.boltActive[at(i)] == 1 && g.boltX[at(i)] < 220 && std::abs(g.boltY[at(i)] - y) < 12) {
-            threat = {g.boltY[at(i)], true};
-        }
+        // A bolt about to arrive, or one that will be fired and arrive in the same frame once
+        // the firing line has crept past the left edge.
+        const bool arriving = g.boltActive[at(i)] == 1 && g.boltX[at(i)] < 220;
+        const bool instant = g.boltActive[at(i)] == 0 && 4 * g.cruiserX[at(i)] + g.sectors >= 1000 &&
+                             g.cruiserX[at(i)] - 10 - (g.sectors + 16) / 32 - 10 - g.speed <= 40;
+        const int row = arriving ? g.boltY[at(i)] : g.cruiserY[at(i)] + 4;
+        if ((arriving || instant) && std::abs(row - y) < 16) threat = {row, true};
     }
     for (int i = 1; i <= g.satelliteCount; ++i) look(g.satelliteX[at(i)], g.satelliteY[at(i)], 12);
     if (threat.found && !(landing && g.baseX < 80)) target = std::clamp(threat.row < y ? y + 36 : y - 36, 30, 160);

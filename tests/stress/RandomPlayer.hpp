@@ -50,6 +50,8 @@ protected:
     void frameChecked(const GameState& before, const GameState& g, const FrameFacts& facts) override;
     void gameEnded(const GameState& g, Ending ending) override;
     void gameSetUp(GameState& g, Machine& m) override;
+    // The frames asked for are played: it quits the game and leaves at its game-over screen.
+    bool leaving() const { return leaving_; }
 
 private:
     enum class Habit : std::uint8_t { pilot, hold, burst, junk, idle, pause };
