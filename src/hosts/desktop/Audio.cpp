@@ -1,0 +1,76 @@
+#include "hosts/desktop/Audio.hpp"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <span>
+
+namespace quorevan::desktop {
+
+std::int64_t steadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+Audio::~Audio() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool Audio::open(std::string& whyNot) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        whyNot = SDL_GetError();
+        return false;
+    }
+    subsystem_ = true;
+    SDL_AudioSpec wanted{};
+    wanted.freq = sampleRateHz;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = requestSamples;
+    wanted.callback = &Audio::pull;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts if the device differs, and the callback keeps its size.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device_ == 0) {
+        whyNot = SDL_GetError();
+        return false;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        clock_.rendered(0, steadyNanoseconds());
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void Audio::pull(void* self, Uint8* stream, int length) {
+    auto& audio = *static_cast<Audio*>(self);
+    const std::span samples(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 2);
+    const std::lock_guard lock(audio.mutex_);
+    audio.signal_.render(samples);
+    audio.clock_.rendered(audio.signal_.position(), steadyNanoseconds());
+}
+
+std::int64_t Audio::clockSamples(std::int64_t nowNanoseconds) {
+    const std::lock_guard lock(mutex_);
+    return clock_.samplesAt(nowNanoseconds);
+}
+
+void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
+    const std::lock_guard lock(mutex_);
+    signal_.tone(frequencyHz, startTicks32, durationTicks32);
+}
+
+void Audio::stop(std::int64_t atTicks32) {
+    const std::lock_guard lock(mutex_);
+    signal_.stop(atTicks32);
+}
+
+std::int64_t Audio::lateSamples() {
+    const std::lock_guard lock(mutex_);
+    return signal_.lateSamples();
+}
+
+}  // namespace quorevan::desktop

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <SDL_audio.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "hosts/desktop/SoundClock.hpp"
+#include "hosts/desktop/SpeakerSignal.hpp"
+
+namespace quorevan::desktop {
+
+// The speaker through SDL audio: 48 000 Hz, mono, signed 16-bit, small requests. The device
+// pulls samples from the speaker signal on its own thread and drives the sound clock.
+class Audio {
+public:
+    // About 10 ms a request; the disk driver then paces itself by exactly that.
+    static constexpr int requestSamples = 480;
+    // Two requests of lead: the game has a whole request's time to queue the next tone.
+    static constexpr int leadSamples = 2 * requestSamples;
+
+    Audio() = default;
+    Audio(const Audio&) = delete;
+    Audio& operator=(const Audio&) = delete;
+    ~Audio();
+
+    // Opens the default output; false with the reason when there is none.
+    bool open(std::string& whyNot);
+
+    std::int64_t clockSamples(std::int64_t nowNanoseconds);
+    void tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32);
+    void stop(std::int64_t atTicks32);
+    std::int64_t lateSamples();
+
+private:
+    static void pull(void* self, Uint8* stream, int length);
+
+    std::mutex mutex_;
+    SpeakerSignal signal_;
+    SoundClock clock_{leadSamples, requestSamples, 250'000'000};
+    SDL_AudioDeviceID device_ = 0;
+    bool subsystem_ = false;
+};
+
+// Nanoseconds of the steady clock, the one time base of the desktop host.
+std::int64_t steadyNanoseconds();
+
+}  // namespace quorevan::desktop

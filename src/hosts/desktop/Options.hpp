@@ -1,0 +1,35 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace quorevan::desktop {
+
+inline constexpr int defaultFramesPerSecond = 20;
+inline constexpr int maxFramesPerSecond = 1000;
+inline constexpr int maxScale = 16;
+
+// The host's own command line; the game itself takes none.
+struct Options {
+    int framesPerSecond = defaultFramesPerSecond;
+    int scale = 0;  // 0: the largest whole scale that fits the desktop
+    bool fullscreen = false;
+    bool mute = false;
+};
+
+enum class InfoRequest { help, version };
+
+struct OptionError {
+    std::string message;
+};
+
+using ParsedOptions = std::variant<Options, InfoRequest, OptionError>;
+
+ParsedOptions parseOptions(std::span<const std::string_view> arguments);
+
+std::string usageText();
+std::string versionText();
+
+}  // namespace quorevan::desktop

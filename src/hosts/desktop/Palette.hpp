@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/Screen.hpp"
+
+namespace quorevan::desktop {
+
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The PC's 16 display colours (the brown of colour 6 included), as its colour monitor showed them.
+Rgb pcColour(int index);
+// What a monochrome composite monitor shows for a colour: its luminance as a grey.
+Rgb compositeGrey(Rgb colour);
+
+// The colours that colour numbers 0-3 show in a display mode. The four-colour mode uses the
+// high-intensity palettes the mode switch selects; its grey form (colour burst off) always
+// shows light cyan, light red and white, which a monochrome composite monitor shows as greys.
+std::array<Rgb, 4> displayColours(DisplayMode mode, int background, int palette);
+
+}  // namespace quorevan::desktop

@@ -1,0 +1,37 @@
+#include "hosts/desktop/SoundClock.hpp"
+
+#include <algorithm>
+
+#include "hosts/desktop/SpeakerSignal.hpp"
+
+namespace quorevan::desktop {
+
+namespace {
+constexpr std::int64_t second = 1'000'000'000;
+}
+
+// Split at whole seconds, so a clock that runs for weeks does not overflow.
+std::int64_t samplesIn(std::int64_t nanoseconds) {
+    return floorDiv(nanoseconds, second) * sampleRateHz +
+           (nanoseconds - floorDiv(nanoseconds, second) * second) * sampleRateHz / second;
+}
+
+std::int64_t nanosecondsFor(std::int64_t samples) {
+    const std::int64_t seconds = floorDiv(samples, sampleRateHz);
+    const std::int64_t rest = samples - seconds * sampleRateHz;
+    return seconds * second + (rest * second + sampleRateHz - 1) / sampleRateHz;
+}
+
+void SoundClock::rendered(std::int64_t renderedEnd, std::int64_t atNanoseconds) {
+    renderedEnd_ = renderedEnd;
+    renderedAt_ = atNanoseconds;
+}
+
+std::int64_t SoundClock::samplesAt(std::int64_t atNanoseconds) const {
+    const std::int64_t elapsed = std::max<std::int64_t>(atNanoseconds - renderedAt_, 0);
+    std::int64_t ahead = std::min(samplesIn(elapsed), request_);
+    if (elapsed > stall_) ahead = request_ + samplesIn(elapsed - stall_);
+    return renderedEnd_ + lead_ + ahead;
+}
+
+}  // namespace quorevan::desktop

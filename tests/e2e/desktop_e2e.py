@@ -1,0 +1,733 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the desktop game under Xvfb.
+
+Starts the real build/quorevan on a virtual X display with SDL's disk audio driver, types
+with xdotool, captures the window with ImageMagick's import and checks what a player sees
+(against the headless runner's pictures of the same keys) and hears (the samples the audio
+device was handed). One case a run:
+
+    desktop_e2e.py --game BIN --replay BIN CASE
+
+Exit status 0 when the case holds, 1 when it does not, 77 when there is no Xvfb to run it on.
+"""
+
+import argparse
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from array import array
+
+SKIP = 77
+SCREEN_W, SCREEN_H = 320, 200
+RATE = 48000
+
+COLOUR = [(0, 0, 0), (0x55, 0xFF, 0xFF), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0xFF)]
+GREY = [(0, 0, 0), (204, 204, 204), (136, 136, 136), (255, 255, 255)]
+
+# Samples of a stretch of sound-clock time (1/32 of a 1/18.2 s tick).
+def samples_at(ticks32):
+    return ticks32 * 7500 // 91
+
+
+TITLE_BURST = samples_at(100 * 16) - samples_at(0)   # 100 tones of half a tick
+LAUNCH_SWEEP = samples_at(191 * 3) - samples_at(0)   # 191 tones of 3/32 tick
+BEEP = samples_at(128)                                # 800 Hz for 4 ticks
+THRUST_NOTE = samples_at(7)                           # a note of the tunes, 7/32 tick
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, predicate, timeout, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+# --- the X display -------------------------------------------------------------------------
+
+class Xvfb:
+    def __init__(self, work):
+        read_end, write_end = os.pipe()
+        self.log = open(os.path.join(work, "xvfb.log"), "wb")
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_end,), stdout=self.log, stderr=self.log)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        os.set_blocking(read_end, False)
+        while not number.endswith(b"\n"):
+            if self.process.poll() is not None:
+                raise Failure("Xvfb ended at start-up (see %s)" % self.log.name)
+            if time.monotonic() > deadline:
+                raise Failure("Xvfb did not report its display")
+            try:
+                chunk = os.read(read_end, 16)
+            except BlockingIOError:
+                time.sleep(0.02)
+                continue
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+def x_env(display):
+    env = dict(os.environ)
+    env["DISPLAY"] = display
+    env.pop("WAYLAND_DISPLAY", None)
+    env["SDL_VIDEODRIVER"] = "x11"
+    return env
+
+
+def xdotool(display, *args, timeout=20):
+    result = subprocess.run(["xdotool", *args], env=x_env(display), capture_output=True, timeout=timeout)
+    return result.stdout.decode().split()
+
+
+class XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(display, window):
+    """Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW)."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    d = x.XOpenDisplay(display.encode())
+    check(d, "cannot open display %s to close the window" % display)
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(window)
+    event.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(d, int(window), 0, 0, ctypes.byref(event))
+    x.XFlush(d)
+    x.XCloseDisplay(d)
+
+
+# --- the game under test -------------------------------------------------------------------
+
+def restore_interrupt():
+    # A background job may inherit an ignored SIGINT; the player's Ctrl+C must reach the game.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
+class Game:
+    def __init__(self, binary, display, work, args=(), audio="disk"):
+        self.display = display
+        self.sound_file = os.path.join(work, "sound.raw")
+        env = x_env(display)
+        env["SDL_AUDIODRIVER"] = audio
+        env["SDL_DISKAUDIOFILE"] = self.sound_file
+        if "ASAN_OPTIONS" in env:
+            supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+            env["LSAN_OPTIONS"] = "suppressions=%s:print_suppressions=0" % supp
+        self.stderr_path = os.path.join(work, "game.stderr")
+        self.stderr = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([binary, "--scale", "3", *args], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr, preexec_fn=restore_interrupt)
+        self.window = wait_for("the game's window", self.find_window, 60, 0.1)
+        xdotool(display, "windowfocus", "--sync", self.window)
+
+    def find_window(self):
+        if self.process.poll() is not None:
+            raise Failure("the game ended before its window appeared: status %s, %s" %
+                          (self.process.returncode, self.errors()))
+        found = xdotool(self.display, "search", "--onlyvisible", "--name", "^QUOREVAN$")
+        return found[0] if found else None
+
+    def errors(self):
+        if not self.stderr.closed:
+            self.stderr.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode(errors="replace").strip()
+
+    def keys(self, *names):
+        xdotool(self.display, "key", "--delay", "30", *names)
+
+    def capture(self):
+        result = subprocess.run(["import", "-silent", "-window", self.window, "-depth", "8", "ppm:-"], env=x_env(self.display),
+                                capture_output=True, timeout=30)
+        check(result.returncode == 0, "import failed: %s" % result.stderr.decode(errors="replace"))
+        return parse_ppm(result.stdout)
+
+    def resize(self, width, height):
+        # At the top left, so all of the window is on the virtual screen for the capture.
+        xdotool(self.display, "windowmove", "--sync", self.window, "0", "0")
+        xdotool(self.display, "windowsize", "--sync", self.window, str(width), str(height))
+
+    def close_window(self):
+        close_window(self.display, self.window)
+
+    def interrupt(self):
+        self.process.send_signal(signal.SIGINT)
+
+    def wait_end(self, timeout):
+        """Exit status and seconds taken, or a failure if it does not end in time."""
+        start = time.monotonic()
+        try:
+            status = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the game was still running %.1f s later" % timeout)
+        return status, time.monotonic() - start
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.stderr.close()
+
+    def sound(self):
+        data = open(self.sound_file, "rb").read() if os.path.exists(self.sound_file) else b""
+        samples = array("h")
+        samples.frombytes(data[: len(data) // 2 * 2])
+        if sys.byteorder != "little":
+            samples.byteswap()
+        return samples
+
+
+# --- pictures ------------------------------------------------------------------------------
+
+def parse_ppm(data):
+    fields = []
+    at = 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    check(fields[0] == b"P6" and fields[3] == b"255", "not an 8-bit PPM from import")
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1: at + 1 + width * height * 3]
+
+
+def read_pgm(path):
+    data = open(path, "rb").read()
+    header = data.split(b"\n", 3)
+    check(header[0] == b"P5" and header[1] == b"320 200" and header[2] == b"3", "unexpected PGM " + path)
+    return header[3][: SCREEN_W * SCREEN_H]
+
+
+def picture_rect(width, height):
+    """Where the game puts its 320x200 picture: the largest whole vertical scale that fits in
+    4:3, centred; under one scale, the largest 4:3 that fits."""
+    def width_for(h):
+        return (h * 8 + 3) // 6
+    scale = height // SCREEN_H
+    while scale > 0 and width_for(SCREEN_H * scale) > width:
+        scale -= 1
+    if scale > 0:
+        w, h = width_for(SCREEN_H * scale), SCREEN_H * scale
+    elif width * 3 >= height * 4:
+        w, h = width_for(height), height
+    else:
+        w, h = width, (width * 6 + 4) // 8
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def nearest(length, source):
+    return [(2 * i + 1) * source // (2 * length) for i in range(length)]
+
+
+def screen_from_capture(capture, palette):
+    """The 320x200 colour numbers the window shows, or a failure saying how the window is not
+    an exact nearest-neighbour picture in the given palette with black bars."""
+    width, height, rgb = capture
+    x0, y0, w, h = picture_rect(width, height)
+    columns, rows = nearest(w, SCREEN_W), nearest(h, SCREEN_H)
+    first_column = {}
+    for x, c in enumerate(columns):
+        first_column.setdefault(c, x)
+    first_row = {}
+    for y, r in enumerate(rows):
+        first_row.setdefault(r, y)
+    index = {bytes(c): i for i, c in enumerate(palette)}
+    pixels = bytearray(SCREEN_W * SCREEN_H)
+    for sy in range(SCREEN_H):
+        line = (y0 + first_row[sy]) * width
+        for sx in range(SCREEN_W):
+            at = (line + x0 + first_column[sx]) * 3
+            colour = rgb[at:at + 3]
+            if colour not in index:
+                raise Failure("pixel (%d, %d) of the window shows %s, not a colour of %s" %
+                              (x0 + first_column[sx], y0 + first_row[sy], colour.hex(), [bytes(c).hex() for c in palette]))
+            pixels[sy * SCREEN_W + sx] = index[colour]
+    # Drawn back the way the game scales, it must give the whole window exactly: sharp, with
+    # every output pixel the colour of the one source pixel under it, and bars in black.
+    colours = [bytes(c) for c in palette]
+    black_row = b"\0" * (width * 3)
+    rendered = []
+    source_rows = {}
+    for sy in range(SCREEN_H):
+        row = pixels[sy * SCREEN_W:(sy + 1) * SCREEN_W]
+        source_rows[sy] = (b"\0" * (x0 * 3) + b"".join(colours[row[c]] for c in columns) +
+                           b"\0" * ((width - x0 - w) * 3))
+    for y in range(height):
+        rendered.append(source_rows[rows[y - y0]] if y0 <= y < y0 + h else black_row)
+    expected = b"".join(rendered)
+    if expected != rgb:
+        for y in range(height):
+            a, b = expected[y * width * 3:(y + 1) * width * 3], rgb[y * width * 3:(y + 1) * width * 3]
+            if a != b:
+                x = next(i for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]) // 3
+                raise Failure("window pixel (%d, %d) is %s where nearest-neighbour scaling gives %s" %
+                              (x, y, b[x * 3:x * 3 + 3].hex(), a[x * 3:x * 3 + 3].hex()))
+    return bytes(pixels)
+
+
+def differing_rows(a, b):
+    return [y for y in range(SCREEN_H) if a[y * SCREEN_W:(y + 1) * SCREEN_W] != b[y * SCREEN_W:(y + 1) * SCREEN_W]]
+
+
+class Replay:
+    """The headless runner's pictures of the same keys: what the window must show."""
+
+    def __init__(self, binary, work):
+        self.binary = binary
+        self.work = work
+        self.runs = 0
+
+    def run(self, script, snaps, frames=None):
+        self.runs += 1
+        script_path = os.path.join(self.work, "replay%d.txt" % self.runs)
+        with open(script_path, "w") as f:
+            f.write(script)
+        args = [self.binary]
+        if frames:
+            args += ["--frames", str(frames)]
+        files = {}
+        for when in snaps:
+            files[when] = os.path.join(self.work, "replay%d-%s.pgm" % (self.runs, when))
+            args += ["--snap", "%s:%s" % (when, files[when])]
+        result = subprocess.run(args + [script_path], capture_output=True, timeout=60)
+        check(result.returncode == 0, "replay failed: %s" % result.stderr.decode(errors="replace"))
+        return {when: read_pgm(path) for when, path in files.items() if os.path.exists(path)}
+
+    def end(self, script):
+        return self.run(script, ["end"])["end"]
+
+    def frames(self, script, count):
+        pictures = self.run(script, [str(f) for f in range(1, count + 1)], frames=count)
+        first = {}
+        for f in range(1, count + 1):
+            if str(f) in pictures:
+                first.setdefault(bytes(pictures[str(f)]), f)
+        return first
+
+
+def wait_for_screen(game, palette, expected, what, timeout=30):
+    """Captures until the window shows `expected`; returns the captures seen before it."""
+    seen = []
+
+    def shows():
+        screen = screen_from_capture(game.capture(), palette)
+        if screen == expected:
+            return True
+        seen.append(screen)
+        return False
+
+    try:
+        wait_for(what, shows, timeout, 0.1)
+    except Failure as failure:
+        if seen:
+            raise Failure("%s; the last picture differs in rows %s" % (failure, differing_rows(seen[-1], expected)[:12]))
+        raise
+    return seen
+
+
+def wait_for_frame(game, palette, frames, what, timeout=30, unlike=None):
+    """Captures until the window shows one of the frames (and not `unlike`): its number."""
+    found = {}
+
+    def shows():
+        screen = screen_from_capture(game.capture(), palette)
+        found["frame"] = frames.get(screen) if screen != unlike else None
+        found["screen"] = screen
+        return found["frame"] is not None
+
+    wait_for(what, shows, timeout, 0.1)
+    return found["frame"], found["screen"]
+
+
+def colours_in(capture):
+    _, _, rgb = capture
+    return {rgb[i:i + 3] for i in range(0, len(rgb), 3 * 7)}
+
+
+# --- sound ---------------------------------------------------------------------------------
+
+LOUD = 6000 // 3  # a third of the tone amplitude
+
+
+def bursts(samples, gap_samples=48):
+    """(first, last) sample of each stretch of sound. Contiguous tones make one stretch; the
+    rest after each note of a tune (1/32 tick, 82 samples) ends one."""
+    gap = gap_samples
+    found = []
+    start = last = None
+    for i, v in enumerate(samples):
+        if v > LOUD or v < -LOUD:
+            if start is None:
+                start = i
+            elif i - last > gap:
+                found.append((start, last))
+                start = i
+            last = i
+    if start is not None:
+        found.append((start, last))
+    return found
+
+
+def pitch(samples, first, last):
+    crossings = sum(1 for i in range(first + 1, last) if (samples[i - 1] > 0) != (samples[i] > 0))
+    return crossings / 2 / ((last - first) / RATE)
+
+
+def check_burst(samples, burst, expected, what):
+    length = burst[1] + 1 - burst[0]
+    check(abs(length - expected) <= RATE // 1000,
+          "%s lasts %.5f s, not %.5f s" % (what, length / RATE, expected / RATE))
+
+
+# --- the cases -----------------------------------------------------------------------------
+
+NOTICE_ROWS = set(range(176, 184))  # text row 23: the notice, then the question written over it
+
+
+def title_screens(replay):
+    return replay.end("# no keys: the run ends at the colour question\n")
+
+
+def title_playing(screen, question):
+    """The title with its notice: the question's picture but for the notice row."""
+    rows = set(differing_rows(screen, question))
+    return bool(rows) and rows <= NOTICE_ROWS
+
+
+def case_title(args, display, work, game_args=(), audio="disk"):
+    replay = Replay(args.replay, work)
+    question = title_screens(replay)
+    game = Game(args.game, display, work, game_args, audio)
+    try:
+        seen = wait_for_screen(game, COLOUR, question, "the colour question")
+        check(any(title_playing(s, question) for s in seen),
+              "the title with its notice was never shown while its tones played")
+        # The question stays, waiting, whatever time passes.
+        time.sleep(0.5)
+        check(screen_from_capture(game.capture(), COLOUR) == question, "the question did not stay")
+        game.close_window()
+        status, _ = game.wait_end(10)
+        check(status == 0, "exit status %d after closing the window" % status)
+        return game
+    finally:
+        game.stop()
+
+
+def case_title_sound(args, display, work):
+    game = case_title(args, display, work)
+    found = bursts(game.sound())
+    check(found, "no sound in the samples the device took")
+    check_burst(game.sound(), found[0], TITLE_BURST, "the title burst")
+    check(len(found) == 1, "sound after the title burst: %s" % found[1:])
+
+
+def case_title_mute(args, display, work):
+    game = case_title(args, display, work, ["--mute"])
+    samples = game.sound()
+    check(not any(samples), "--mute played %d non-zero samples" % sum(1 for s in samples if s))
+
+
+def case_title_no_audio(args, display, work):
+    game = case_title(args, display, work, audio="no-such-driver")
+    lines = game.errors().splitlines()
+    check(len(lines) == 1 and "playing silently" in lines[0], "expected one line about the silence, got %r" % lines)
+
+
+def case_play(args, display, work):
+    replay = Replay(args.replay, work)
+    instructions = replay.end("keys y\n")
+    # The "6", typed during the launch sweep, waits for the first frame: the ship gets under way.
+    frames = replay.frames("keys y space 6\n", 600)
+    game = Game(args.game, display, work)
+    try:
+        wait_for_screen(game, COLOUR, title_screens(replay), "the colour question")
+        game.keys("y")
+        wait_for_screen(game, COLOUR, instructions, "the instruction page in colour")
+        game.keys("space", "6")
+        frame, screen = wait_for_frame(game, COLOUR, frames, "a frame of the play-field")
+        capture = game.capture()
+        check({bytes(c) for c in COLOUR} <= colours_in(capture), "the play-field lacks one of the four colours")
+        later, _ = wait_for_frame(game, COLOUR, frames, "the play-field moving on", 30, unlike=screen)
+        check(later > frame, "the play-field went back from frame %d to %d" % (frame, later))
+
+        # Resized, the picture keeps its shape: centred, black bars, still exact.
+        game.resize(1100, 700)
+        wait_for("the resized window", lambda: game.capture()[:2] == (1100, 700), 10)
+        wait_for_frame(game, COLOUR, frames, "a frame in the resized window")
+        game.resize(700, 900)
+        wait_for("the second resize", lambda: game.capture()[:2] == (700, 900), 10)
+        wait_for_frame(game, COLOUR, frames, "a frame in the narrow window")
+
+        game.close_window()
+        status, seconds = game.wait_end(5)
+        check(status == 0, "exit status %d after closing the window" % status)
+        check(seconds < 1.0, "the game took %.2f s to end after its window was closed" % seconds)
+
+        samples = game.sound()
+        found = bursts(samples)
+        check(len(found) >= 2, "expected the title burst and the launch sweep, found %s" % found)
+        check_burst(samples, found[0], TITLE_BURST, "the title burst")
+        # The first frame's thrust tune joins the sweep at once: its first note (7/32 tick) is
+        # part of the same stretch.
+        check_burst(samples, found[1], LAUNCH_SWEEP + THRUST_NOTE, "the launch sweep and the first thrust note")
+        first, last = found[1]
+        last -= THRUST_NOTE
+        low = pitch(samples, first, first + RATE // 20)
+        high = pitch(samples, last - RATE // 20, last)
+        check(90 < low < 200 and 1800 < high < 2010, "the sweep rises from %.0f Hz to %.0f Hz" % (low, high))
+        print("title burst %.5f s, launch sweep %.5f s (%.0f Hz to %.0f Hz), closed in %.3f s" %
+              ((found[0][1] + 1 - found[0][0]) / RATE, (last + 1 - first) / RATE, low, high, seconds))
+    finally:
+        game.stop()
+
+
+def case_grey(args, display, work):
+    replay = Replay(args.replay, work)
+    instructions = replay.end("keys n\n")
+    frames = replay.frames("keys n space\n", 600)
+    game = Game(args.game, display, work)
+    try:
+        wait_for_screen(game, COLOUR, title_screens(replay), "the colour question")
+        game.keys("n")
+        wait_for_screen(game, GREY, instructions, "the instruction page in grey")
+        game.keys("space")
+        wait_for_frame(game, GREY, frames, "a frame of the play-field in grey")
+        check({bytes(c) for c in GREY} <= colours_in(game.capture()), "the grey play-field lacks one of its greys")
+    finally:
+        game.stop()
+
+
+def case_farewell(args, display, work):
+    replay = Replay(args.replay, work)
+    farewell = replay.end("keys y space * x\n")
+    game = Game(args.game, display, work)
+    try:
+        wait_for_screen(game, COLOUR, title_screens(replay), "the colour question")
+        game.keys("y", "space", "asterisk", "x")
+        wait_for_screen(game, COLOUR, farewell, "the farewell line")
+        status, _ = game.wait_end(15)
+        check(status == 0, "exit status %d after the farewell" % status)
+    finally:
+        game.stop()
+
+
+def case_restart(args, display, work):
+    # A cursor key starts the game from the instruction page; Return at the game over restarts.
+    replay = Replay(args.replay, work)
+    again = replay.end("keys y right * return\n")
+    game = Game(args.game, display, work)
+    try:
+        wait_for_screen(game, COLOUR, title_screens(replay), "the colour question")
+        game.keys("y", "Right", "asterisk", "Return")
+        wait_for_screen(game, COLOUR, again, "the title again after Return", 40)
+        game.interrupt()
+        status, _ = game.wait_end(5)
+        check(status == 0, "exit status %d after Ctrl+C" % status)
+        # The game-over tone was cut short by the restart: Return was already waiting.
+        found = bursts(game.sound())
+        check(len(found) >= 3, "expected title, sweep and title again, found %s" % found)
+        check_burst(game.sound(), found[0], TITLE_BURST, "the first title burst")
+        check_burst(game.sound(), found[1], LAUNCH_SWEEP, "the launch sweep")
+        check_burst(game.sound(), found[-1], TITLE_BURST, "the second title burst")
+    finally:
+        game.stop()
+
+
+def case_type_ahead(args, display, work):
+    # Keys typed while the title plays wait in a buffer of 15, as on the PC; the rest are lost.
+    # Each waiting "x" is answered at the question with a beep.
+    replay = Replay(args.replay, work)
+    question = title_screens(replay)
+    game = Game(args.game, display, work)
+    try:
+        wait_for("the title", lambda: title_playing(screen_from_capture(game.capture(), COLOUR), question), 30)
+        game.keys(*["x"] * 20)
+        wait_for_screen(game, COLOUR, question, "the colour question")
+        time.sleep(15 * BEEP / RATE + 1.0)
+        game.close_window()
+        game.wait_end(5)
+        # The beeps follow the title's tones at once: one stretch of sound, 15 beeps long after them.
+        samples = game.sound()
+        found = bursts(samples)
+        check(len(found) == 1, "expected the title burst and the beeps in one stretch, found %s" % found)
+        first, last = found[0]
+        check_burst(samples, found[0], samples_at(100 * 16 + 15 * 128), "the title burst and 15 beeps")
+        beeps = pitch(samples, first + TITLE_BURST, last)
+        check(790 < beeps < 810, "the beeps sound at %.0f Hz" % beeps)
+    finally:
+        game.stop()
+
+
+def close_during(args, display, work, state):
+    """Ends the game from the given state and checks it ends at once, with status 0."""
+    game = Game(args.game, display, work)
+    try:
+        replay = Replay(args.replay, work)
+        question = title_screens(replay)
+        if state == "title tones":
+            wait_for("the title", lambda: title_playing(screen_from_capture(game.capture(), COLOUR), question), 30)
+            game.interrupt()
+        else:
+            wait_for_screen(game, COLOUR, question, "the colour question")
+            if state == "pause":
+                frames = replay.frames("keys y space\n", 600)
+                game.keys("y", "space")
+                wait_for_frame(game, COLOUR, frames, "the play-field")
+                game.keys("a")
+                time.sleep(0.5)
+            elif state == "explosion":
+                frames = replay.frames("keys y space\n", 600)
+                game.keys("y", "space")
+                wait_for_frame(game, COLOUR, frames, "the play-field")
+                # Sinking at full rate, the ship reaches the ground in eight frames; the
+                # explosion and fuel sweep then take two seconds.
+                game.keys(*["2"] * 6)
+                time.sleep(1.0)
+            game.close_window()
+        status, seconds = game.wait_end(5)
+        check(status == 0, "exit status %d when ended during the %s" % (status, state))
+        check(seconds < 1.0, "the game took %.2f s to end during the %s" % (seconds, state))
+        if state == "explosion":
+            # The debris tones (40 to 240 Hz) were still sounding when the window closed.
+            samples = game.sound()
+            first, last = bursts(samples)[-1]
+            check(len(samples) - last < RATE // 10, "no sound when the window closed")
+            debris = pitch(samples, first, last)
+            check(40 <= debris <= 240, "the last sound was at %.0f Hz, not the explosion's" % debris)
+        print("ended during the %s in %.3f s" % (state, seconds))
+    finally:
+        game.stop()
+
+
+def case_no_display(args, work):
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    env["SDL_VIDEODRIVER"] = "x11"
+    result = subprocess.run([args.game], env=env, capture_output=True, timeout=30)
+    lines = result.stderr.decode(errors="replace").splitlines()
+    check(result.returncode != 0, "exit status 0 without a display")
+    check(len(lines) == 1 and lines[0].startswith("quorevan: "), "expected one line of error, got %r" % lines)
+
+
+def case_options(args, work):
+    cases = [
+        (["--help"], 0, "usage: quorevan", ""),
+        (["--version"], 0, "quorevan ", ""),
+        (["--bogus"], 2, "", "quorevan: unknown option '--bogus'"),
+        (["--fps", "0"], 2, "", "quorevan: option --fps needs a whole number"),
+        (["--scale"], 2, "", "quorevan: option --scale needs a value"),
+    ]
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)  # options are read before any window
+    for argv, status, out, err in cases:
+        result = subprocess.run([args.game, *argv], env=env, capture_output=True, timeout=30)
+        stdout, stderr = result.stdout.decode(), result.stderr.decode()
+        check(result.returncode == status, "%s: exit status %d, not %d" % (argv, result.returncode, status))
+        check(stdout.startswith(out), "%s: printed %r" % (argv, stdout))
+        if err:
+            check(stderr.startswith(err) and stderr.count("\n") == 1, "%s: said %r" % (argv, stderr))
+
+
+DISPLAY_CASES = {
+    "title": case_title_sound,
+    "title-mute": case_title_mute,
+    "title-no-audio": case_title_no_audio,
+    "play": case_play,
+    "grey": case_grey,
+    "farewell": case_farewell,
+    "restart": case_restart,
+    "type-ahead": case_type_ahead,
+    "close-title-tones": lambda a, d, w: close_during(a, d, w, "title tones"),
+    "close-question": lambda a, d, w: close_during(a, d, w, "colour question"),
+    "close-pause": lambda a, d, w: close_during(a, d, w, "pause"),
+    "close-explosion": lambda a, d, w: close_during(a, d, w, "explosion"),
+}
+PLAIN_CASES = {"no-display": case_no_display, "options": case_options}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("case", choices=sorted(list(DISPLAY_CASES) + list(PLAIN_CASES)))
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="quorevan-e2e-")
+    xvfb = None
+    try:
+        if args.case in PLAIN_CASES:
+            PLAIN_CASES[args.case](args, work)
+        else:
+            if shutil.which("Xvfb") is None:
+                print("Xvfb is not installed: skipped")
+                return SKIP
+            xvfb = Xvfb(work)
+            DISPLAY_CASES[args.case](args, xvfb.display, work)
+    except Failure as failure:
+        print("FAILED: %s (files in %s)" % (failure, work))
+        return 1
+    finally:
+        if xvfb is not None:
+            xvfb.close()
+    shutil.rmtree(work, ignore_errors=True)
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,85 @@
+#include "hosts/desktop/Options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorevan::desktop {
+namespace {
+
+ParsedOptions parse(std::vector<std::string_view> args) { return parseOptions(args); }
+
+TEST(DesktopOptions, NoneGiveTheDefaults) {
+    const auto parsed = parse({});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    const Options& o = std::get<Options>(parsed);
+    EXPECT_EQ(o.framesPerSecond, 20);
+    EXPECT_EQ(o.scale, 0);
+    EXPECT_FALSE(o.fullscreen);
+    EXPECT_FALSE(o.mute);
+}
+
+TEST(DesktopOptions, ValuesAndFlags) {
+    struct Case {
+        std::vector<std::string_view> args;
+        int fps;
+        int scale;
+        bool fullscreen;
+        bool mute;
+    };
+    const Case cases[] = {
+        {{"--fps", "35"}, 35, 0, false, false},
+        {{"--fps=1000"}, 1000, 0, false, false},
+        {{"--scale", "3", "--mute"}, 20, 3, false, true},
+        {{"--fullscreen", "--scale=16", "--fps", "1"}, 1, 16, true, false},
+        {{"--mute", "--mute"}, 20, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.args.front();
+        const Options& o = std::get<Options>(parsed);
+        EXPECT_EQ(o.framesPerSecond, c.fps) << c.args.front();
+        EXPECT_EQ(o.scale, c.scale) << c.args.front();
+        EXPECT_EQ(o.fullscreen, c.fullscreen) << c.args.front();
+        EXPECT_EQ(o.mute, c.mute) << c.args.front();
+    }
+}
+
+TEST(DesktopOptions, HelpAndVersionWinWherever) {
+    EXPECT_EQ(std::get<InfoRequest>(parse({"--help"})), InfoRequest::help);
+    EXPECT_EQ(std::get<InfoRequest>(parse({"-h"})), InfoRequest::help);
+    EXPECT_EQ(std::get<InfoRequest>(parse({"--mute", "--version"})), InfoRequest::version);
+    EXPECT_NE(usageText().find("--fps N"), std::string::npos);
+    EXPECT_EQ(versionText(), std::string("quorevan ") + QUOREVAN_VERSION + "\n");
+}
+
+TEST(DesktopOptions, MistakesAreOneLineErrors) {
+    struct Case {
+        std::vector<std::string_view> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--frames", "3"}, "unknown option '--frames'"},
+        {{"fast"}, "unknown option 'fast'"},
+        {{"--fps"}, "--fps needs a value"},
+        {{"--fps", "0"}, "from 1 to 1000, not '0'"},
+        {{"--fps", "1001"}, "not '1001'"},
+        {{"--fps", "20x"}, "not '20x'"},
+        {{"--fps", "-5"}, "not '-5'"},
+        {{"--scale", ""}, "not ''"},
+        {{"--scale=17"}, "from 1 to 16, not '17'"},
+        {{"--mute=yes"}, "--mute takes no value"},
+        {{"--help=1"}, "--help takes no value"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<OptionError>(parsed)) << c.args.front();
+        const std::string& message = std::get<OptionError>(parsed).message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+}
+
+}  // namespace
+}  // namespace quorevan::desktop
