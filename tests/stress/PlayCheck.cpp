@@ -413,18 +413,25 @@ std::string PlayField::compare(const GameState& g, const Screen& screen, const P
          {std::pair{scoreColumn, scoreCells_}, std::pair{sectorsColumn, sectorCells_}}) {
         for (int c = printed; c < numberCells; ++c) {
             const int left = cellLeft(column + c);
+            // The cell with the sprites taken off, a bit a pixel as glyphs are kept.
+            std::array<unsigned, 8> lit{};
+            std::array<unsigned, 8> checked{};
+            bool plain = true;
+            for (int j = 0; j < 8; ++j) {
+                for (int i = 0; i < 8; ++i) {
+                    const auto p = static_cast<std::size_t>(indexOf(left + i, j));
+                    if (unknown_[p] != 0) continue;
+                    const int under = actual[p] ^ expected_[p] ^ background_[p];
+                    plain = plain && (under == 0 || under == 3);
+                    lit[at(j)] |= under == 3 ? 0x80u >> i : 0u;
+                    checked[at(j)] |= 0x80u >> i;
+                }
+            }
             bool someGlyph = false;
             for (const char shown : numberGlyphs) {
                 const Glyph& glyph = glyphFor(static_cast<unsigned char>(shown));
-                bool same = true;
-                for (int j = 0; j < 8 && same; ++j) {
-                    for (int i = 0; i < 8 && same; ++i) {
-                        const auto at = static_cast<std::size_t>(indexOf(left + i, j));
-                        const int under = actual[at] ^ expected_[at] ^ background_[at];  // the sprites taken off
-                        const int want = (glyph[static_cast<std::size_t>(j)] & (0x80u >> i)) != 0 ? 3 : 0;
-                        same = unknown_[at] != 0 || under == want;
-                    }
-                }
+                bool same = plain;
+                for (int j = 0; j < 8 && same; ++j) same = (glyph[at(j)] & checked[at(j)]) == lit[at(j)];
                 someGlyph = someGlyph || same;
             }
             if (!someGlyph) return format("text cell at row 1 column %d holds no number glyph", column + c);
