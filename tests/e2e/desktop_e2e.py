@@ -491,14 +491,15 @@ def case_title_no_audio(args, display, work):
 def case_play(args, display, work):
     replay = Replay(args.replay, work)
     instructions = replay.end("keys y\n")
-    # The "6", typed during the launch sweep, waits for the first frame: the ship gets under way.
-    frames = replay.frames("keys y space 6\n", 600)
+    # The keypad's 6 (Num Lock off: the right arrow), typed during the launch sweep, waits for
+    # the first frame: the ship gets under way.
+    frames = replay.frames("keys y space right\n", 600)
     game = Game(args.game, display, work)
     try:
         wait_for_screen(game, COLOUR, title_screens(replay), "the colour question")
         game.keys("y")
         wait_for_screen(game, COLOUR, instructions, "the instruction page in colour")
-        game.keys("space", "6")
+        game.keys("space", "KP_Right")
         frame, screen = wait_for_frame(game, COLOUR, frames, "a frame of the play-field")
         capture = game.capture()
         check({bytes(c) for c in COLOUR} <= colours_in(capture), "the play-field lacks one of the four colours")
@@ -613,6 +614,28 @@ def case_type_ahead(args, display, work):
         game.stop()
 
 
+def case_host_keys(args, display, work):
+    # Alt+Enter and F11 are the desktop's: the question hears nothing of them, so no beep.
+    # (What the window then looks like is the window manager's doing; bare Xvfb has none.)
+    replay = Replay(args.replay, work)
+    question = title_screens(replay)
+    game = Game(args.game, display, work)
+    try:
+        wait_for_screen(game, COLOUR, question, "the colour question")
+        game.keys("F11", "alt+Return", "F11", "alt+Return", "alt+KP_Enter", "alt+KP_Enter")
+        time.sleep(0.5)
+        game.keys("q")  # a key of the game's own: one beep
+        time.sleep(BEEP / RATE + 0.5)
+        game.close_window()
+        game.wait_end(5)
+        samples = game.sound()
+        found = bursts(samples)
+        check(len(found) == 2, "expected the title burst and one beep, found %s" % found)
+        check_burst(samples, found[1], BEEP, "the one beep")
+    finally:
+        game.stop()
+
+
 def close_during(args, display, work, state):
     """Ends the game from the given state and checks it ends at once, with status 0."""
     game = Game(args.game, display, work)
@@ -693,6 +716,7 @@ DISPLAY_CASES = {
     "farewell": case_farewell,
     "restart": case_restart,
     "type-ahead": case_type_ahead,
+    "host-keys": case_host_keys,
     "close-title-tones": lambda a, d, w: close_during(a, d, w, "title tones"),
     "close-question": lambda a, d, w: close_during(a, d, w, "colour question"),
     "close-pause": lambda a, d, w: close_during(a, d, w, "pause"),

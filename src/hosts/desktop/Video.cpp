@@ -46,6 +46,11 @@ Video::Video(int scale, bool fullscreen) {
     window_ =
         SDL_CreateWindow("QUOREVAN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
     if (window_ == nullptr) throw DisplayMissing(SDL_GetError());
+    if (SDL_GetWindowSurface(window_) == nullptr) {
+        // A video driver with no plain framebuffer of its own: let SDL back it with a texture.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1", SDL_HINT_OVERRIDE);
+        if (SDL_GetWindowSurface(window_) == nullptr) throw DisplayMissing(SDL_GetError());
+    }
     const Size smallest = windowSizeForScale(1);
     SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
     if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
