@@ -31,48 +31,39 @@ std::string versionText() { return std::string("quorevan ") + QUOREVAN_VERSION +
 ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
     Options options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view arg = arguments[i];
-        std::string_view inlineValue;
-        bool hasInlineValue = false;
-        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            hasInlineValue = true;
-        }
-        const auto flag = [&]() -> bool { return !hasInlineValue; };
-        const auto number = [&](int low, int high, int& into) -> std::variant<std::monostate, OptionError> {
-            std::string_view value = inlineValue;
-            if (!hasInlineValue) {
-                if (i + 1 >= arguments.size()) return OptionError{"option " + std::string(arg) + " needs a value"};
-                value = arguments[++i];
-            }
-            if (!parseWhole(value, low, high, into)) {
-                return OptionError{"option " + std::string(arg) + " needs a whole number from " + std::to_string(low) +
-                                   " to " + std::to_string(high) + ", not '" + std::string(value) + "'"};
-            }
-            return std::monostate{};
-        };
+        const std::string_view given = arguments[i];
+        const std::size_t equals = given.starts_with("--") ? given.find('=') : std::string_view::npos;
+        const bool valueInline = equals != std::string_view::npos;
+        const std::string_view name = given.substr(0, equals);
+        const std::string option = "option " + std::string(name);
 
-        if ((arg == "--help" || arg == "-h") && flag()) return InfoRequest::help;
-        if (arg == "--version" && flag()) return InfoRequest::version;
-        if (arg == "--fullscreen" && flag()) {
-            options.fullscreen = true;
-        } else if (arg == "--mute" && flag()) {
-            options.mute = true;
-        } else if (arg == "--fps") {
-            if (auto r = number(1, maxFramesPerSecond, options.framesPerSecond);
-                std::holds_alternative<OptionError>(r)) {
-                return std::get<OptionError>(r);
+        if (name == "--help" || name == "-h" || name == "--version" || name == "--fullscreen" || name == "--mute") {
+            if (valueInline) return OptionError{option + " takes no value"};
+            if (name == "--version") return InfoRequest::version;
+            if (name == "--fullscreen") {
+                options.fullscreen = true;
+            } else if (name == "--mute") {
+                options.mute = true;
+            } else {
+                return InfoRequest::help;
             }
-        } else if (arg == "--scale") {
-            if (auto r = number(1, maxScale, options.scale); std::holds_alternative<OptionError>(r)) {
-                return std::get<OptionError>(r);
-            }
-        } else if (hasInlineValue &&
-                   (arg == "--fullscreen" || arg == "--mute" || arg == "--help" || arg == "--version")) {
-            return OptionError{"option " + std::string(arg) + " takes no value"};
+            continue;
+        }
+
+        int* const target = name == "--fps" ? &options.framesPerSecond : name == "--scale" ? &options.scale : nullptr;
+        if (target == nullptr) return OptionError{"unknown option '" + std::string(given) + "' (try --help)"};
+        const int highest = target == &options.scale ? maxScale : maxFramesPerSecond;
+        std::string_view value;
+        if (valueInline) {
+            value = given.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
         } else {
-            return OptionError{"unknown option '" + std::string(arguments[i]) + "' (try --help)"};
+            return OptionError{option + " needs a value"};
+        }
+        if (!parseWhole(value, 1, highest, *target)) {
+            return OptionError{option + " needs a whole number from 1 to " + std::to_string(highest) + ", not '" +
+                               std::string(value) + "'"};
         }
     }
     return options;

@@ -35,6 +35,7 @@ int play(const Options& options) {
     // Without a GPU, SDL would present the window surface through a software OpenGL rasteriser
     // at many times the cost; a plain framebuffer is all a 320x200 picture needs.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Play keeps the keyboard busy; a game left waiting at a question may let the desktop blank.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const SdlSession session;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
