@@ -72,8 +72,6 @@ void DesktopHost::gameBegins(const GameState&) {
     pacer_.restart();
 }
 
-void DesktopHost::frameBegins(const GameState&) { handleEvents(); }
-
 void DesktopHost::beforeKeyStep(const GameState&) { handleEvents(); }
 
 void DesktopHost::frameEnds(const GameState&) {

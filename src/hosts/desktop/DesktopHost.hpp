@@ -42,7 +42,6 @@ public:
     void speakerStopped(std::int64_t atTicks32) override;
     void awaitKey() override;
     void gameBegins(const GameState&) override;
-    void frameBegins(const GameState&) override;
     void beforeKeyStep(const GameState&) override;
     void frameEnds(const GameState&) override;
     void gameEnds(const GameState&) override;
