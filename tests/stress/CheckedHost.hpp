@@ -61,7 +61,6 @@ protected:
     [[noreturn]] void stop();
     void fail(const std::string& message);
     Program& program() { return *program_; }
-    bool inFrame() const { return inFrame_; }
 
 private:
     struct Stop {};

@@ -31,11 +31,6 @@ void KeyLog::beginLine(std::uint64_t atFrame) {
 
 void KeyLog::add(const KeyText& key) { keys_.push_back(key); }
 
-void KeyLog::clear() {
-    lines_.clear();
-    keys_.clear();
-}
-
 std::string KeyLog::script(std::string_view heading) const {
     std::string text;
     for (std::size_t at = 0; at < heading.size();) {

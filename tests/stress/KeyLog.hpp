@@ -20,8 +20,6 @@ class KeyLog {
 public:
     void beginLine(std::uint64_t atFrame);
     void add(const KeyText& key);
-    bool empty() const { return keys_.empty(); }
-    void clear();
 
     // The whole log in the runner's script format.
     std::string script(std::string_view heading) const;

@@ -238,6 +238,7 @@ void RandomPlayer::frameChecked(const GameState& before, const GameState& g, con
     stats_.baseFrames += g.baseX >= 1 && g.baseX <= 299 && g.baseFresh == 0;
     stats_.shotsOnScreen += g.shotActive == 1;
     stats_.mostSectors = std::max<int>(stats_.mostSectors, g.sectors);
+    stats_.mostUnchecked = std::max(stats_.mostUnchecked, uncheckedPixels());
     if (frames() >= options_.frames) leaving_ = true;
 }
 

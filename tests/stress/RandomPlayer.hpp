@@ -24,6 +24,7 @@ struct PlayStats {
     std::uint64_t baseFrames = 0;
     std::uint64_t shotsOnScreen = 0;
     int mostSectors = 0;
+    std::size_t mostUnchecked = 0;  // pixels a game's own damage took out of the check
 };
 
 // A player at the keyboard with no regard for the rules: every key the game reads, pauses,

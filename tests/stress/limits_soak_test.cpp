@@ -12,6 +12,7 @@
 
 #include "RandomPlayer.hpp"
 #include "flight/Flight.hpp"
+#include "platform/Keyboard.hpp"
 
 namespace {
 
@@ -174,6 +175,21 @@ TEST(LimitsSoak, CountersHoldAtTheEndsOfTheirRangeAndMemoryDoesNotGrow) {
         static_cast<unsigned long long>(l.scoreAtBottom), static_cast<unsigned long long>(l.sectorPassesHeld),
         static_cast<unsigned long long>(l.gainsHeld), static_cast<unsigned long long>(l.lossesHeld), l.mostBlocksLater,
         l.mostBytesLater);
+}
+
+// A player who keeps one key ahead of the game, as a held key's repeats do: the keyboard's
+// store must not grow with every key that passes through it. Disabled while the core's
+// keyboard keeps every key it was ever given until its queue runs empty.
+TEST(LimitsSoak, DISABLED_KeyboardStoreStaysBoundedWhileAKeyAlwaysWaits) {
+    Keyboard keyboard;
+    keyboard.type(KeyText::character('6'));
+    const std::size_t bytesBefore = liveBytes;
+    for (int key = 0; key < 100000; ++key) {
+        keyboard.type(KeyText::character('6'));
+        ASSERT_EQ(keyboard.inkey(), KeyText::character('6'));
+    }
+    EXPECT_EQ(keyboard.waiting(), 1u);
+    EXPECT_LE(liveBytes, bytesBefore + 1024) << "the keyboard holds " << liveBytes - bytesBefore << " bytes more";
 }
 
 }  // namespace

@@ -55,12 +55,12 @@ TEST_P(RandomPlaySoak, ScreenAndStateStayInStepEveryFrame) {
     EXPECT_GE(s.shotsOnScreen, 1000u);
     std::printf(
         "seed %llu: %llu frames in %llu games, most sectors %d, %llu hits, %llu refuels, %llu pauses, "
-        "%llu keys typed during sound, ends by fuel/quit/hit %llu/%llu/%llu\n",
+        "%llu keys typed during sound, ends by fuel/quit/hit %llu/%llu/%llu, at most %zu pixels unchecked\n",
         static_cast<unsigned long long>(seed), static_cast<unsigned long long>(player.frames()),
         static_cast<unsigned long long>(s.games), s.mostSectors, static_cast<unsigned long long>(s.hits),
         static_cast<unsigned long long>(s.refuels), static_cast<unsigned long long>(s.pauses),
         static_cast<unsigned long long>(s.keysDuringSound), static_cast<unsigned long long>(s.endsByFuel),
-        static_cast<unsigned long long>(s.endsByQuit), static_cast<unsigned long long>(s.endsByHit));
+        static_cast<unsigned long long>(s.endsByQuit), static_cast<unsigned long long>(s.endsByHit), s.mostUnchecked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RandomPlaySoak, ::testing::Range<std::uint64_t>(1, 9));
