@@ -16,6 +16,11 @@ bool isJunk(char c) {
     return c > 32 && c < 127 && meaningful.find(c) == std::string_view::npos;
 }
 
+constexpr Motion faster{'6', 'M'};
+constexpr Motion slower{'4', 'K'};
+constexpr Motion climbs{'8', 'H'};
+constexpr Motion sinks{'2', 'P'};
+
 struct Threat {
     int row = 0;
     bool found = false;
@@ -34,29 +39,17 @@ KeyText RandomPlayer::junkKey() {
     return KeyText::character(c);
 }
 
-KeyText RandomPlayer::faster() {
+KeyText RandomPlayer::keyFor(Motion m) {
     const int pick = between(0, 9);
-    return pick < 5 ? KeyText::character('6') : pick < 9 ? KeyText::extended('M') : KeyText::character('M');
-}
-KeyText RandomPlayer::slower() {
-    const int pick = between(0, 9);
-    return pick < 5 ? KeyText::character('4') : pick < 9 ? KeyText::extended('K') : KeyText::character('K');
-}
-KeyText RandomPlayer::up() {
-    const int pick = between(0, 9);
-    return pick < 5 ? KeyText::character('8') : pick < 9 ? KeyText::extended('H') : KeyText::character('H');
-}
-KeyText RandomPlayer::down() {
-    const int pick = between(0, 9);
-    return pick < 5 ? KeyText::character('2') : pick < 9 ? KeyText::extended('P') : KeyText::character('P');
+    return pick < 5 ? KeyText::character(m.digit) : pick < 9 ? KeyText::extended(m.scan) : KeyText::character(m.scan);
 }
 
 KeyText RandomPlayer::anyKey() {
     const int pick = between(0, 99);
-    if (pick < 14) return faster();
-    if (pick < 28) return slower();
-    if (pick < 42) return up();
-    if (pick < 56) return down();
+    if (pick < 14) return keyFor(faster);
+    if (pick < 28) return keyFor(slower);
+    if (pick < 42) return keyFor(climbs);
+    if (pick < 56) return keyFor(sinks);
     if (pick < 71) return KeyText::character(' ');
     if (pick < 74) return KeyText::character(chance(0.5) ? 'a' : 'A');
     if (pick < 76) return KeyText::character('*');
@@ -119,7 +112,7 @@ bool RandomPlayer::pilotKey(const GameState& g, KeyText& key) {
     if (threat.found && !(landing && g.baseX < 80)) target = std::clamp(threat.row < y ? y + 36 : y - 36, 30, 160);
 
     if (y + 3 * g.climb + 6 > 174 && g.climb > -4) {
-        key = up();
+        key = keyFor(climbs);
         return true;
     }
     if (g.shotActive == 0 && g.laser > 60 && ((ahead && chance(0.9)) || chance(0.03))) {
@@ -134,19 +127,19 @@ bool RandomPlayer::pilotKey(const GameState& g, KeyText& key) {
         if (g.climb != 0 && (g.climb > 0) == (climb > 0) && std::abs(g.climb) <= 4) climb = g.climb;
     }
     if (g.climb < climb) {
-        key = down();
+        key = keyFor(sinks);
         return true;
     }
     if (g.climb > climb) {
-        key = up();
+        key = keyFor(climbs);
         return true;
     }
     if (g.speed < targetSpeed_) {
-        key = faster();
+        key = keyFor(faster);
         return true;
     }
     if (g.speed > targetSpeed_) {
-        key = slower();
+        key = keyFor(slower);
         return true;
     }
     return false;

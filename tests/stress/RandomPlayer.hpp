@@ -27,6 +27,12 @@ struct PlayStats {
     std::size_t mostUnchecked = 0;  // pixels a game's own damage took out of the check
 };
 
+// A motion has three keys: its digit, its cursor key, and the cursor key's letter typed.
+struct Motion {
+    char digit;
+    char scan;
+};
+
 // A player at the keyboard with no regard for the rules: every key the game reads, pauses,
 // junk, long holds and bursts, typed at key steps, at waits and while the sound plays,
 // over whole games with restarts, ending with "X" at the last game-over screen. Most of
@@ -61,10 +67,7 @@ private:
     int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
     KeyText anyKey();
     KeyText junkKey();
-    KeyText faster();
-    KeyText slower();
-    KeyText up();
-    KeyText down();
+    KeyText keyFor(Motion m);
     void pickHabit();
     bool pilotKey(const GameState& g, KeyText& key);
 
