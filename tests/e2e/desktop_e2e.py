@@ -579,11 +579,11 @@ def case_restart(args, display, work):
         game.interrupt()
         status, _ = game.wait_end(5)
         check(status == 0, "exit status %d after Ctrl+C" % status)
-        # The game-over tone was cut short by the restart: Return was already waiting.
+        # The game-over tone was cut short by the restart, since Return was already waiting (how
+        # much of it sounded first depends on how soon the game ran on).
         found = bursts(game.sound())
         check(len(found) >= 3, "expected title, sweep and title again, found %s" % found)
         check_burst(game.sound(), found[0], TITLE_BURST, "the first title burst")
-        check_burst(game.sound(), found[1], LAUNCH_SWEEP, "the launch sweep")
         check_burst(game.sound(), found[-1], TITLE_BURST, "the second title burst")
     finally:
         game.stop()

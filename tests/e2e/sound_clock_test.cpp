@@ -60,5 +60,19 @@ TEST(SoundClock, ToneQueuedWhenItsWaitEndsIsStillAheadOfTheDevice) {
     }
 }
 
+TEST(SoundClock, LeadGrowsWhenTheGameFellBehindUpToALimit) {
+    SoundClock clock(960, 480, 250 * ms);
+    clock.rendered(10000, 0);
+    const std::int64_t leads[] = {1440, 1920, 2400, 2400};
+    std::int64_t last = clock.samplesAt(0);
+    for (const std::int64_t lead : leads) {
+        clock.lengthenLead(480, 2400);
+        EXPECT_EQ(clock.lead(), lead);
+        EXPECT_EQ(clock.samplesAt(0), 10000 + lead);
+        EXPECT_GE(clock.samplesAt(0), last);  // ahead, never back
+        last = clock.samplesAt(0);
+    }
+}
+
 }  // namespace
 }  // namespace quorevan::desktop

@@ -60,7 +60,9 @@ std::int64_t Audio::clockSamples(std::int64_t nowNanoseconds) {
 
 void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
     const std::lock_guard lock(mutex_);
+    const std::int64_t lateBefore = signal_.lateSamples();
     signal_.tone(frequencyHz, startTicks32, durationTicks32);
+    if (signal_.lateSamples() > lateBefore) clock_.lengthenLead(requestSamples, longestLeadSamples);
 }
 
 void Audio::stop(std::int64_t atTicks32) {

@@ -17,8 +17,11 @@ class Audio {
 public:
     // About 10 ms a request; the disk driver then paces itself by exactly that.
     static constexpr int requestSamples = 480;
-    // Two requests of lead: the game has a whole request's time to queue the next tone.
-    static constexpr int leadSamples = 2 * requestSamples;
+    // Four requests of lead: the game has at least three requests' time (30 ms, time enough on a
+    // busy machine) to queue the next tone once its wait ends. On one so busy that the game
+    // misses that, the lead grows, up to 100 ms.
+    static constexpr int leadSamples = 4 * requestSamples;
+    static constexpr int longestLeadSamples = 10 * requestSamples;
 
     Audio() = default;
     Audio(const Audio&) = delete;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace quorevan::desktop {
@@ -19,6 +20,12 @@ public:
     // The clock at a time not before the last rendered(). A device that stops asking for
     // longer than the stall limit no longer holds the clock: it runs on by real time.
     std::int64_t samplesAt(std::int64_t atNanoseconds) const;
+    // A tone came after its time: the game was kept from running for longer than the lead.
+    // More lead, up to `longest`, so that it does not happen again; the clock jumps ahead.
+    void lengthenLead(std::int64_t samples, std::int64_t longest) {
+        lead_ = std::max(lead_, std::min(lead_ + samples, longest));
+    }
+    std::int64_t lead() const { return lead_; }
 
 private:
     std::int64_t lead_;
