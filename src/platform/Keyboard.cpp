@@ -5,8 +5,10 @@ namespace quorevan {
 bool Keyboard::type(KeyText key) {
     if (key.empty()) return true;
     if (limit_ != 0 && waiting() >= limit_) return false;
-    if (head_ == keys_.size()) {
-        keys_.clear();
+    // Keys already read are dropped before the store would grow, so a key that always
+    // waits ahead of the game (a held key's repeats) never makes it grow.
+    if (head_ > 0 && keys_.size() == keys_.capacity()) {
+        keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(head_));
         head_ = 0;
     }
     keys_.push_back(key);

@@ -178,9 +178,8 @@ TEST(LimitsSoak, CountersHoldAtTheEndsOfTheirRangeAndMemoryDoesNotGrow) {
 }
 
 // A player who keeps one key ahead of the game, as a held key's repeats do: the keyboard's
-// store must not grow with every key that passes through it. Disabled while the core's
-// keyboard keeps every key it was ever given until its queue runs empty.
-TEST(LimitsSoak, DISABLED_KeyboardStoreStaysBoundedWhileAKeyAlwaysWaits) {
+// store must not grow with every key that passes through it.
+TEST(LimitsSoak, KeyboardStoreStaysBoundedWhileAKeyAlwaysWaits) {
     Keyboard keyboard;
     keyboard.type(KeyText::character('6'));
     const std::size_t bytesBefore = liveBytes;
