@@ -106,6 +106,8 @@ protected:
             limits.mostBlocksLater = std::max(limits.mostBlocksLater, liveBlocks);
             limits.mostBytesLater = std::max(limits.mostBytesLater, liveBytes);
         }
+        // Room from the start for the most keys this player ever leaves waiting, so that what
+        // is counted is growth over the run, not the store finding its size.
         m.keyboard.reserve(256);
         diving_ = games() % 2 == 0;
         // The late game's field: both orbs out, the rest released at the next sector passes.
