@@ -428,10 +428,37 @@ def pitch(samples, first, last):
     return crossings / 2 / ((last - first) / RATE)
 
 
-def check_burst(samples, burst, expected, what):
-    length = burst[1] + 1 - burst[0]
-    check(abs(length - expected) <= RATE // 1000,
-          "%s lasts %.5f s, not %.5f s" % (what, length / RATE, expected / RATE))
+class Run:
+    """Stretches of sound with no silence of 50 ms between them: one sequence of tones. A gap
+    of a few milliseconds inside one means the game ran late on a busy machine and started a
+    tone after the one before had ended; the tones themselves keep their lengths."""
+
+    def __init__(self, samples, stretches):
+        self.stretches = stretches
+        self.sound = array("h")
+        for first, last in stretches:
+            self.sound.extend(samples[first:last + 1])
+
+    def describe(self):
+        return "%.5f s of sound in %d stretches from sample %d" % (
+            len(self.sound) / RATE, len(self.stretches), self.stretches[0][0])
+
+
+def runs(samples, silence_seconds=0.05):
+    found, current = [], []
+    for stretch in bursts(samples):
+        if current and stretch[0] - current[-1][1] > silence_seconds * RATE:
+            found.append(Run(samples, current))
+            current = []
+        current.append(stretch)
+    if current:
+        found.append(Run(samples, current))
+    return found
+
+
+def check_sound_time(run, expected, what):
+    check(abs(len(run.sound) - expected) <= RATE // 1000,
+          "%s: %s, not %.5f s" % (what, run.describe(), expected / RATE))
 
 
 # --- the cases -----------------------------------------------------------------------------
@@ -470,10 +497,9 @@ def case_title(args, display, work, game_args=(), audio="disk"):
 
 def case_title_sound(args, display, work):
     game = case_title(args, display, work)
-    found = bursts(game.sound())
-    check(found, "no sound in the samples the device took")
-    check_burst(game.sound(), found[0], TITLE_BURST, "the title burst")
-    check(len(found) == 1, "sound after the title burst: %s" % found[1:])
+    found = runs(game.sound())
+    check(len(found) == 1, "expected the title burst alone, found %s" % [r.describe() for r in found])
+    check_sound_time(found[0], TITLE_BURST, "the title burst")
 
 
 def case_title_mute(args, display, work):
@@ -519,20 +545,18 @@ def case_play(args, display, work):
         check(status == 0, "exit status %d after closing the window" % status)
         check(seconds < 1.0, "the game took %.2f s to end after its window was closed" % seconds)
 
-        samples = game.sound()
-        found = bursts(samples)
-        check(len(found) >= 2, "expected the title burst and the launch sweep, found %s" % found)
-        check_burst(samples, found[0], TITLE_BURST, "the title burst")
-        # The first frame's thrust tune joins the sweep at once: its first note (7/32 tick) is
-        # part of the same stretch.
-        check_burst(samples, found[1], LAUNCH_SWEEP + THRUST_NOTE, "the launch sweep and the first thrust note")
-        first, last = found[1]
-        last -= THRUST_NOTE
-        low = pitch(samples, first, first + RATE // 20)
-        high = pitch(samples, last - RATE // 20, last)
+        found = runs(game.sound())
+        check(len(found) == 2, "expected the title burst, then the launch sweep and the thrust tune, found %s" %
+              [r.describe() for r in found])
+        check_sound_time(found[0], TITLE_BURST, "the title burst")
+        # The first frame's thrust tune (eight notes of 7/32 tick) follows the sweep at once.
+        check_sound_time(found[1], LAUNCH_SWEEP + 8 * THRUST_NOTE, "the launch sweep and the thrust tune")
+        sweep = found[1].sound
+        low = pitch(sweep, 0, RATE // 20)
+        high = pitch(sweep, LAUNCH_SWEEP - RATE // 20, LAUNCH_SWEEP)
         check(90 < low < 200 and 1800 < high < 2010, "the sweep rises from %.0f Hz to %.0f Hz" % (low, high))
-        print("title burst %.5f s, launch sweep %.5f s (%.0f Hz to %.0f Hz), closed in %.3f s" %
-              ((found[0][1] + 1 - found[0][0]) / RATE, (last + 1 - first) / RATE, low, high, seconds))
+        print("title burst: %s; sweep and tune: %s; sweep from %.0f Hz to %.0f Hz; closed in %.3f s" %
+              (found[0].describe(), found[1].describe(), low, high, seconds))
     finally:
         game.stop()
 
@@ -581,10 +605,10 @@ def case_restart(args, display, work):
         check(status == 0, "exit status %d after Ctrl+C" % status)
         # The game-over tone was cut short by the restart, since Return was already waiting (how
         # much of it sounded first depends on how soon the game ran on).
-        found = bursts(game.sound())
-        check(len(found) >= 3, "expected title, sweep and title again, found %s" % found)
-        check_burst(game.sound(), found[0], TITLE_BURST, "the first title burst")
-        check_burst(game.sound(), found[-1], TITLE_BURST, "the second title burst")
+        found = runs(game.sound())
+        check(len(found) >= 3, "expected title, sweep and title again, found %s" % [r.describe() for r in found])
+        check_sound_time(found[0], TITLE_BURST, "the first title burst")
+        check_sound_time(found[-1], TITLE_BURST, "the second title burst")
     finally:
         game.stop()
 
@@ -602,13 +626,11 @@ def case_type_ahead(args, display, work):
         time.sleep(15 * BEEP / RATE + 1.0)
         game.close_window()
         game.wait_end(5)
-        # The beeps follow the title's tones at once: one stretch of sound, 15 beeps long after them.
-        samples = game.sound()
-        found = bursts(samples)
-        check(len(found) == 1, "expected the title burst and the beeps in one stretch, found %s" % found)
-        first, last = found[0]
-        check_burst(samples, found[0], samples_at(100 * 16 + 15 * 128), "the title burst and 15 beeps")
-        beeps = pitch(samples, first + TITLE_BURST, last)
+        # The beeps follow the title's tones at once: one sequence, 15 beeps longer than the title.
+        found = runs(game.sound())
+        check(len(found) == 1, "expected the title burst and the beeps in one, found %s" % [r.describe() for r in found])
+        check_sound_time(found[0], samples_at(100 * 16 + 15 * 128), "the title burst and 15 beeps")
+        beeps = pitch(found[0].sound, TITLE_BURST, len(found[0].sound))
         check(790 < beeps < 810, "the beeps sound at %.0f Hz" % beeps)
     finally:
         game.stop()
@@ -628,10 +650,9 @@ def case_host_keys(args, display, work):
         time.sleep(BEEP / RATE + 0.5)
         game.close_window()
         game.wait_end(5)
-        samples = game.sound()
-        found = bursts(samples)
-        check(len(found) == 2, "expected the title burst and one beep, found %s" % found)
-        check_burst(samples, found[1], BEEP, "the one beep")
+        found = runs(game.sound())
+        check(len(found) == 2, "expected the title burst and one beep, found %s" % [r.describe() for r in found])
+        check_sound_time(found[1], BEEP, "the one beep")
     finally:
         game.stop()
 

@@ -14,6 +14,7 @@
 #include "hosts/desktop/Icon.hpp"
 #include "hosts/desktop/Options.hpp"
 #include "hosts/desktop/Video.hpp"
+#include "hosts/desktop/X11Errors.hpp"
 
 using namespace quorevan;
 using namespace quorevan::desktop;
@@ -37,6 +38,7 @@ int play(const Options& options) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Play keeps the keyboard busy; a game left waiting at a question may let the desktop blank.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    letSdlWakeupErrorsPass();
     const SdlSession session;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", SDL_GetError());

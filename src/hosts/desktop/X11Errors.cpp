@@ -1,0 +1,27 @@
+#include "hosts/desktop/X11Errors.hpp"
+
+#if QUOREVAN_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#endif
+
+namespace quorevan::desktop {
+
+#if QUOREVAN_HAVE_X11
+namespace {
+
+XErrorHandler xlibHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return xlibHandler != nullptr ? xlibHandler(display, error) : 0;
+}
+
+}  // namespace
+
+void letSdlWakeupErrorsPass() { xlibHandler = XSetErrorHandler(&onXError); }
+#else
+void letSdlWakeupErrorsPass() {}
+#endif
+
+}  // namespace quorevan::desktop
