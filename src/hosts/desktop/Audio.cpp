@@ -70,9 +70,4 @@ void Audio::stop(std::int64_t atTicks32) {
     signal_.stop(atTicks32);
 }
 
-std::int64_t Audio::lateSamples() {
-    const std::lock_guard lock(mutex_);
-    return signal_.lateSamples();
-}
-
 }  // namespace quorevan::desktop

@@ -15,7 +15,7 @@ namespace quorevan::desktop {
 // pulls samples from the speaker signal on its own thread and drives the sound clock.
 class Audio {
 public:
-    // About 10 ms a request; the disk driver then paces itself by exactly that.
+    // 10 ms a request: small, and a whole number of milliseconds, which SDL's disk driver waits.
     static constexpr int requestSamples = 480;
     // Four requests of lead: the game has at least three requests' time (30 ms, time enough on a
     // busy machine) to queue the next tone once its wait ends. On one so busy that the game
@@ -34,7 +34,6 @@ public:
     std::int64_t clockSamples(std::int64_t nowNanoseconds);
     void tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32);
     void stop(std::int64_t atTicks32);
-    std::int64_t lateSamples();
 
 private:
     static void pull(void* self, Uint8* stream, int length);
