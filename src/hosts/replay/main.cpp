@@ -62,17 +62,17 @@ Arguments parseArguments(int argc, char** argv) {
         } else if (arg == "--sound") {
             a.sound = value();
         } else if (arg == "--snap") {
-            const std::string spec = value();
-            const std::size_t colon = spec.find(':');
-            if (colon == std::string::npos || colon + 1 >= spec.size()) {
-                fail("--snap needs WHEN:FILE, with WHEN a frame number or 'end', not '" + spec + "'");
+            const std::string given = value();
+            const std::size_t colon = given.find(':');
+            if (colon == std::string::npos || colon + 1 >= given.size()) {
+                fail("--snap needs WHEN:FILE, with WHEN a frame number or 'end', not '" + given + "'");
             }
             Snap snap;
-            const std::string when = spec.substr(0, colon);
+            const std::string when = given.substr(0, colon);
             if (when != "end" && !parseFrameNumber(when, snap.frame)) {
-                fail("--snap needs WHEN:FILE, with WHEN a frame number or 'end', not '" + spec + "'");
+                fail("--snap needs WHEN:FILE, with WHEN a frame number or 'end', not '" + given + "'");
             }
-            snap.file = spec.substr(colon + 1);
+            snap.file = given.substr(colon + 1);
             a.snaps.push_back(snap);
         } else if (arg.size() > 1 && arg[0] == '-') {
             fail("unknown option '" + arg + "'");
