@@ -600,6 +600,8 @@ def case_restart(args, display, work):
         wait_for_screen(game, COLOUR, title_screens(replay), "the colour question")
         game.keys("y", "Right", "asterisk", "Return")
         wait_for_screen(game, COLOUR, again, "the title again after Return", 40)
+        # The question shows as the burst's last tone starts: let that tone end before Ctrl+C.
+        time.sleep(0.5)
         game.interrupt()
         status, _ = game.wait_end(5)
         check(status == 0, "exit status %d after Ctrl+C" % status)
