@@ -31,8 +31,8 @@ TEST(DebrisTable, FirstStartBeginsWithTheKnownPieces) {
 }
 
 TEST(DebrisTable, EveryPieceTakesOneOfTheNineDirections) {
-    const std::set<std::pair<int, int>> nine = {{8, 0}, {4, 2}, {-3, 2}, {-8, 0}, {-5, -2},
-                                                {2, -2}, {8, -1}, {6, 1}, {-1, 2}};
+    const std::set<std::pair<int, int>> nine = {{8, 0},  {4, 2},  {-3, 2}, {-8, 0}, {-5, -2},
+                                                {2, -2}, {8, -1}, {6, 1},  {-1, 2}};
     Rng rng;
     for (int build = 0; build < 200; ++build) {
         GameState g;
@@ -83,8 +83,11 @@ TEST(TitleScreen, OnlyYesOrNoAnswersAndEveryOtherKeyBeeps) {
         DisplayMode mode;
         int beeps;
     };
-    const Case cases[] = {{"y", DisplayMode::colour, 0}, {"Y", DisplayMode::colour, 0}, {"n", DisplayMode::grey, 0},
-                          {"N", DisplayMode::grey, 0},   {"6 x*n", DisplayMode::grey, 4}};
+    const Case cases[] = {{"y", DisplayMode::colour, 0},
+                          {"Y", DisplayMode::colour, 0},
+                          {"n", DisplayMode::grey, 0},
+                          {"N", DisplayMode::grey, 0},
+                          {"6 x*n", DisplayMode::grey, 4}};
     for (const Case& c : cases) {
         Started s;
         title(s, c.keys);
@@ -128,7 +131,8 @@ TEST(Instructions, AnyKeyStartsTheLaunchSweepThenBackgroundMode) {
     EXPECT_EQ(s.program->game.key, KeyText::extended('P'));
     ASSERT_EQ(s.host.tones.size(), 191u);
     for (std::size_t i = 0; i < 191; ++i) {
-        EXPECT_EQ(s.host.tones[i], (testing::ToneEvent{100 + 10 * static_cast<int>(i), 3 * static_cast<std::int64_t>(i), 3}));
+        EXPECT_EQ(s.host.tones[i],
+                  (testing::ToneEvent{100 + 10 * static_cast<int>(i), 3 * static_cast<std::int64_t>(i), 3}));
     }
     EXPECT_FALSE(m.speaker.foreground());
     EXPECT_EQ(m.keyboard.inkey(), KeyText::character('6')) << "a key typed ahead waits for the game";
@@ -149,14 +153,15 @@ TEST(Instructions, PageNeverScrolls) {
 
 TEST(Rating, FirstMatchingRowWins) {
     const std::tuple<int, int, std::string_view> cases[] = {
-        {100, 300, "----- SPACE CADET -----"},    {101, 51, "SPACE PILOT THIRD CLASS"},
-        {5000, 50, "----- SPACE CADET -----"},    {-40, 900, "----- SPACE CADET -----"},
-        {199, 400, "SPACE PILOT THIRD CLASS"},    {200, 100, "SPACE PILOT SECOND CLASS"},
-        {400, 149, "SPACE PILOT SECOND CLASS"},   {400, 150, "SPACE PILOT FIRST CLASS"},
-        {600, 200, "---- FIGHTER PILOT ----"},    {1000, 299, "---- FIGHTER PILOT ----"},
-        {1000, 300, "------ SPACE ACE ------"},   {32767, 32767, "------ SPACE ACE ------"},
+        {100, 300, "----- SPACE CADET -----"},  {101, 51, "SPACE PILOT THIRD CLASS"},
+        {5000, 50, "----- SPACE CADET -----"},  {-40, 900, "----- SPACE CADET -----"},
+        {199, 400, "SPACE PILOT THIRD CLASS"},  {200, 100, "SPACE PILOT SECOND CLASS"},
+        {400, 149, "SPACE PILOT SECOND CLASS"}, {400, 150, "SPACE PILOT FIRST CLASS"},
+        {600, 200, "---- FIGHTER PILOT ----"},  {1000, 299, "---- FIGHTER PILOT ----"},
+        {1000, 300, "------ SPACE ACE ------"}, {32767, 32767, "------ SPACE ACE ------"},
     };
-    for (const auto& [score, sectors, rating] : cases) EXPECT_EQ(ratingFor(score, sectors), rating) << score << "/" << sectors;
+    for (const auto& [score, sectors, rating] : cases)
+        EXPECT_EQ(ratingFor(score, sectors), rating) << score << "/" << sectors;
 }
 
 TEST(GameOver, ReturnPlaysAgainXLeavesAndOtherKeysBeep) {
@@ -169,7 +174,8 @@ TEST(GameOver, ReturnPlaysAgainXLeavesAndOtherKeysBeep) {
         {{KeyText::character('\r')}, Choice::playAgain, 0},
         {{KeyText::character('X')}, Choice::leave, 0},
         {{KeyText::character('y'), KeyText::extended('K'), KeyText::character('7'), KeyText::character('x')},
-         Choice::leave, 3},
+         Choice::leave,
+         3},
     };
     for (const Case& c : cases) {
         Started s;

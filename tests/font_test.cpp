@@ -15,9 +15,7 @@ constexpr unsigned char downArrow = 25;
 constexpr unsigned char rightArrow = 26;
 constexpr unsigned char leftArrow = 27;
 
-bool ink(const Glyph& g, int row, int column) {
-    return ((g[static_cast<std::size_t>(row)] >> (7 - column)) & 1u) != 0;
-}
+bool ink(const Glyph& g, int row, int column) { return ((g[static_cast<std::size_t>(row)] >> (7 - column)) & 1u) != 0; }
 
 // The glyph as eight lines of '#' and '.', so a failure shows the shape.
 std::string render(const Glyph& g) {
@@ -62,7 +60,8 @@ TEST(Font, EveryDesignedCharacterHasInk) {
 TEST(Font, SpaceAndEveryUndesignedCodeIsBlank) {
     for (int code = 0; code < 256; ++code) {
         if (!designed(code)) {
-            EXPECT_TRUE(blank(glyphFor(static_cast<unsigned char>(code)))) << describe(static_cast<unsigned char>(code));
+            EXPECT_TRUE(blank(glyphFor(static_cast<unsigned char>(code))))
+                << describe(static_cast<unsigned char>(code));
         }
     }
     EXPECT_TRUE(blank(glyphFor(' ')));

@@ -1,6 +1,7 @@
+#include "objects/Objects.hpp"
+
 #include <gtest/gtest.h>
 
-#include "objects/Objects.hpp"
 #include "support/GameFixture.hpp"
 
 namespace quorevan {
@@ -35,8 +36,8 @@ TEST(Windows, ShotAndShipWindowsIncludeTheirEnds) {
     }
     g.shotActive = 0;
     EXPECT_FALSE(shotHits(g, 92, 46, 50));
-    const std::tuple<int, int, bool> ship[] = {{40, 96, true},  {56, 96, true},  {39, 96, false}, {57, 96, false},
-                                               {48, 86, true},  {48, 106, true}, {48, 85, false}, {48, 107, false}};
+    const std::tuple<int, int, bool> ship[] = {{40, 96, true}, {56, 96, true},  {39, 96, false}, {57, 96, false},
+                                               {48, 86, true}, {48, 106, true}, {48, 85, false}, {48, 107, false}};
     for (const auto& [x, y, touches] : ship) EXPECT_EQ(touchesShip(g, x, y), touches) << x << "," << y;
 }
 

@@ -14,14 +14,14 @@ namespace quorevan::replay {
 namespace {
 
 TEST(ScriptReader, AcceptsKeysAndFrameLines) {
-    const auto parsed = parseScript(
-        "# a comment\n\n \t \nkeys y N 6 * ' space return\r\nat 007 up down left right\n  at\t12  x  \n");
+    const auto parsed =
+        parseScript("# a comment\n\n \t \nkeys y N 6 * ' space return\r\nat 007 up down left right\n  at\t12  x  \n");
     ASSERT_TRUE(std::holds_alternative<Script>(parsed));
     const Script& s = std::get<Script>(parsed);
     ASSERT_EQ(s.lines.size(), 3u);
     EXPECT_EQ(s.lines[0].lineNumber, 4);
     EXPECT_EQ(s.lines[0].atFrame, 0u);
-    const std::vector<KeyText> first = {KeyText::character('y'), KeyText::character('N'), KeyText::character('6'),
+    const std::vector<KeyText> first = {KeyText::character('y'), KeyText::character('N'),  KeyText::character('6'),
                                         KeyText::character('*'), KeyText::character('\''), KeyText::character(' '),
                                         KeyText::character('\r')};
     EXPECT_EQ(s.lines[0].keys, first);
@@ -34,10 +34,11 @@ TEST(ScriptReader, AcceptsKeysAndFrameLines) {
 
 TEST(ScriptReader, NamesTheLineOfEachBadOne) {
     const std::pair<const char*, int> cases[] = {
-        {"keys\n", 1},          {"keys y\nat 0 y\n", 2}, {"at 5\n", 1},          {"at x5 y\n", 1},
-        {"at -3 y\n", 1},       {"at +3 y\n", 1},        {"keys Space\n", 1},    {"keys y\nKeys y\n", 2},
-        {"keys yy\n", 1},       {"#\n\nfire y\n", 3},    {"keys y\r\r\n", 1},    {"keys y\fx\n", 1},
-        {"keys y,space\n", 1},  {"at 1.5 y\n", 1},       {" # not a comment\n", 1},
+        {"keys\n", 1},         {"keys y\nat 0 y\n", 2}, {"at 5\n", 1},
+        {"at x5 y\n", 1},      {"at -3 y\n", 1},        {"at +3 y\n", 1},
+        {"keys Space\n", 1},   {"keys y\nKeys y\n", 2}, {"keys yy\n", 1},
+        {"#\n\nfire y\n", 3},  {"keys y\r\r\n", 1},     {"keys y\fx\n", 1},
+        {"keys y,space\n", 1}, {"at 1.5 y\n", 1},       {" # not a comment\n", 1},
     };
     for (const auto& [text, line] : cases) {
         const auto parsed = parseScript(text);
@@ -67,7 +68,8 @@ ScriptRun play(const std::string& text, std::uint64_t frames = 0, bool logSound 
     ScriptRun run;
     auto parsed = parseScript(text);
     EXPECT_TRUE(std::holds_alternative<Script>(parsed)) << text;
-    run.host = std::make_unique<ReplayHost>(std::get<Script>(std::move(parsed)), ReplayHost::Options{frames, logSound ? run.sound.get() : nullptr});
+    run.host = std::make_unique<ReplayHost>(std::get<Script>(std::move(parsed)),
+                                            ReplayHost::Options{frames, logSound ? run.sound.get() : nullptr});
     run.program = std::make_unique<Program>(*run.host);
     run.host->onFrameShot([&run](std::uint64_t) { run.shots.push_back(run.program->machine.screen.pixels()); });
     run.reason = run.host->play(*run.program);
@@ -157,13 +159,13 @@ TEST(StateJson, HoldsExactlyTheGameFieldsFramesAndGenerator) {
         names.insert(json.substr(start, json.find('"', start) - start));
     }
     const std::set<std::string> expected = {
-        "shipX",     "shipY",     "speed",      "climb",     "moved",       "flameShown",   "flameY",
-        "key",       "lastChar",  "fuel",       "laser",     "shotActive",  "shotX",        "shotY",
-        "shotStep",  "score",     "sectors",    "distance",  "spawned",     "markerCount",  "markerX",
-        "markerY",   "orbCount",  "orbX",       "orbY",      "cruiserCount", "cruiserX",    "cruiserY",
-        "boltActive", "boltX",    "boltY",      "boltStep",  "satelliteCount", "satelliteX", "satelliteY",
-        "baseX",     "baseY",     "baseFresh",  "docked",    "debrisX",     "debrisY",      "debrisDX",
-        "debrisDY",  "rating",    "frames",     "rng"};
+        "shipX",      "shipY",    "speed",     "climb",    "moved",          "flameShown",  "flameY",
+        "key",        "lastChar", "fuel",      "laser",    "shotActive",     "shotX",       "shotY",
+        "shotStep",   "score",    "sectors",   "distance", "spawned",        "markerCount", "markerX",
+        "markerY",    "orbCount", "orbX",      "orbY",     "cruiserCount",   "cruiserX",    "cruiserY",
+        "boltActive", "boltX",    "boltY",     "boltStep", "satelliteCount", "satelliteX",  "satelliteY",
+        "baseX",      "baseY",    "baseFresh", "docked",   "debrisX",        "debrisY",     "debrisDX",
+        "debrisDY",   "rating",   "frames",    "rng"};
     EXPECT_EQ(names, expected);
     EXPECT_NE(json.find("\"key\": \"\""), std::string::npos);
     EXPECT_NE(json.find("\"orbX\": [291, 0, 0, 0, 0, 0, 0, 0, 0, 0]"), std::string::npos);

@@ -1,3 +1,5 @@
+#include "platform/Screen.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Screen.hpp"
 #include "support/Pictures.hpp"
 
 namespace quorevan {
@@ -33,7 +34,8 @@ TEST(ScreenLine, SplitsAShallowLineAtItsMiddle) {
     Points expected;
     for (int x = 100; x <= 104; ++x) expected.emplace_back(x, 100);
     for (int x = 105; x <= 110; ++x) expected.emplace_back(x, 99);
-    std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+    std::sort(expected.begin(), expected.end(),
+              [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
     EXPECT_EQ(litPixels(screen), expected);
 }
 
@@ -137,7 +139,10 @@ TEST(ScreenSprite, CornersOffTheScreen) {
     };
     // A negative corner lands on the edge; a far corner off the screen clips.
     const Case cases[] = {
-        {-5, 10, 0, 10, 4, 3}, {7, -2, 7, 0, 4, 3}, {-9, -9, 0, 0, 4, 3}, {318, 198, 318, 198, 2, 2},
+        {-5, 10, 0, 10, 4, 3},
+        {7, -2, 7, 0, 4, 3},
+        {-9, -9, 0, 0, 4, 3},
+        {318, 198, 318, 198, 2, 2},
     };
     for (const Case& c : cases) {
         Screen screen;

@@ -1,9 +1,10 @@
+#include "platform/Speaker.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/Rng.hpp"
-#include "platform/Speaker.hpp"
 #include "support/FakeHost.hpp"
 
 namespace quorevan {
@@ -13,14 +14,14 @@ using testing::FakeHost;
 using testing::ToneEvent;
 
 TEST(Pitch, EqualTemperedFromA440) {
-    const std::tuple<int, char, int> cases[] = {
-        {0, 'C', 65}, {2, 'A', 440}, {6, 'B', 7902}, {0, 'A', 110}, {1, 'D', 147}, {4, 'C', 1047}};
+    const std::tuple<int, char, int> cases[] = {{0, 'C', 65},  {2, 'A', 440}, {6, 'B', 7902},
+                                                {0, 'A', 110}, {1, 'D', 147}, {4, 'C', 1047}};
     for (const auto& [octave, note, hz] : cases) EXPECT_EQ(notePitchHz(octave, note), hz) << octave << note;
 }
 
 TEST(Duration, WholeThirtySecondsOfATickHalvesUp) {
-    const std::pair<double, int> cases[] = {{0.5, 16}, {0.1, 3}, {1.0, 32}, {10.0, 320}, {4.0, 128},
-                                            {0.01f, 0}, {0.02f, 1}, {0.04f, 1}, {0.05f, 2}, {0.30f, 10},
+    const std::pair<double, int> cases[] = {{0.5, 16},   {0.1, 3},      {1.0, 32},           {10.0, 320}, {4.0, 128},
+                                            {0.01f, 0},  {0.02f, 1},    {0.04f, 1},          {0.05f, 2},  {0.30f, 10},
                                             {0.32f, 10}, {1.0 / 64, 1}, {1.0 / 64 - 1e-9, 0}};
     for (const auto& [ticks, expected] : cases) EXPECT_EQ(durationTicks32(ticks), expected) << ticks;
 }

@@ -1,9 +1,10 @@
+#include "images/Sprites.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "images/Sprites.hpp"
 #include "platform/Rng.hpp"
 #include "support/Pictures.hpp"
 

@@ -19,6 +19,8 @@ struct Design {
 
 constexpr int artLength = 64;
 
+// Each glyph is drawn as its eight rows; keep the formatter away from them.
+// clang-format off
 constexpr Design designs[] = {
     {24, "...#...."  // up arrow
          "..###..."
@@ -813,6 +815,7 @@ constexpr Design designs[] = {
           "........"
           "........"},
 };
+// clang-format on
 
 constexpr bool wellDrawn(const char* art) {
     for (int i = 0; i < artLength; ++i) {

@@ -14,7 +14,7 @@
 namespace quorevan {
 class Keyboard;
 struct Program;
-}
+}  // namespace quorevan
 
 namespace quorevan::replay {
 
@@ -32,7 +32,7 @@ struct RunEnded {
 class ReplayHost final : public Host {
 public:
     struct Options {
-        std::uint64_t lastFrame = 0;      // 0: no limit
+        std::uint64_t lastFrame = 0;       // 0: no limit
         std::ostream* soundLog = nullptr;  // the tone log goes straight out, so frames never grow a buffer
     };
     using FrameShot = std::function<void(std::uint64_t frame)>;

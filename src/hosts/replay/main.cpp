@@ -177,7 +177,8 @@ int main(int argc, char** argv) {
         written = writeOut(snap.file, screenPgm(pixels)) && written;
     }
     if (args.state) {
-        written = writeOut(*args.state, stateJson(program->game, host.frames(), program->machine.rng.state())) && written;
+        written =
+            writeOut(*args.state, stateJson(program->game, host.frames(), program->machine.rng.state())) && written;
     }
     if (soundLog != nullptr) {
         soundLog->flush();
