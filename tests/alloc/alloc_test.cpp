@@ -16,6 +16,7 @@
 #include "flow/Program.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/replay/Script.hpp"
+#include "support/SteadyPilot.hpp"
 
 namespace {
 
@@ -142,29 +143,6 @@ std::uint32_t eventsBetween(const GameState& before, const GameState& after) {
     return events;
 }
 
-// A steady player: full speed, a cruising height (low over a supply base, to refuel), and
-// the laser whenever nothing else needs the frame's one key.
-const char* pilotKey(const GameState& g) {
-    if (g.speed < 11) return "6";
-    // A base is announced well before it shows: time enough to sink to its row.
-    const bool baseAhead = g.baseX != 0 && g.docked == 0;
-    const int below = (baseAhead ? 154 : 90) - g.shipY;
-    // Every motion key costs fuel: steer only when off by more than the slack (small
-    // over the base, whose docking rows are few), level out when close.
-    const int slack = baseAhead ? 3 : 25;
-    int climb = g.climb;
-    if (below > slack) {
-        climb = 2;
-    } else if (below < -slack) {
-        climb = -2;
-    } else if ((g.climb > 0 && below <= 4) || (g.climb < 0 && below >= -4)) {
-        climb = 0;
-    }
-    if (g.climb < climb) return "2";
-    if (g.climb > climb) return "8";
-    return "space";
-}
-
 struct FrameRecord {
     std::uint64_t number = 0;
     std::uint64_t heapCalls = 0;  // allocations and frees from the frame's start to its end
@@ -205,7 +183,7 @@ public:
         events_ |= bit(Event::keyStep);
         runner_.beforeKeyStep(g);
         if (work_) work_();
-        if (keyboard_->waiting() == 0) keyboard_->type(replay::keyNamed(pilotKey(g)));
+        if (keyboard_->waiting() == 0) keyboard_->type(replay::keyNamed(testing::SteadyPilot{}.keyFor(g)));
     }
     void frameEnds(const GameState& g) override {
         frameOver(g);
