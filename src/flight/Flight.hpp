@@ -30,6 +30,8 @@ void explodeShip(GameState& g, Machine& m);
 
 // Reprints the heads-up numbers where the play-field shows them.
 void printScore(const GameState& g, Machine& m);
+// Every change of score but a sector's: held at the 16-bit ends, then reprinted.
+void changeScore(GameState& g, Machine& m, int points);
 void printSectors(const GameState& g, Machine& m);
 
 }  // namespace quorevan

@@ -7,6 +7,11 @@ void printScore(const GameState& g, Machine& m) {
     m.screen.printNumber(g.score);
 }
 
+void changeScore(GameState& g, Machine& m, int points) {
+    g.score = clamped16(g.score + points);
+    printScore(g, m);
+}
+
 void printSectors(const GameState& g, Machine& m) {
     m.screen.locate(1, 31);
     m.screen.printNumber(g.sectors);

@@ -38,8 +38,7 @@ void explodeShip(GameState& g, Machine& m) {
             screen.putSprite(g.shipX, g.shipY, m.sprites.ship);
         }
     }
-    g.score = clamped16(g.score - 10);
-    printScore(g, m);
+    changeScore(g, m, -10);
 }
 
 GameFlow shipHit(GameState& g, Machine& m) {

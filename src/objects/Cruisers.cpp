@@ -6,11 +6,6 @@ namespace quorevan {
 
 namespace {
 
-void printScoreChange(GameState& g, Machine& m, int points) {
-    g.score = clamped16(g.score + points);
-    printScore(g, m);
-}
-
 // The cruiser's own move; every exit leads on to the firing test.
 GameFlow moveCruiser(GameState& g, Machine& m, int i) {
     std::int16_t& x = g.cruiserX[at(i)];
@@ -28,7 +23,7 @@ GameFlow moveCruiser(GameState& g, Machine& m, int i) {
     x = static_cast<std::int16_t>(nearest(static_cast<float>(x - g.speed) - extra));
     if (x < 20) {
         x = 0;
-        printScoreChange(g, m, -20);
+        changeScore(g, m, -20);
         return GameFlow::continues;
     }
     const float drift = static_cast<float>(signOf(g.shipY - y) * i) * m.rng.rnd();
@@ -40,7 +35,7 @@ GameFlow moveCruiser(GameState& g, Machine& m, int i) {
     }
     if (shotHits(g, x, y, cruiserReach)) {
         m.speaker.play(tuneMid);
-        printScoreChange(g, m, 20);
+        changeScore(g, m, 20);
         x = 0;
         endShot(g, m);
         return GameFlow::continues;

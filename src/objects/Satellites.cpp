@@ -26,8 +26,7 @@ GameFlow updateSatellite(GameState& g, Machine& m, int i) {
         m.speaker.play(tuneMid);
         x = 0;
         endShot(g, m);
-        g.score = clamped16(g.score + 1);
-        printScore(g, m);
+        changeScore(g, m, 1);
         return GameFlow::continues;
     }
     if (touchesShip(g, x, y)) {

@@ -18,8 +18,7 @@ void refuel(GameState& g, Machine& m) {
         m.screen.line(x, 192, x, 196, 1);
         m.speaker.sound(4 * x + 40, 0.1);
     }
-    g.score = clamped16(g.score - 100);
-    printScore(g, m);
+    changeScore(g, m, -100);
 }
 
 void updateSupplyBase(GameState& g, Machine& m) {
