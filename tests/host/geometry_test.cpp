@@ -43,6 +43,20 @@ TEST(PictureGeometry, LargestWholeVerticalScaleCentredWithBars) {
     }
 }
 
+TEST(PictureGeometry, SharpPictureFillsAtFourByThreeWithWholeRepeats) {
+    const std::pair<Size, SharpPicture> cases[] = {
+        {{800, 600}, {{0, 0, 800, 600}, 2, 3}},        // the page exactly 4:3
+        {{1920, 1080}, {{240, 0, 1440, 1080}, 4, 5}},  // wide: bars left and right
+        {{1080, 1920}, {{0, 555, 1080, 810}, 3, 4}},   // tall: bars above and below
+        {{1600, 1200}, {{0, 0, 1600, 1200}, 5, 6}},    // both ways whole: no stretch left
+        {{300, 200}, {{17, 0, 267, 200}, 1, 1}},       // smaller than the source across
+        {{0, 0}, {{0, 0, 1, 1}, 1, 1}},                // a page not laid out yet
+    };
+    for (const auto& [drawable, picture] : cases) {
+        EXPECT_EQ(sharpPicture(drawable), picture) << drawable.width << "x" << drawable.height;
+    }
+}
+
 TEST(PictureGeometry, NearestPixelsAreSharpAndEven) {
     // Every source pixel is shown, in order, as a run whose width differs by at most one.
     for (const int length : {267, 533, 800, 1067, 1333, 1600, 200, 600, 1000, 150}) {

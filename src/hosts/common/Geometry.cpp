@@ -43,6 +43,20 @@ Rect pictureRect(Size drawable) {
             picture.height};
 }
 
+SharpPicture sharpPicture(Size drawable) {
+    const int width = std::max(drawable.width, 1);
+    const int height = std::max(drawable.height, 1);
+    Size picture{pictureWidthFor(height), height};
+    if (picture.width > width) {
+        picture = {width, (width * pictureAspectHeight * 2 + pictureAspectWidth) / (pictureAspectWidth * 2)};
+    }
+    picture.width = std::clamp(picture.width, 1, width);
+    picture.height = std::clamp(picture.height, 1, height);
+    return {{(width - picture.width) / 2, (height - picture.height) / 2, picture.width, picture.height},
+            std::max(1, picture.width / screenWidth),
+            std::max(1, picture.height / screenHeight)};
+}
+
 std::vector<int> nearestMap(int length, int sourceLength) {
     std::vector<int> map(static_cast<std::size_t>(std::max(length, 0)));
     for (int i = 0; i < length; ++i) {

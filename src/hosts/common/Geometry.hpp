@@ -32,6 +32,18 @@ Size defaultWindowSize(Size usableDesktop);
 // Where the picture goes in a drawable: the largest whole vertical scale that fits, in 4:3,
 // centred with black bars; a drawable smaller than one scale gets the largest 4:3 that fits.
 Rect pictureRect(Size drawable);
+// The picture as large as a drawable allows in 4:3, centred, drawn sharp but without gaps: each
+// source pixel is first repeated a whole number of times across and down (the most that fit),
+// and that picture is stretched smoothly over `rect`. The stretch only blends the seams between
+// repeated pixels, so every source pixel keeps its own colour at its centre.
+struct SharpPicture {
+    Rect rect;
+    int repeatAcross = 1;
+    int repeatDown = 1;
+    friend bool operator==(const SharpPicture&, const SharpPicture&) = default;
+};
+SharpPicture sharpPicture(Size drawable);
+
 // For each of `length` output pixels, the source pixel of `sourceLength` it shows (nearest).
 std::vector<int> nearestMap(int length, int sourceLength);
 

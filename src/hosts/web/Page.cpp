@@ -1,0 +1,40 @@
+#include "hosts/web/Page.hpp"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+// clang-format off
+EM_JS(double, jsNowMs, (), { return performance.now(); });
+EM_JS(void, jsPresent, (const void* rgba), { Module.quorevanPage.present(rgba); });
+EM_JS(double, jsAudioTaken, (), { return Module.quorevanPage.audioTaken(); });
+EM_JS(void, jsAudioPush, (const void* samples, int count), { Module.quorevanPage.audioPush(samples, count); });
+EM_JS(void, jsPadChanged, (int pad), { Module.quorevanPage.padChanged(pad); });
+EM_JS(char*, jsLoadSettings, (), {
+    const text = Module.quorevanPage.loadSettings();
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+EM_JS(void, jsSaveSettings, (const char* text), { Module.quorevanPage.saveSettings(UTF8ToString(text)); });
+// clang-format on
+
+namespace quorevan::web {
+
+double pageNowMs() { return jsNowMs(); }
+void pagePresent(const std::uint8_t* rgba) { jsPresent(rgba); }
+double pageAudioTaken() { return jsAudioTaken(); }
+void pageAudioPush(const std::int16_t* samples, int count) { jsAudioPush(samples, count); }
+void pagePadChanged(int pad) { jsPadChanged(pad); }
+
+std::string pageLoadSettings() {
+    char* text = jsLoadSettings();
+    std::string result = text;
+    std::free(text);
+    return result;
+}
+
+void pageSaveSettings(const std::string& text) { jsSaveSettings(text.c_str()); }
+
+}  // namespace quorevan::web

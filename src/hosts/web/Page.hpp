@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The calls the game makes into its page (page.js): the picture, the sound device, the pad,
+// the settings in local storage. Everything else of the browser stays on the page's side.
+namespace quorevan::web {
+
+// The page's steady clock, in milliseconds.
+double pageNowMs();
+// A 320x200 picture, 4 bytes a pixel (RGBA), to draw now.
+void pagePresent(const std::uint8_t* rgba);
+// Samples the audio device has taken from what it was handed; negative when there is none.
+double pageAudioTaken();
+// Hands the audio device the next samples.
+void pageAudioPush(const std::int16_t* samples, int count);
+void pagePadChanged(int pad);
+std::string pageLoadSettings();
+void pageSaveSettings(const std::string& text);
+
+}  // namespace quorevan::web

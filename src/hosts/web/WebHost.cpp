@@ -1,0 +1,199 @@
+#include "hosts/web/WebHost.hpp"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "flight/Machine.hpp"
+#include "hosts/common/Palette.hpp"
+#include "hosts/common/PcCharacters.hpp"
+#include "hosts/web/Page.hpp"
+
+namespace quorevan::web {
+
+namespace {
+
+int millisecondsUntil(std::int64_t nanoseconds) {
+    const std::int64_t ms = (nanoseconds + 999'999) / 1'000'000;
+    return static_cast<int>(std::clamp<std::int64_t>(ms, 1, WebHost::longestSleepMs));
+}
+
+}  // namespace
+
+WebHost::WebHost(bool sound, int framesPerSecond)
+    : sound_(sound),
+      pacer_(framesPerSecond),
+      pictureNanoseconds_(1'000'000'000 / std::max(framesPerSecond, 1)),
+      start_(nowNanoseconds()),
+      rgba_(static_cast<std::size_t>(screenWidth * screenHeight * 4), 255) {
+    clock_.rendered(0, start_);
+    pad_.programBegins();
+}
+
+// The page's clock without the time the tab spent hidden: to the game it never passed.
+std::int64_t WebHost::nowNanoseconds() const {
+    const double ms = (hidden_ ? hiddenSinceMs_ : pageNowMs()) - hiddenTotalMs_;
+    return static_cast<std::int64_t>(std::llround(ms * 1e6));
+}
+
+void WebHost::setHidden(bool hidden) {
+    if (hidden == hidden_) return;
+    if (hidden) {
+        hiddenSinceMs_ = pageNowMs();
+    } else {
+        hiddenTotalMs_ += pageNowMs() - hiddenSinceMs_;
+    }
+    hidden_ = hidden;
+}
+
+std::int64_t WebHost::clockSamples() {
+    const std::int64_t now = nowNanoseconds();
+    const std::int64_t samples = sound_ ? clock_.samplesAt(now) : host::samplesIn(now - start_);
+    lastClock_ = std::max(lastClock_, samples);
+    return lastClock_;
+}
+
+std::int64_t WebHost::nowTicks32() {
+    feedSound();
+    return host::ticks32AtSample(clockSamples());
+}
+
+// Keeps the device's queue `bufferSamples` ahead of what it has played, a request at a time.
+void WebHost::feedSound() {
+    if (!sound_ || hidden_) return;
+    const double taken = pageAudioTaken();
+    if (taken < 0.0) return;
+    const auto wanted = static_cast<std::int64_t>(taken) + bufferSamples;
+    bool rendered = false;
+    while (signal_.position() < wanted) {
+        signal_.render(chunk_);
+        pageAudioPush(chunk_.data(), requestSamples);
+        if (test_.enabled && test_.samples.size() < longestTestRecording) {
+            test_.samples.insert(test_.samples.end(), chunk_.begin(), chunk_.end());
+        }
+        rendered = true;
+    }
+    if (rendered) clock_.rendered(signal_.position(), nowNanoseconds());
+}
+
+void WebHost::toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
+    if (test_.enabled) test_.tones.push_back({frequencyHz, startTicks32, durationTicks32});
+    if (!sound_) return;
+    const std::int64_t lateBefore = signal_.lateSamples();
+    signal_.tone(frequencyHz, startTicks32, durationTicks32);
+    if (signal_.lateSamples() > lateBefore) clock_.lengthenLead(requestSamples, longestLeadSamples);
+}
+
+void WebHost::speakerStopped(std::int64_t atTicks32) {
+    if (test_.enabled) test_.tones.push_back({0, atTicks32, -1});
+    if (sound_) signal_.stop(atTicks32);
+}
+
+void WebHost::waitUntilTicks32(std::int64_t ticks32) {
+    present();
+    const std::int64_t target = host::firstSampleReaching(ticks32);
+    for (;;) {
+        feedSound();
+        const std::int64_t remaining = target - clockSamples();
+        if (remaining <= 0) return;
+        sleepFor(millisecondsUntil(host::nanosecondsFor(remaining)));
+    }
+}
+
+void WebHost::awaitKey() {
+    present();
+    while (machine_ != nullptr && machine_->keyboard.waiting() == 0) sleepFor(longestSleepMs);
+}
+
+void WebHost::gameBegins(const GameState&) {
+    followPad();
+    pad_.gameBegins();
+    followPad();
+    pacer_.restart();
+}
+
+void WebHost::frameBegins(const GameState&) { ++frames_; }
+
+void WebHost::frameEnds(const GameState&) {
+    present();
+    if (test_.holdAfterFrame != 0 && frames_ == test_.holdAfterFrame) {
+        test_.holding = true;
+        while (test_.holding) sleepFor(longestSleepMs);
+        pacer_.restart();
+    }
+    sleepUntil(pacer_.deadlineAfterFrame(nowNanoseconds()));
+}
+
+void WebHost::gameEnds(const GameState&) {
+    followPad();
+    pad_.gameEnds();
+    present();
+}
+
+void WebHost::moment(Moment moment) {
+    present();
+    // Each picture of the image build stands for a frame's time; the farewell long enough to read.
+    const std::int64_t hold = moment == Moment::farewellShown ? farewellNanoseconds : pictureNanoseconds_;
+    sleepUntil(nowNanoseconds() + hold);
+}
+
+void WebHost::sleepUntil(std::int64_t deadlineNanoseconds) {
+    for (;;) {
+        const std::int64_t remaining = deadlineNanoseconds - nowNanoseconds();
+        if (remaining <= 0) return;
+        sleepFor(millisecondsUntil(remaining));
+    }
+}
+
+void WebHost::sleepFor(int ms) {
+    feedSound();
+    emscripten_sleep(static_cast<unsigned>(ms));
+    // A hidden tab stops the run here, wherever the game waits; the page wakes it on its return.
+    while (hidden_) emscripten_sleep(100);
+    followPad();
+}
+
+void WebHost::type(KeyText key) {
+    if (machine_ == nullptr) return;
+    if (machine_->keyboard.type(key)) pad_.typed(key);
+}
+
+void WebHost::typeText(std::string_view utf8) {
+    for (const KeyText& key : host::typedTexts(utf8)) type(key);
+}
+
+void WebHost::pressNamed(std::string_view keyName) {
+    if (const auto key = namedKeyText(keyName)) type(*key);
+}
+
+void WebHost::followPad() {
+    if (machine_ != nullptr) pad_.read(machine_->keyboard.waiting());
+    if (pad_.pad() == shownPad_) return;
+    shownPad_ = pad_.pad();
+    pagePadChanged(static_cast<int>(shownPad_));
+}
+
+const Screen* WebHost::screen() const { return machine_ != nullptr ? &machine_->screen : nullptr; }
+
+// Draws only a picture that changed: a waiting game costs the page nothing.
+void WebHost::present() {
+    followPad();
+    if (machine_ == nullptr) return;
+    const Screen& screen = machine_->screen;
+    const std::array<int, 3> look = {static_cast<int>(screen.mode()), screen.background(), screen.palette()};
+    if (shown_ && look == shownLook_ && screen.pixels() == shownPixels_) return;
+    const auto colours = host::displayColours(screen.mode(), screen.background(), screen.palette());
+    for (std::size_t i = 0; i < screen.pixels().size(); ++i) {
+        const host::Rgb c = colours[screen.pixels()[i] & 3];
+        rgba_[4 * i] = c.r;
+        rgba_[4 * i + 1] = c.g;
+        rgba_[4 * i + 2] = c.b;
+    }
+    pagePresent(rgba_.data());
+    shown_ = true;
+    shownLook_ = look;
+    shownPixels_ = screen.pixels();
+}
+
+}  // namespace quorevan::web

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "hosts/common/FramePacer.hpp"
+#include "hosts/common/SoundClock.hpp"
+#include "hosts/common/SpeakerSignal.hpp"
+#include "hosts/web/WebKeys.hpp"
+#include "platform/Host.hpp"
+#include "platform/Screen.hpp"
+
+namespace quorevan {
+struct Machine;
+}
+
+namespace quorevan::web {
+
+// What a test page may ask of the host: to stop after a given frame, and to keep the tones and
+// samples it made. None of it changes what the game decides, only when it goes on.
+struct TestRecord {
+    struct Tone {
+        int frequencyHz;
+        std::int64_t startTicks32;
+        int durationTicks32;  // -1: the speaker was stopped at startTicks32
+    };
+    bool enabled = false;
+    std::int64_t holdAfterFrame = 0;  // 0: never
+    bool holding = false;
+    std::vector<Tone> tones;
+    std::vector<std::int16_t> samples;
+};
+
+// Runs the game in a browser tab. The game's waits sleep through Asyncify, giving the page its
+// events; the sound clock is the audio device's (the steady clock's when there is none); a
+// hidden tab stops the game, its clocks and its pace, and lets it go on as if no time passed.
+class WebHost final : public Host {
+public:
+    // Samples rendered at a time, and how far ahead of the device the rendering keeps: the page
+    // wakes at least every 10 ms, and the device must never run dry in between.
+    static constexpr int requestSamples = 480;
+    static constexpr int bufferSamples = 4 * requestSamples;
+    // The game queues its next tone in the same thread, before any more is rendered, so a short
+    // lead suffices; a tab held up past it still grows the lead as on the desktop.
+    static constexpr int leadSamples = requestSamples;
+    static constexpr int longestLeadSamples = 10 * requestSamples;
+    static constexpr int longestSleepMs = 10;
+    static constexpr std::int64_t farewellNanoseconds = 1'500'000'000;
+    static constexpr std::size_t longestTestRecording = 60 * host::sampleRateHz;
+
+    WebHost(bool sound, int framesPerSecond);
+
+    void attach(Machine& machine) { machine_ = &machine; }
+
+    std::int64_t nowTicks32() override;
+    void waitUntilTicks32(std::int64_t ticks32) override;
+    void toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) override;
+    void speakerStopped(std::int64_t atTicks32) override;
+    void awaitKey() override;
+    void gameBegins(const GameState&) override;
+    void frameBegins(const GameState&) override;
+    void frameEnds(const GameState&) override;
+    void gameEnds(const GameState&) override;
+    void moment(Moment moment) override;
+
+    // From the page.
+    void type(KeyText key);
+    void typeText(std::string_view utf8);
+    void pressNamed(std::string_view keyName);
+    void setHidden(bool hidden);
+
+    std::int64_t frames() const { return frames_; }
+    TestRecord& test() { return test_; }
+    const Screen* screen() const;
+
+private:
+    std::int64_t nowNanoseconds() const;
+    std::int64_t clockSamples();
+    void feedSound();
+    void present();
+    void followPad();
+    // Sleeps once, up to `ms`, feeding the sound first; stays while the tab is hidden.
+    void sleepFor(int ms);
+    void sleepUntil(std::int64_t deadlineNanoseconds);
+
+    Machine* machine_ = nullptr;
+    bool sound_;
+    host::SpeakerSignal signal_;
+    host::SoundClock clock_{leadSamples, requestSamples, 250'000'000};
+    host::FramePacer pacer_;
+    std::int64_t pictureNanoseconds_;
+    std::int64_t start_;
+    std::int64_t lastClock_ = 0;
+    std::int64_t frames_ = 0;
+    bool hidden_ = false;
+    double hiddenSinceMs_ = 0.0;
+    double hiddenTotalMs_ = 0.0;
+    PadTracker pad_;
+    Pad shownPad_ = Pad::none;
+    bool shown_ = false;
+    Screen::Pixels shownPixels_{};
+    std::array<int, 3> shownLook_{};
+    std::vector<std::uint8_t> rgba_;
+    std::array<std::int16_t, requestSamples> chunk_{};
+    TestRecord test_;
+};
+
+}  // namespace quorevan::web

@@ -1,0 +1,130 @@
+// The game in a browser tab: entry points for the page (page.js), which owns the canvas, the
+// audio device and the browser's events, and calls in here.
+#include <emscripten.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "flow/Program.hpp"
+#include "hosts/common/Geometry.hpp"
+#include "hosts/common/Settings.hpp"
+#include "hosts/web/Page.hpp"
+#include "hosts/web/WebHost.hpp"
+
+using namespace quorevan;
+using namespace quorevan::web;
+
+namespace {
+
+// The PC's keyboard buffer held 15 keys.
+constexpr std::size_t typeAheadKeys = 15;
+constexpr int framesPerSecond = 20;
+
+// The one run of this page. The page is single-threaded and calls in only while the game
+// sleeps, so these are never touched by two callers at once.
+struct Session {
+    std::unique_ptr<WebHost> host;
+    std::unique_ptr<Program> program;
+    host::Settings settings;
+    std::string answer;  // the text last handed to the page
+    std::array<int, 6> layout{};
+};
+
+Session& session() {
+    static Session s;
+    return s;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Runs the program until the player leaves (the page calls it through Asyncify).
+EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
+    Session& s = session();
+    s.host = std::make_unique<WebHost>(sound != 0, framesPerSecond);
+    s.host->test().enabled = test != 0;
+    s.program = std::make_unique<Program>(*s.host, typeAheadKeys);
+    s.host->attach(s.program->machine);
+    runProgram(*s.program);
+    s.program.reset();
+}
+
+// Where the picture goes on a canvas of the given device pixels: x, y, width, height, and the
+// whole repeats across and down before the smooth stretch.
+EMSCRIPTEN_KEEPALIVE const int* quorevan_layout(int width, int height) {
+    const host::SharpPicture p = host::sharpPicture({width, height});
+    session().layout = {p.rect.x, p.rect.y, p.rect.width, p.rect.height, p.repeatAcross, p.repeatDown};
+    return session().layout.data();
+}
+
+EMSCRIPTEN_KEEPALIVE void quorevan_type_text(const char* utf8) {
+    if (session().host) session().host->typeText(utf8);
+}
+
+EMSCRIPTEN_KEEPALIVE void quorevan_press(const char* keyName) {
+    if (session().host) session().host->pressNamed(keyName);
+}
+
+EMSCRIPTEN_KEEPALIVE void quorevan_set_hidden(int hidden) {
+    if (session().host) session().host->setHidden(hidden != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* quorevan_setting(const char* key) {
+    Session& s = session();
+    if (s.settings.lines.empty()) s.settings = host::parseSettings(pageLoadSettings());
+    s.answer = s.settings.get(key).value_or("");
+    return s.answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void quorevan_set_setting(const char* key, const char* value) {
+    Session& s = session();
+    if (s.settings.lines.empty()) s.settings = host::parseSettings(pageLoadSettings());
+    s.settings.set(key, value);
+    pageSaveSettings(host::formatSettings(s.settings));
+}
+
+// Test hooks: what the test page checks against the runner and the desktop's renderer.
+EMSCRIPTEN_KEEPALIVE double quorevan_test_frames() { return session().host ? double(session().host->frames()) : 0.0; }
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* quorevan_test_screen() {
+    const Screen* screen = session().host ? session().host->screen() : nullptr;
+    return screen != nullptr ? screen->pixels().data() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE void quorevan_test_hold_after(double frame) {
+    if (session().host) session().host->test().holdAfterFrame = static_cast<std::int64_t>(frame);
+}
+
+EMSCRIPTEN_KEEPALIVE int quorevan_test_holding() { return session().host && session().host->test().holding ? 1 : 0; }
+
+EMSCRIPTEN_KEEPALIVE void quorevan_test_release() {
+    if (session().host) session().host->test().holding = false;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::int16_t* quorevan_test_samples() {
+    return session().host ? session().host->test().samples.data() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int quorevan_test_sample_count() {
+    return session().host ? static_cast<int>(session().host->test().samples.size()) : 0;
+}
+
+// The tones as text, one `START FREQ DUR` or `stop AT` a line, as the runner's tone log has them.
+EMSCRIPTEN_KEEPALIVE const char* quorevan_test_tones() {
+    Session& s = session();
+    s.answer.clear();
+    if (!s.host) return s.answer.c_str();
+    for (const TestRecord::Tone& t : s.host->test().tones) {
+        if (t.durationTicks32 < 0) {
+            s.answer += "stop " + std::to_string(t.startTicks32) + "\n";
+        } else {
+            s.answer += std::to_string(t.startTicks32) + " " + std::to_string(t.frequencyHz) + " " +
+                        std::to_string(t.durationTicks32) + "\n";
+        }
+    }
+    return s.answer.c_str();
+}
+
+}  // extern "C"
