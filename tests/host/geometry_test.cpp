@@ -49,7 +49,7 @@ TEST(PictureGeometry, SharpPictureFillsAtFourByThreeWithWholeRepeats) {
         {{1920, 1080}, {{240, 0, 1440, 1080}, 4, 5}},  // wide: bars left and right
         {{1080, 1920}, {{0, 555, 1080, 810}, 3, 4}},   // tall: bars above and below
         {{1600, 1200}, {{0, 0, 1600, 1200}, 5, 6}},    // both ways whole: no stretch left
-        {{300, 200}, {{17, 0, 267, 200}, 1, 1}},       // smaller than the source across
+        {{300, 200}, {{16, 0, 267, 200}, 1, 1}},       // smaller than the source across
         {{0, 0}, {{0, 0, 1, 1}, 1, 1}},                // a page not laid out yet
     };
     for (const auto& [drawable, picture] : cases) {

@@ -29,6 +29,7 @@ struct Session {
     host::Settings settings;
     std::string answer;  // the text last handed to the page
     std::array<int, 6> layout{};
+    std::int64_t holdAfterFrame = 0;  // a test's, kept for the next run too
 };
 
 Session& session() {
@@ -45,6 +46,7 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     Session& s = session();
     s.host = std::make_unique<WebHost>(sound != 0, framesPerSecond);
     s.host->test().enabled = test != 0;
+    s.host->test().holdAfterFrame = s.holdAfterFrame;
     s.program = std::make_unique<Program>(*s.host, typeAheadKeys);
     s.host->attach(s.program->machine);
     runProgram(*s.program);
@@ -94,7 +96,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* quorevan_test_screen() {
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_test_hold_after(double frame) {
-    if (session().host) session().host->test().holdAfterFrame = static_cast<std::int64_t>(frame);
+    Session& s = session();
+    s.holdAfterFrame = static_cast<std::int64_t>(frame);
+    if (s.host) s.host->test().holdAfterFrame = s.holdAfterFrame;
 }
 
 EMSCRIPTEN_KEEPALIVE int quorevan_test_holding() { return session().host && session().host->test().holding ? 1 : 0; }

@@ -1,0 +1,311 @@
+// End-to-end runs of the web page in Debian's headless Chromium. Serves the built folder on
+// 127.0.0.1 with a plain static server (no special headers), drives the page with
+// puppeteer-core and checks what a player sees and hears against the headless runner and the
+// desktop's speaker signal. One case a run:
+//
+//   node web_test.mjs --web DIR --replay BIN --render BIN CASE
+//
+// Exit status 0 when the case holds, 1 when it does not, 77 when the browser or the driver is
+// missing.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const SKIP = 77;
+const here = fileURLToPath(new URL('.', import.meta.url));
+const COLOUR = [0x000000, 0x55ffff, 0xff55ff, 0xffffff];
+const GREY = [0x000000, 0xcccccc, 0x888888, 0xffffff];
+const samplesAt = (ticks32) => Math.floor((ticks32 * 7500) / 91);
+
+class Failure extends Error {}
+function check(condition, message) {
+  if (!condition) throw new Failure(message);
+}
+
+function parseArguments() {
+  const args = process.argv.slice(2);
+  const options = {};
+  while (args.length > 1) {
+    const name = args.shift();
+    if (!name.startsWith('--')) throw new Failure('unknown argument ' + name);
+    options[name.slice(2)] = args.shift();
+  }
+  options.case = args.shift();
+  return options;
+}
+
+const options = parseArguments();
+const chromium = process.env.QUOREVAN_CHROMIUM || '/usr/bin/chromium';
+if (!existsSync(chromium)) {
+  console.log(`SKIP: no Chromium at ${chromium} (make deps installs it)`);
+  process.exit(SKIP);
+}
+let puppeteer;
+try {
+  puppeteer = (await import(join(here, 'node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js'))).default;
+} catch (e) {
+  console.log('SKIP: puppeteer-core is not installed in tests/web (make deps runs npm ci there)');
+  process.exit(SKIP);
+}
+if (!existsSync(join(options.web, 'quorevan.wasm'))) {
+  console.log(`SKIP: no web build in ${options.web} (emscripten missing?)`);
+  process.exit(SKIP);
+}
+
+const work = mkdtempSync(join(tmpdir(), 'quorevan-web-'));
+
+// --- the runner's pictures and tones --------------------------------------------------------
+
+function runner(script, extra) {
+  const path = join(work, 'script-' + Math.random().toString(36).slice(2));
+  writeFileSync(path, script);
+  execFileSync(options.replay, [...extra, path], { stdio: ['ignore', 'ignore', 'pipe'] });
+}
+
+function runnerSnapshot(script, when) {
+  const out = join(work, `snap-${when}.pgm`);
+  runner(script, ['--snap', `${when}:${out}`]);
+  const data = readFileSync(out);
+  // "P5\n320 200\n3\n" and then a byte a pixel.
+  const header = 'P5\n320 200\n3\n';
+  check(data.subarray(0, header.length).toString('latin1') === header, 'unexpected PGM header');
+  return Array.from(data.subarray(header.length));
+}
+
+function runnerSound(script) {
+  const out = join(work, 'sound');
+  runner(script, ['--sound', out]);
+  return readFileSync(out, 'utf8').trim().split('\n');
+}
+
+// --- the page -------------------------------------------------------------------------------
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+
+function serve(folder) {
+  const server = createServer((request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^\/+/, '');
+    const file = join(folder, path || 'index.html');
+    if (!file.startsWith(folder) || !existsSync(file)) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
+    response.end(readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function openPage(query = '?test') {
+  const server = await serve(normalize(options.web));
+  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+                `--user-data-dir=${join(work, 'profile')}`, '--window-size=800,600'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
+                                           defaultViewport: { width: 800, height: 600 } });
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(e.message));
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  await page.goto(base + 'index.html' + query);
+  await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+  const close = async () => {
+    await browser.close();
+    server.close();
+  };
+  return { page, errors, close, base };
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(page, what, fn, arg, timeout = 20000) {
+  try {
+    await page.waitForFunction(fn, { timeout, polling: 20 }, arg);
+  } catch (e) {
+    throw new Failure(`timed out waiting for ${what}`);
+  }
+}
+
+async function startGame(page) {
+  await page.keyboard.press('Enter');
+  await waitFor(page, 'the run to start', () => quorevanTest.running());
+}
+
+function comparePictures(name, got, want) {
+  check(got.length === want.length, `${name}: ${got.length} pixels, not ${want.length}`);
+  let wrong = 0;
+  let first = -1;
+  for (let i = 0; i < want.length; ++i) {
+    if (got[i] !== want[i]) {
+      ++wrong;
+      if (first < 0) first = i;
+    }
+  }
+  check(wrong === 0, `${name}: ${wrong} pixels differ, the first at (${first % 320}, ${Math.floor(first / 320)}):` +
+                     ` ${got[first]?.toString(16)} for ${want[first]?.toString(16)}`);
+}
+
+// The canvas and the game's own screen both against the runner's picture.
+async function checkPicture(page, name, want, colours) {
+  const screen = await page.evaluate(() => quorevanTest.screen());
+  comparePictures(name + ' (screen)', screen, want);
+  const canvas = await page.evaluate(() => quorevanTest.canvasAtPixelCentres());
+  comparePictures(name + ' (canvas)', canvas, want.map((c) => colours[c]));
+}
+
+function checkNoErrors(errors) {
+  check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+}
+
+// --- the cases ------------------------------------------------------------------------------
+
+const cases = {
+  // After the start gesture: the title and its tones, then the colour question, exactly.
+  async question() {
+    const { page, errors, close } = await openPage();
+    try {
+      const overlay = await page.$eval('#overlay', (e) => getComputedStyle(e).display);
+      check(overlay !== 'none', 'no start overlay before the gesture');
+      await startGame(page);
+      const want = runnerSnapshot('', 'end');
+      await waitFor(page, 'the colour question', (w) => {
+        const s = quorevanTest.screen();
+        return s !== null && s.every((c, i) => c === w[i]);
+      }, want, 15000);
+      await sleep(200);  // let the last picture reach the canvas
+      await checkPicture(page, 'colour question', want, COLOUR);
+      checkNoErrors(errors);
+    } finally {
+      await close();
+    }
+  },
+
+  // Keys typed at known frames give the runner's play-field of the same frame; the browser acts
+  // on none of them.
+  async play() {
+    const { page, errors, close } = await openPage();
+    try {
+      await page.evaluate(() => {
+        window.notPrevented = [];
+        window.addEventListener('keydown', (e) => { if (!e.defaultPrevented) notPrevented.push(e.key); });
+        quorevanTest.holdAfter(10);
+      });
+      await startGame(page);
+      await page.keyboard.type('y');
+      await page.keyboard.type('g');
+      await waitFor(page, 'frame 10', () => quorevanTest.holding(), undefined, 30000);
+      await page.keyboard.press('ArrowUp');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowRight');
+      await page.evaluate(() => { quorevanTest.holdAfter(30); quorevanTest.release(); });
+      await waitFor(page, 'frame 30', () => quorevanTest.holding());
+      await sleep(100);
+      const script = 'keys y\nkeys g\nat 11 up right right\n';
+      await checkPicture(page, 'frame 30', runnerSnapshot(script, 30), COLOUR);
+      // Keys the browser would act on: space, the arrows, Backspace, F-keys.
+      await page.evaluate(() => quorevanTest.holdAfter(40));
+      for (const key of ['Space', 'ArrowDown', 'ArrowLeft', 'PageDown', 'Backspace', 'F5', 'F1', 'Tab', 'Slash']) {
+        await page.keyboard.press(key);
+      }
+      await page.evaluate(() => quorevanTest.release());
+      await waitFor(page, 'frame 40', () => quorevanTest.holding());
+      const state = await page.evaluate(() => ({ x: scrollX, y: scrollY, prevented: notPrevented,
+                                                 url: location.href }));
+      check(state.x === 0 && state.y === 0, `the page scrolled to ${state.x}, ${state.y}`);
+      check(state.prevented.length === 0, 'the browser was left keys: ' + state.prevented.join(' '));
+      check(state.url.endsWith('?test'), 'the page went to ' + state.url);
+      checkNoErrors(errors);
+    } finally {
+      await close();
+    }
+  },
+
+  // The grey answer: the instruction page and the play-field in greys.
+  async grey() {
+    const { page, errors, close } = await openPage();
+    try {
+      await page.evaluate(() => quorevanTest.holdAfter(5));
+      await startGame(page);
+      await page.keyboard.type('n');
+      await page.keyboard.type('g');
+      await waitFor(page, 'frame 5', () => quorevanTest.holding(), undefined, 30000);
+      await sleep(100);
+      await checkPicture(page, 'grey frame 5', runnerSnapshot('keys n\nkeys g\n', 5), GREY);
+      checkNoErrors(errors);
+    } finally {
+      await close();
+    }
+  },
+
+  // The title burst as the page rendered it, sample for sample the desktop's signal of the same
+  // tones; the tones themselves the runner's.
+  async sound() {
+    const { page, errors, close } = await openPage();
+    try {
+      await startGame(page);
+      check(await page.evaluate(() => quorevanTest.audioRunning()), 'the audio device is not running');
+      await waitFor(page, 'the 100 title tones and their end', () => {
+        const tones = quorevanTest.tones().trim().split('\n');
+        if (tones.length < 100) return false;
+        const last = tones[99].split(' ').map(Number);
+        const end = Math.floor(((last[0] + last[2]) * 7500) / 91);
+        return quorevanTest.samples().length > end + 4800;
+      }, undefined, 15000);
+      const tones = (await page.evaluate(() => quorevanTest.tones())).trim().split('\n');
+      const samples = await page.evaluate(() => quorevanTest.samples());
+      const want = runnerSound('');
+      check(tones.length === want.length, `${tones.length} tones, the runner ${want.length}`);
+      const start = Number(tones[0].split(' ')[0]);
+      let next = start;
+      for (let i = 0; i < want.length; ++i) {
+        const [t, f, d] = tones[i].split(' ').map(Number);
+        const [wf, wd] = want[i].split(' ').map(Number);
+        // The title's tones wait for each other: each starts where the one before ended.
+        check(f === wf && d === wd && t === next, `tone ${i + 1}: ${t} ${f} ${d}, the runner ${want[i]} at ${next}`);
+        next = t + d;
+      }
+      // The title's tones follow each other without a gap: 100 tones of half a tick.
+      const last = tones[99].split(' ').map(Number);
+      check(samplesAt(last[0] + last[2]) - samplesAt(start) === 131868, 'the title burst is not 131868 samples');
+      const rendered = execFileSync(options.render, [String(samples.length)], { input: tones.join('\n') + '\n' });
+      const desktop = new Int16Array(rendered.buffer, rendered.byteOffset, rendered.length / 2);
+      let wrong = 0;
+      let first = -1;
+      for (let i = 0; i < samples.length; ++i) {
+        if (samples[i] !== desktop[i]) {
+          ++wrong;
+          if (first < 0) first = i;
+        }
+      }
+      check(wrong === 0, `${wrong} of ${samples.length} samples differ from the desktop's, the first at ${first}`);
+      const loud = samples.slice(samplesAt(start), samplesAt(start) + 131868).filter((s) => Math.abs(s) > 3000);
+      check(loud.length > 100000, 'the title burst is not sounding');
+      checkNoErrors(errors);
+    } finally {
+      await close();
+    }
+  },
+};
+
+const run = cases[options.case];
+if (run === undefined) {
+  console.log('unknown case ' + options.case + '; cases: ' + Object.keys(cases).join(' '));
+  process.exit(2);
+}
+try {
+  await run();
+  console.log(`web.${options.case}: ok`);
+  process.exitCode = 0;
+} catch (e) {
+  console.log(`web.${options.case}: ${e instanceof Failure ? e.message : e.stack}`);
+  process.exitCode = 1;
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}
