@@ -294,6 +294,110 @@ const cases = {
   },
 };
 
+// A hidden tab stops the game with its clocks and its pace; back in view it goes on from there.
+cases.suspend = async () => {
+  const { page, errors, close } = await openPage();
+  try {
+    await page.evaluate(() => quorevanTest.holdAfter(5));
+    await startGame(page);
+    await page.keyboard.type('y');
+    await page.keyboard.type('g');
+    await waitFor(page, 'frame 5', () => quorevanTest.holding(), undefined, 30000);
+    await page.evaluate(() => quorevanTest.release());
+    await waitFor(page, 'frame 15', () => quorevanTest.frames() >= 15);
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await sleep(300);  // a frame or a sleep already begun ends
+    const before = await page.evaluate(() => ({ frames: quorevanTest.frames(), clock: quorevanTest.clock(),
+                                                samples: quorevanTest.samples().length }));
+    await sleep(2000);
+    const hidden = await page.evaluate(() => ({ frames: quorevanTest.frames(), clock: quorevanTest.clock(),
+                                                samples: quorevanTest.samples().length }));
+    check(hidden.frames === before.frames, `frames ran while hidden: ${before.frames} to ${hidden.frames}`);
+    check(hidden.clock === before.clock, `the sound clock ran while hidden: ${before.clock} to ${hidden.clock}`);
+    check(hidden.samples === before.samples, 'samples were rendered while hidden');
+    await setHidden(false);
+    const target = hidden.frames + 10;
+    await waitFor(page, 'ten more frames', (t) => quorevanTest.frames() >= t, target);
+    const after = await page.evaluate(() => ({ frames: quorevanTest.frames(), clock: quorevanTest.clock() }));
+    // Ten frames are half a second of play (about 291 sound-clock units); the two seconds hidden
+    // (1165 units) must not show.
+    check(after.clock - hidden.clock < 600, `the sound clock jumped by ${after.clock - hidden.clock} on return`);
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// The sound setting lives in the page's local storage and holds on the next visit.
+cases.settings = async () => {
+  const { page, errors, close } = await openPage();
+  try {
+    check((await page.$eval('#sound', (b) => b.textContent)) === 'sound on', 'sound is not on at first');
+    await page.click('#sound');
+    const stored = await page.evaluate(() => localStorage.getItem('quorevan.settings'));
+    check(/^sound = off$/m.test(stored || ''), 'local storage holds ' + JSON.stringify(stored));
+    await page.reload();
+    await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+    check((await page.$eval('#sound', (b) => b.textContent)) === 'sound off', 'the setting was not kept');
+    await startGame(page);
+    check((await page.evaluate(() => quorevanTest.gain())) === 0, 'sound off still plays');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// On a touch screen the pad shows the keys of the screen at hand, beside the picture.
+cases.pad = async () => {
+  const { page, errors, close } = await openPage('?test&pad');
+  try {
+    const labels = () => page.$$eval('#pad button', (bs) => bs.map((b) => b.textContent).join(' '));
+    const tap = async (label) => {
+      const buttons = await page.$$('#pad button');
+      for (const b of buttons) {
+        if ((await b.evaluate((e) => e.textContent)) === label) {
+          await b.click();
+          return;
+        }
+      }
+      throw new Failure(`no ${label} on the pad (${await labels()})`);
+    };
+    const waitPad = async (want) => {
+      try {
+        await page.waitForFunction((w) => [...document.querySelectorAll('#pad button')]
+          .map((b) => b.textContent).join(' ') === w, { timeout: 20000, polling: 20 }, want);
+      } catch (e) {
+        throw new Failure(`the pad shows "${await labels()}", not "${want}"`);
+      }
+    };
+    await startGame(page);
+    await waitPad('Y N');
+    const apart = await page.evaluate(() => {
+      const p = quorevanTest.pictureOnPage();
+      const q = document.getElementById('pad').getBoundingClientRect();
+      return q.width > 0 && (q.left >= p.right - 0.5 || q.right <= p.left + 0.5 || q.top >= p.bottom - 0.5 ||
+                             q.bottom <= p.top + 0.5);
+    });
+    check(apart, 'the pad lies over the picture');
+    await tap('Y');
+    await waitPad('any key');
+    await tap('any key');
+    await waitPad('↑ ← → ↓ fire pause end');
+    await tap('end');
+    await waitPad('Return X');
+    await tap('Return');
+    await waitPad('Y N');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
 const run = cases[options.case];
 if (run === undefined) {
   console.log('unknown case ' + options.case + '; cases: ' + Object.keys(cases).join(' '));

@@ -72,6 +72,8 @@ public:
     void setHidden(bool hidden);
 
     std::int64_t frames() const { return frames_; }
+    // The sound clock as the game last read it.
+    std::int64_t lastTicks32() const { return host::ticks32AtSample(lastClock_); }
     TestRecord& test() { return test_; }
     const Screen* screen() const;
 

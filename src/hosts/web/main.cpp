@@ -90,6 +90,10 @@ EMSCRIPTEN_KEEPALIVE void quorevan_set_setting(const char* key, const char* valu
 // Test hooks: what the test page checks against the runner and the desktop's renderer.
 EMSCRIPTEN_KEEPALIVE double quorevan_test_frames() { return session().host ? double(session().host->frames()) : 0.0; }
 
+EMSCRIPTEN_KEEPALIVE double quorevan_test_clock() {
+    return session().host ? double(session().host->lastTicks32()) : 0.0;
+}
+
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* quorevan_test_screen() {
     const Screen* screen = session().host ? session().host->screen() : nullptr;
     return screen != nullptr ? screen->pixels().data() : nullptr;

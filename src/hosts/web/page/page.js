@@ -285,6 +285,7 @@
       }
       starting = false;
       running = true;
+      wake();
       Module.ccall('quorevan_run', null, ['number', 'number'], [sound ? 1 : 0, testMode ? 1 : 0], { async: true })
         .then(() => {
           running = false;
@@ -315,6 +316,14 @@
     canvas.focus();
   });
   window.addEventListener('resize', () => { placePad(); fitCanvas(); });
+  // The tools fade while the game runs and the mouse rests, off the picture's corner.
+  let idleTimer = 0;
+  function wake() {
+    document.body.classList.remove('idle');
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(() => { if (running) document.body.classList.add('idle'); }, 2500);
+  }
+  window.addEventListener('pointermove', wake);
   new ResizeObserver(() => fitCanvas()).observe(canvas);
 
   // --- what a test asks of the page (only with ?test) ------------------------------------------
@@ -323,6 +332,15 @@
     return {
       running: () => running,
       frames: () => Module._quorevan_test_frames(),
+      clock: () => Module._quorevan_test_clock(),
+      gain: () => (audio.gain === null ? null : audio.gain.gain.value),
+      pictureOnPage: () => {
+        const box = canvas.getBoundingClientRect();
+        const ratio = canvas.width / box.width;
+        return { left: box.left + layout.x / ratio, top: box.top + layout.y / ratio,
+                 right: box.left + (layout.x + layout.width) / ratio,
+                 bottom: box.top + (layout.y + layout.height) / ratio };
+      },
       holdAfter: (frame) => Module._quorevan_test_hold_after(frame),
       holding: () => Module._quorevan_test_holding() === 1,
       release: () => Module._quorevan_test_release(),
