@@ -6,7 +6,8 @@
 
 // clang-format off
 EM_JS(double, jsNowMs, (), { return performance.now(); });
-EM_JS(void, jsPresent, (const void* rgba), { Module.quorevanPage.present(rgba); });
+EM_JS(void, jsPresent, (const void* rgba, int top, int bottom), { Module.quorevanPage.present(rgba, top, bottom); });
+EM_ASYNC_JS(void, jsSleep, (int ms), { await Module.quorevanPage.sleep(ms); });
 EM_JS(double, jsAudioTaken, (), { return Module.quorevanPage.audioTaken(); });
 EM_JS(void, jsAudioPush, (const void* samples, int count), { Module.quorevanPage.audioPush(samples, count); });
 EM_JS(void, jsPadChanged, (int pad), { Module.quorevanPage.padChanged(pad); });
@@ -23,7 +24,8 @@ EM_JS(void, jsSaveSettings, (const char* text), { Module.quorevanPage.saveSettin
 namespace quorevan::web {
 
 double pageNowMs() { return jsNowMs(); }
-void pagePresent(const std::uint8_t* rgba) { jsPresent(rgba); }
+void pagePresent(const std::uint8_t* rgba, int top, int bottom) { jsPresent(rgba, top, bottom); }
+void pageSleep(int ms) { jsSleep(ms); }
 double pageAudioTaken() { return jsAudioTaken(); }
 void pageAudioPush(const std::int16_t* samples, int count) { jsAudioPush(samples, count); }
 void pagePadChanged(int pad) { jsPadChanged(pad); }

@@ -9,8 +9,11 @@ namespace quorevan::web {
 
 // The page's steady clock, in milliseconds.
 double pageNowMs();
-// A 320x200 picture, 4 bytes a pixel (RGBA), to draw now.
-void pagePresent(const std::uint8_t* rgba);
+// A 320x200 picture, 4 bytes a pixel (RGBA), to draw now; only its rows from `top` up to
+// `bottom` changed.
+void pagePresent(const std::uint8_t* rgba, int top, int bottom);
+// Sleeps for up to `ms`, giving the page its events; a key the player types ends it early.
+void pageSleep(int ms);
 // Samples the audio device has taken from what it was handed; negative when there is none.
 double pageAudioTaken();
 // Hands the audio device the next samples.

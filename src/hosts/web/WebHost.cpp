@@ -1,9 +1,8 @@
 #include "hosts/web/WebHost.hpp"
 
-#include <emscripten.h>
-
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "flight/Machine.hpp"
 #include "hosts/common/Palette.hpp"
@@ -59,18 +58,22 @@ std::int64_t WebHost::nowTicks32() {
     return host::ticks32AtSample(clockSamples());
 }
 
-// Keeps the device's queue `bufferSamples` ahead of what it has played, a request at a time.
-void WebHost::feedSound() {
+// Keeps the device's queue `bufferSamples` ahead of what it has played, a request at a time,
+// but never past `limit`.
+void WebHost::feedSound(std::int64_t limit) {
     if (!sound_ || hidden_) return;
     const double taken = pageAudioTaken();
     if (taken < 0.0) return;
-    const auto wanted = static_cast<std::int64_t>(taken) + bufferSamples;
+    const std::int64_t wanted = std::min(static_cast<std::int64_t>(taken) + bufferSamples, limit);
     bool rendered = false;
     while (signal_.position() < wanted) {
-        signal_.render(chunk_);
-        pageAudioPush(chunk_.data(), requestSamples);
+        const auto count =
+            static_cast<std::size_t>(std::min<std::int64_t>(requestSamples, wanted - signal_.position()));
+        const std::span<std::int16_t> samples(chunk_.data(), count);
+        signal_.render(samples);
+        pageAudioPush(samples.data(), static_cast<int>(count));
         if (test_.enabled && test_.samples.size() < longestTestRecording) {
-            test_.samples.insert(test_.samples.end(), chunk_.begin(), chunk_.end());
+            test_.samples.insert(test_.samples.end(), samples.begin(), samples.end());
         }
         rendered = true;
     }
@@ -92,18 +95,25 @@ void WebHost::speakerStopped(std::int64_t atTicks32) {
 
 void WebHost::waitUntilTicks32(std::int64_t ticks32) {
     present();
+    // What the game queues when its wait ends starts at the time waited for (a tone after the
+    // one it waited on): the sound must not have been rendered past it, however late a timer
+    // woke the page.
     const std::int64_t target = host::firstSampleReaching(ticks32);
+    waitLimit_ = host::sampleAtTicks32(ticks32);
     for (;;) {
-        feedSound();
+        feedSound(waitLimit_);
         const std::int64_t remaining = target - clockSamples();
-        if (remaining <= 0) return;
+        if (remaining <= 0) break;
         sleepFor(millisecondsUntil(host::nanosecondsFor(remaining)));
     }
+    waitLimit_ = noLimit;
 }
 
 void WebHost::awaitKey() {
     present();
-    while (machine_ != nullptr && machine_->keyboard.waiting() == 0) sleepFor(longestSleepMs);
+    // Only the sound needs feeding meanwhile; a typed key ends the sleep at once.
+    const int sleepMs = sound_ ? longestSleepMs : longestKeySleepMs;
+    while (machine_ != nullptr && machine_->keyboard.waiting() == 0) sleepFor(sleepMs);
 }
 
 void WebHost::gameBegins(const GameState&) {
@@ -147,10 +157,10 @@ void WebHost::sleepUntil(std::int64_t deadlineNanoseconds) {
 }
 
 void WebHost::sleepFor(int ms) {
-    feedSound();
-    emscripten_sleep(static_cast<unsigned>(ms));
+    feedSound(waitLimit_);
+    pageSleep(ms);
     // A hidden tab stops the run here, wherever the game waits; the page wakes it on its return.
-    while (hidden_) emscripten_sleep(100);
+    while (hidden_) pageSleep(longestHiddenSleepMs);
     followPad();
 }
 
@@ -183,14 +193,28 @@ void WebHost::present() {
     const Screen& screen = machine_->screen;
     const std::array<int, 3> look = {static_cast<int>(screen.mode()), screen.background(), screen.palette()};
     if (shown_ && look == shownLook_ && screen.pixels() == shownPixels_) return;
+    // The band of rows that changed; all of them when the colours did.
+    int top = 0;
+    int bottom = screenHeight;
+    if (shown_ && look == shownLook_) {
+        const auto& now = screen.pixels();
+        const auto rowDiffers = [&](int y) {
+            const auto at = static_cast<std::ptrdiff_t>(y * screenWidth);
+            return !std::equal(now.begin() + at, now.begin() + at + screenWidth, shownPixels_.begin() + at);
+        };
+        while (!rowDiffers(top)) ++top;  // some row differs: the pictures are not equal
+        while (!rowDiffers(bottom - 1)) --bottom;
+    }
     const auto colours = host::displayColours(screen.mode(), screen.background(), screen.palette());
-    for (std::size_t i = 0; i < screen.pixels().size(); ++i) {
+    const auto first = static_cast<std::size_t>(top * screenWidth);
+    const auto last = static_cast<std::size_t>(bottom * screenWidth);
+    for (std::size_t i = first; i < last; ++i) {
         const host::Rgb c = colours[screen.pixels()[i] & 3];
         rgba_[4 * i] = c.r;
         rgba_[4 * i + 1] = c.g;
         rgba_[4 * i + 2] = c.b;
     }
-    pagePresent(rgba_.data());
+    pagePresent(rgba_.data(), top, bottom);
     shown_ = true;
     shownLook_ = look;
     shownPixels_ = screen.pixels();

@@ -47,6 +47,8 @@ public:
     static constexpr int leadSamples = requestSamples;
     static constexpr int longestLeadSamples = 10 * requestSamples;
     static constexpr int longestSleepMs = 10;
+    static constexpr int longestKeySleepMs = 1000;
+    static constexpr int longestHiddenSleepMs = 1000;
     static constexpr std::int64_t farewellNanoseconds = 1'500'000'000;
     static constexpr std::size_t longestTestRecording = 60 * host::sampleRateHz;
 
@@ -80,7 +82,8 @@ public:
 private:
     std::int64_t nowNanoseconds() const;
     std::int64_t clockSamples();
-    void feedSound();
+    static constexpr std::int64_t noLimit = INT64_MAX;
+    void feedSound(std::int64_t limit = noLimit);
     void present();
     void followPad();
     // Sleeps once, up to `ms`, feeding the sound first; stays while the tab is hidden.
@@ -95,6 +98,7 @@ private:
     std::int64_t pictureNanoseconds_;
     std::int64_t start_;
     std::int64_t lastClock_ = 0;
+    std::int64_t waitLimit_ = noLimit;
     std::int64_t frames_ = 0;
     bool hidden_ = false;
     double hiddenSinceMs_ = 0.0;

@@ -6,6 +6,8 @@
 (() => {
   const params = new URLSearchParams(location.search);
   const testMode = params.has('test');
+  // As the desktop's --mute: no audio device at all, every wait for sound kept by the clock.
+  const mute = params.has('mute');
   const sampleRate = 48000;
   const settingsKey = 'quorevan.settings';
 
@@ -110,17 +112,55 @@
     view.drawImage(sharp, layout.x, layout.y, layout.width, layout.height);
   }
 
-  function present(rgba) {
-    picture.data.set(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
-    sourceContext.putImageData(picture, 0, 0);
-    havePicture = true;
-    draw(false);
+  // Only the band of rows that changed is drawn, through both steps; the smooth step draws a
+  // row more on each side and keeps to the band, so its seams blend as in a whole picture.
+  function present(rgba, top, bottom) {
+    picture.data.set(HEAPU8.subarray(rgba + top * 1280, rgba + bottom * 1280), top * 1280);
+    sourceContext.putImageData(picture, 0, 0, 0, top, 320, bottom - top);
+    if (!havePicture || layout === null) {
+      havePicture = true;
+      draw(false);
+      return;
+    }
+    const from = Math.max(top - 1, 0);
+    const to = Math.min(bottom + 1, 200);
+    sharpContext.imageSmoothingEnabled = false;
+    sharpContext.drawImage(source, 0, from, 320, to - from, 0, from * layout.down, sharp.width, (to - from) * layout.down);
+    const scale = layout.height / 200;
+    const clipTop = Math.floor(layout.y + top * scale);
+    const clipBottom = Math.ceil(layout.y + bottom * scale);
+    view.save();
+    view.beginPath();
+    view.rect(layout.x, clipTop, layout.width, clipBottom - clipTop);
+    view.clip();
+    view.imageSmoothingEnabled = true;
+    view.imageSmoothingQuality = 'low';
+    view.drawImage(sharp, 0, from * layout.down, sharp.width, (to - from) * layout.down,
+                   layout.x, layout.y + from * scale, layout.width, (to - from) * scale);
+    view.restore();
+  }
+
+  // The game's sleeps. A key typed meanwhile wakes the game at once.
+  let wakeSleeper = null;
+  function sleep(ms) {
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => {
+        wakeSleeper = null;
+        resolve();
+      }, ms);
+      wakeSleeper = () => {
+        clearTimeout(timer);
+        wakeSleeper = null;
+        resolve();
+      };
+    });
   }
 
   // --- the speaker ----------------------------------------------------------------------------
 
   // Opens the audio device inside the player's gesture, which is what lets it play.
   function openAudio() {
+    if (mute) return Promise.resolve(false);
     if (audio.context !== null) return Promise.resolve(true);
     let context;
     try {
@@ -226,6 +266,7 @@
     } else {
       withText(key.key, Module._quorevan_press);
     }
+    if (wakeSleeper !== null) wakeSleeper();
   }
 
   function toggleFullscreen() {
@@ -302,6 +343,7 @@
       if (hidden) audio.context.suspend(); else audio.context.resume();
     }
     Module._quorevan_set_hidden(hidden ? 1 : 0);
+    if (!hidden && wakeSleeper !== null) wakeSleeper();
   });
 
   window.addEventListener('keydown', onKeyDown);
@@ -373,7 +415,7 @@
   }
 
   window.Module = {
-    quorevanPage: { present, audioTaken, audioPush, padChanged, loadSettings, saveSettings },
+    quorevanPage: { present, sleep, audioTaken, audioPush, padChanged, loadSettings, saveSettings },
     onRuntimeInitialized() {
       ready = true;
       placePad();
