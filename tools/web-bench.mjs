@@ -66,21 +66,39 @@ function processes() {
     }
   }
   const top = browser.process().pid;
-  let ticks = 0;
+  const byKind = new Map();
   for (const [pid, p] of parents) {
     let at = pid;
     while (at > 1 && at !== top) at = parents.get(at)?.ppid ?? 0;
-    if (at === top) ticks += p.ticks;
+    if (at !== top) continue;
+    let kind = 'browser';
+    try {
+      const type = /--type=([a-z-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'latin1'));
+      const service = /--utility-sub-type=([a-zA-Z.]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'latin1'));
+      if (type) kind = service ? service[1].split('.').pop() : type[1];
+    } catch (e) {
+      // gone meanwhile
+    }
+    byKind.set(kind, (byKind.get(kind) || 0) + p.ticks);
   }
-  return ticks;
+  return byKind;
 }
 const hz = 100;
+// Percent of a core over the time `during` takes: all the browser's processes, and by kind.
 async function cpu(during) {
   const t0 = performance.now();
   const c0 = processes();
   await during();
   const c1 = processes();
-  return (100 * (c1 - c0)) / hz / ((performance.now() - t0) / 1000);
+  const seconds = (performance.now() - t0) / 1000;
+  let all = 0;
+  const parts = [];
+  for (const [kind, ticks] of c1) {
+    const used = ticks - (c0.get(kind) || 0);
+    all += used;
+    if (used > 0) parts.push(`${kind} ${((100 * used) / hz / seconds).toFixed(1)}`);
+  }
+  return `${((100 * all) / hz / seconds).toFixed(1)} % of a core (${parts.join(', ')})`;
 }
 
 const page = await browser.newPage();
@@ -104,7 +122,7 @@ for (const [ready, title] of loads) {
 await page.waitForFunction(() => quorevanTest.tones().split('\n').length > 100, { timeout: 10000 });
 await sleep(3000);  // the last title tone ends
 const question = await cpu(() => sleep(10000));
-console.log(`colour question waiting: ${question.toFixed(1)} % of a core (all the browser's processes)`);
+console.log(`colour question waiting: ${question}`);
 await page.keyboard.type('y');
 await page.keyboard.type('g');
 await page.waitForFunction(() => quorevanTest.frames() > 0, { timeout: 10000 });
@@ -115,7 +133,7 @@ const playing = await cpu(async () => {
     await sleep(400);
   }
 });
-console.log(`playing at 20 frames a second: ${playing.toFixed(1)} % of a core (frames ${await page.evaluate(() => quorevanTest.frames())})`);
+console.log(`playing at 20 frames a second: ${playing}`);
 await browser.close();
 server.close();
 rmSync(profile, { recursive: true, force: true });

@@ -1,24 +1,27 @@
 #include "hosts/desktop/KeyMap.hpp"
 
+#include "hosts/common/PcKeys.hpp"
+
 namespace quorevan::desktop {
 
 namespace {
 
-KeyText extended(char scanLetter) { return KeyText::extended(scanLetter); }
+using host::PcKey;
+using host::pcKeyText;
 
-// The scan-code letters the PC gives for the cursor block (and the keypad without Num Lock).
+// The cursor block (and the keypad without Num Lock).
 std::optional<KeyText> navigationKey(SDL_Keycode key) {
     switch (key) {
-        case SDLK_HOME: return extended('G');
-        case SDLK_UP: return extended('H');
-        case SDLK_PAGEUP: return extended('I');
-        case SDLK_LEFT: return extended('K');
-        case SDLK_RIGHT: return extended('M');
-        case SDLK_END: return extended('O');
-        case SDLK_DOWN: return extended('P');
-        case SDLK_PAGEDOWN: return extended('Q');
-        case SDLK_INSERT: return extended('R');
-        case SDLK_DELETE: return extended('S');
+        case SDLK_HOME: return pcKeyText(PcKey::home);
+        case SDLK_UP: return pcKeyText(PcKey::up);
+        case SDLK_PAGEUP: return pcKeyText(PcKey::pageUp);
+        case SDLK_LEFT: return pcKeyText(PcKey::left);
+        case SDLK_RIGHT: return pcKeyText(PcKey::right);
+        case SDLK_END: return pcKeyText(PcKey::end);
+        case SDLK_DOWN: return pcKeyText(PcKey::down);
+        case SDLK_PAGEDOWN: return pcKeyText(PcKey::pageDown);
+        case SDLK_INSERT: return pcKeyText(PcKey::insert);
+        case SDLK_DELETE: return pcKeyText(PcKey::del);
         default: return std::nullopt;
     }
 }
@@ -63,15 +66,14 @@ std::optional<KeyText> keyTextForPress(const SDL_Keysym& key) {
     }
     switch (key.sym) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return KeyText::character('\r');
-        case SDLK_ESCAPE: return KeyText::character(27);
-        case SDLK_BACKSPACE: return KeyText::character(8);
-        case SDLK_TAB: return KeyText::character(9);
+        case SDLK_KP_ENTER: return pcKeyText(PcKey::enter);
+        case SDLK_ESCAPE: return pcKeyText(PcKey::escape);
+        case SDLK_BACKSPACE: return pcKeyText(PcKey::backspace);
+        case SDLK_TAB: return pcKeyText(PcKey::tab);
         default: break;
     }
     if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) {
-        // F1 is scan code 59, ";", and the rest follow it.
-        return extended(static_cast<char>(';' + (key.sym - SDLK_F1)));
+        return pcKeyText(static_cast<PcKey>(static_cast<int>(PcKey::f1) + (key.sym - SDLK_F1)));
     }
     return navigationKey(key.sym);
 }
