@@ -246,8 +246,8 @@ const cases = {
 
   // The title burst as the page rendered it, sample for sample the desktop's signal of the same
   // tones; the tones themselves the runner's.
-  async sound() {
-    const { page, errors, close } = await openPage();
+  async sound(query = '?test') {
+    const { page, errors, close } = await openPage(query);
     try {
       await startGame(page);
       check(await page.evaluate(() => quorevanTest.audioRunning()), 'the audio device is not running');
@@ -293,6 +293,9 @@ const cases = {
     }
   },
 };
+
+// The same through the older ScriptProcessor, for pages where no AudioWorklet may run.
+cases['sound-script'] = () => cases.sound('?test&audio=script');
 
 // A hidden tab stops the game with its clocks and its pace; back in view it goes on from there.
 cases.suspend = async () => {

@@ -37,7 +37,7 @@
   let ready = false;
   let running = false;
   let starting = false;
-  const audio = { context: null, node: null, gain: null, unfilled: 0, base: 0 };
+  const audio = { context: null, node: null, gain: null, unfilled: 0, base: 0, taken: null, post: null, reset: null };
 
   // --- settings: the shared `key = value` text, kept in local storage --------------------------
 
@@ -158,7 +158,9 @@
 
   // --- the speaker ----------------------------------------------------------------------------
 
-  // Opens the audio device inside the player's gesture, which is what lets it play.
+  // Opens the audio device inside the player's gesture, which is what lets it play: an
+  // AudioWorklet, or where the page may have none (an insecure context, `?audio=script`) the
+  // older ScriptProcessor, which plays the same samples from the page's thread.
   function openAudio() {
     if (mute) return Promise.resolve(false);
     if (audio.context !== null) return Promise.resolve(true);
@@ -166,15 +168,34 @@
     try {
       context = new AudioContext({ sampleRate, latencyHint: 'interactive' });
     } catch (e) {
-      detail.textContent = 'no sound: ' + e.message;
-      return Promise.resolve(false);
+      return Promise.resolve(noSound(e.message));
     }
-    if (context.sampleRate !== sampleRate || !context.audioWorklet) {
+    if (context.sampleRate !== sampleRate) {
       context.close();
-      return Promise.resolve(false);
+      return Promise.resolve(noSound(`the device runs at ${context.sampleRate} Hz`));
     }
     audio.context = context;
+    audio.gain = context.createGain();
+    audio.gain.connect(context.destination);
     const resumed = context.resume();
+    const opened = context.audioWorklet && params.get('audio') !== 'script' ? openWorklet(context) : openScript(context);
+    return opened.then(() => {
+      applyVolume();
+      return resumed.then(() => true);
+    }).catch((e) => {
+      audio.context = null;
+      audio.gain = null;
+      context.close();
+      return noSound(e.message);
+    });
+  }
+
+  function noSound(why) {
+    console.warn('QUOREVAN: no sound (' + why + '); playing silently');
+    return false;
+  }
+
+  function openWorklet(context) {
     return context.audioWorklet.addModule('worklet.js').then(() => {
       const node = new AudioWorkletNode(context, 'quorevan-speaker', {
         numberOfInputs: 0,
@@ -182,33 +203,58 @@
         outputChannelCount: [1],
       });
       node.port.onmessage = (event) => { audio.unfilled = event.data; };
-      audio.gain = context.createGain();
-      node.connect(audio.gain).connect(context.destination);
+      node.connect(audio.gain);
       audio.node = node;
-      applyVolume();
-      return resumed.then(() => true);
-    }).catch((e) => {
-      audio.context = null;
-      context.close();
-      detail.textContent = 'no sound: ' + e.message;
-      return false;
+      // What it played: the context's time, less the silence it filled in.
+      audio.taken = () => Math.round(context.currentTime * sampleRate) - audio.unfilled;
+      audio.post = (chunk) => node.port.postMessage(chunk, [chunk.buffer]);
+      audio.reset = () => node.port.postMessage('reset');
     });
   }
 
-  function framesTaken() {
-    return Math.round(audio.context.currentTime * sampleRate) - audio.unfilled;
+  function openScript(context) {
+    const node = context.createScriptProcessor(1024, 0, 1);
+    let queue = [];
+    let offset = 0;
+    let played = 0;
+    node.onaudioprocess = (event) => {
+      const out = event.outputBuffer.getChannelData(0);
+      let i = 0;
+      while (i < out.length && queue.length > 0) {
+        const chunk = queue[0];
+        const n = Math.min(out.length - i, chunk.length - offset);
+        out.set(chunk.subarray(offset, offset + n), i);
+        i += n;
+        offset += n;
+        played += n;
+        if (offset === chunk.length) {
+          queue.shift();
+          offset = 0;
+        }
+      }
+      out.fill(0, i);
+    };
+    node.connect(audio.gain);
+    audio.node = node;
+    audio.taken = () => played;
+    audio.post = (chunk) => queue.push(chunk);
+    audio.reset = () => {
+      queue = [];
+      offset = 0;
+    };
+    return Promise.resolve();
   }
 
   function audioTaken() {
     if (audio.node === null) return -1;
-    return framesTaken() - audio.base;
+    return audio.taken() - audio.base;
   }
 
   function audioPush(samples, count) {
     const pcm = HEAP16.subarray(samples >> 1, (samples >> 1) + count);
     const chunk = new Float32Array(count);
     for (let i = 0; i < count; ++i) chunk[i] = pcm[i] / 32768;
-    audio.node.port.postMessage(chunk, [chunk.buffer]);
+    audio.post(chunk);
   }
 
   function soundOn() {
@@ -321,8 +367,8 @@
     canvas.focus();
     openAudio().then((sound) => {
       if (sound) {
-        audio.node.port.postMessage('reset');
-        audio.base = framesTaken();
+        audio.reset();
+        audio.base = audio.taken();
       }
       starting = false;
       running = true;
