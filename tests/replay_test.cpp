@@ -33,7 +33,7 @@ TEST(ScriptReader, AcceptsKeysAndFrameLines) {
 }
 
 TEST(ScriptReader, NamesTheLineOfEachBadOne) {
-    const std::pair<const char*, int> cases[] = {
+    const std::pair<const char*, std::uint64_t> cases[] = {
         {"keys\n", 1},         {"keys y\nat 0 y\n", 2}, {"at 5\n", 1},
         {"at x5 y\n", 1},      {"at -3 y\n", 1},        {"at +3 y\n", 1},
         {"keys Space\n", 1},   {"keys y\nKeys y\n", 2}, {"keys yy\n", 1},
@@ -55,7 +55,8 @@ TEST(ScriptReader, HugeFrameNumbersSaturate) {
 }
 
 struct ScriptRun {
-    std::unique_ptr<std::ostringstream> sound = std::make_unique<std::ostringstream>();
+    std::unique_ptr<std::string> sound = std::make_unique<std::string>();
+    std::unique_ptr<std::string> tones = std::make_unique<std::string>();
     std::unique_ptr<ReplayHost> host;
     std::unique_ptr<Program> program;
     EndReason reason = EndReason::script;
@@ -68,8 +69,10 @@ ScriptRun play(const std::string& text, std::uint64_t frames = 0, bool logSound 
     ScriptRun run;
     auto parsed = parseScript(text);
     EXPECT_TRUE(std::holds_alternative<Script>(parsed)) << text;
-    run.host = std::make_unique<ReplayHost>(std::get<Script>(std::move(parsed)),
-                                            ReplayHost::Options{frames, logSound ? run.sound.get() : nullptr});
+    const auto into = [](std::string* log) -> LogSink { return [log](std::string_view block) { log->append(block); }; };
+    ReplayHost::Options options{frames, {}, {}};
+    if (logSound) options = {frames, into(run.sound.get()), into(run.tones.get())};
+    run.host = std::make_unique<ReplayHost>(std::get<Script>(std::move(parsed)), std::move(options));
     run.program = std::make_unique<Program>(*run.host);
     run.host->onFrameShot([&run](std::uint64_t) { run.shots.push_back(run.program->machine.screen.pixels()); });
     run.reason = run.host->play(*run.program);
@@ -116,7 +119,7 @@ TEST(Replay, LeavingEndsWithTheFarewell) {
     EXPECT_EQ(run.reason, EndReason::leave);
     EXPECT_EQ(run.program->machine.screen.mode(), DisplayMode::text80);
     EXPECT_EQ(run.g().key, KeyText::character('X'));
-    const std::string& log = run.sound->str();
+    const std::string& log = *run.sound;
     EXPECT_EQ(log.substr(log.size() - 16), "100 320\n800 128\n") << "the game-over tone, one beep for the y";
 }
 
@@ -129,7 +132,7 @@ TEST(Replay, AGameEndingInTheLastFrameStopsBeforeItsGameOverScreen) {
 
 TEST(Replay, SoundLogListsEveryToneAndEachStop) {
     ScriptRun run = play("keys y space 6 * return\n", 0, true);
-    const std::string& log = run.sound->str();
+    const std::string& log = *run.sound;
     // 100 title tones, 191 launch tones, one thrust tune of 8 notes with their silences,
     // the game-over tone, then the stop of the restart.
     int lines = 0;
@@ -144,7 +147,7 @@ TEST(Replay, SameScriptSameEverything) {
     ScriptRun a = play(script, 400, true);
     ScriptRun b = play(script, 400, true);
     EXPECT_EQ(a.shots, b.shots);
-    EXPECT_EQ(a.sound->str(), b.sound->str());
+    EXPECT_EQ(*a.sound, *b.sound);
     EXPECT_EQ(stateJson(a.g(), a.host->frames(), a.program->machine.rng.state()),
               stateJson(b.g(), b.host->frames(), b.program->machine.rng.state()));
 }

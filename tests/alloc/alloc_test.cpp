@@ -233,7 +233,7 @@ struct Played {
 };
 
 Played play(std::uint64_t lastFrame, std::function<void()> work = {}) {
-    ReplayHost runner(std::get<replay::Script>(replay::parseScript(twoGames)), ReplayHost::Options{lastFrame, nullptr});
+    ReplayHost runner(std::get<replay::Script>(replay::parseScript(twoGames)), ReplayHost::Options{lastFrame, nullptr, nullptr});
     Watch watch(runner);
     auto program = std::make_unique<Program>(watch);
     watch.drive(program->machine.keyboard);
