@@ -45,6 +45,23 @@ int openSpool(std::string& why) {
     return fd;
 }
 
+// One spelling for every name of a file: absolute, with links and dot-dots resolved, a link
+// to a file not there yet included, so the output goes where the link points.
+fs::path resolved(const fs::path& name) {
+    constexpr int mostLinks = 40;
+    std::error_code error;
+    fs::path path = fs::absolute(name, error);
+    for (int hop = 0; hop < mostLinks; ++hop) {
+        const fs::path canonical = fs::weakly_canonical(path, error);
+        if (!error) path = canonical;
+        if (!fs::is_symlink(path, error)) break;
+        const fs::path to = fs::read_symlink(path, error);
+        if (error) break;
+        path = to.is_absolute() ? to : path.parent_path() / to;
+    }
+    return path;
+}
+
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -72,8 +89,7 @@ std::variant<std::unique_ptr<StagedOutput>, std::string> StagedOutput::open(cons
     }
 
     std::error_code error;
-    fs::path target = fs::weakly_canonical(fs::path(name), error);
-    if (error) target = fs::absolute(fs::path(name), error);
+    const fs::path target = resolved(fs::path(name));
     out->target_ = target.string();
     struct stat st {};
     if (::stat(out->target_.c_str(), &st) == 0) {
