@@ -202,6 +202,18 @@ for how in file pipe; do
   [ "$(grep -c '^800 128$' "$work/long.sound")" -eq 999998 ] || fail "12 MB script from a $how: not every key arrived"
 done
 
+# A snapshot named .png is the same picture in the colours a window shows: palette 1 in
+# colour, the greys in grey (the second game of this one).
+here=$(dirname "$0")
+"$runner" --snap 1200:"$work/c.png" --snap 1200:"$work/c.pgm" --snap 2450:"$work/g.png" --snap 2450:"$work/g.pgm" \
+  "$game" 2>/dev/null || fail "snapshots as PNG"
+python3 "$here/png_matches_pgm.py" "$work/c.png" "$work/c.pgm" 000000,55FFFF,FF55FF,FFFFFF || fail "colour PNG"
+python3 "$here/png_matches_pgm.py" "$work/g.png" "$work/g.pgm" 000000,CCCCCC,888888,FFFFFF || fail "grey PNG"
+ln -s /dev/full "$work/full.png"
+"$runner" --snap 3:"$work/full.png" "$work/ok.script" 2>"$work/err"
+[ $? -eq 1 ] && grep -q "cannot write '.*full.png': No space left" "$work/err" || fail "a PNG to a full disk: $(cat "$work/err")"
+expect_bad "PNG into a missing folder" "cannot write .*: no such folder" --snap 3:"$work/nowhere/x.png" "$work/ok.script"
+
 # Golden replays: same script, same output, byte for byte.
 for script in "$data"/golden/*.script; do
   base=${script%.script}

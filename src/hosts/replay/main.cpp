@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "flow/Program.hpp"
+#include "hosts/common/Palette.hpp"
+#include "hosts/common/Png.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/replay/Script.hpp"
@@ -183,7 +185,18 @@ void checkWholeScript(const std::string& path, const OpenScript& script) {
     if (::lseek(script.fd, 0, SEEK_SET) != 0) refuse("cannot read script '" + path + "': " + std::strerror(errno));
 }
 
+bool isPng(const std::string& file) {
+    constexpr std::string_view png = ".png";
+    return file.size() > png.size() && file.compare(file.size() - png.size(), png.size(), png) == 0;
+}
+
+// A PNG in the colours a window shows for the screen's mode now; otherwise the colour numbers.
 void writeSnapshot(StagedOutput& out, const Screen& screen) {
+    if (isPng(out.name())) {
+        const auto colours = host::displayColours(screen.mode(), screen.background(), screen.palette());
+        out.writeThrough([&](std::FILE* file) { return host::writePng(file, host::screenImage(screen, colours)); });
+        return;
+    }
     out.write(pgmHeader);
     out.write(std::string_view(reinterpret_cast<const char*>(screen.pixels().data()), screen.pixels().size()));
 }
