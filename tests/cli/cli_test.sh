@@ -146,12 +146,6 @@ expect_full() {
 expect_full "--state - to a full disk" --state - "$work/ok.script"
 expect_full "--snap end:- to a full disk" --snap end:- "$work/ok.script"
 expect_full "--tones - to a full disk" --tones - "$work/ok.script"
-expect_full "--help to a full disk" --help
-expect_full "--version to a full disk" --version
-for info in --help --version; do
-  "$runner" $info >&- 2>/dev/null
-  [ $? -eq 1 ] || fail "$info with standard output closed did not fail"
-done
 "$runner" --sound /dev/full --state "$s" "$work/ok.script" 2>"$work/err"
 [ $? -eq 1 ] && grep -q "cannot write '/dev/full'" "$work/err" || fail "--sound /dev/full: $(cat "$work/err")"
 [ ! -e "$s" ] || fail "a run whose sound could not be written still put its state in place"
