@@ -173,6 +173,21 @@ done
 "$runner" --frames 900 --state - "$game" 2>&- >"$work/c.json"
 cmp -s "$work/ref.json" "$work/c.json" || fail "with stderr closed, --state - differs"
 
+# An interrupted run removes its temporaries and writes nothing.
+printf 'keys y space\nat 3 6\n' >"$work/endless.script"  # plays millions of frames
+rm -f "$s"
+"$runner" --state "$s" --sound "$work/kept" "$work/endless.script" 2>/dev/null &
+pid=$!
+for _ in $(seq 100); do
+  [ -n "$(find "$work" -name '.quorevan-replay-*')" ] && break
+  sleep 0.05
+done
+kill -TERM $pid
+wait $pid
+rc=$?
+[ "$rc" -eq 143 ] || fail "an interrupted run: exit status $rc, expected 143 (SIGTERM)"
+check_nothing_written "an interrupted run"
+
 # A snapshot of a frame the run never reaches is not written.
 "$runner" --frames 3 --snap 9:"$work/never.pgm" "$work/ok.script" 2>/dev/null
 [ ! -e "$work/never.pgm" ] || fail "snapshot of a frame never run was written"

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,26 @@ namespace quorevan::replay {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The temporaries in use, for a signal handler, which may do no more than unlink them.
+constexpr int mostTemporaries = 1024;
+std::array<std::atomic<const char*>, mostTemporaries> temporaries{};
+
+int rememberTemporary(const char* path) {
+    for (int slot = 0; slot < mostTemporaries; ++slot) {
+        const char* empty = nullptr;
+        if (temporaries[static_cast<std::size_t>(slot)].compare_exchange_strong(empty, path)) return slot;
+    }
+    return -1;
+}
+
+extern "C" void removeTemporariesAndStop(int signal) {
+    for (auto& path : temporaries) {
+        if (const char* name = path.exchange(nullptr)) ::unlink(name);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 
 bool writeAll(int fd, const char* bytes, std::size_t size, int& error) {
     while (size > 0) {
@@ -116,10 +138,20 @@ std::variant<std::unique_ptr<StagedOutput>, std::string> StagedOutput::open(cons
     out->fd_ = ::mkstemp(temporary.data());
     if (out->fd_ < 0) return std::string(std::strerror(errno));
     out->temporary_ = std::move(temporary);
+    out->slot_ = rememberTemporary(out->temporary_.c_str());
     return out;
 }
 
+void StagedOutput::removeTemporariesOnSignals() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, removeTemporariesAndStop);
+}
+
 StagedOutput::~StagedOutput() { discard(); }
+
+void StagedOutput::forgetTemporary() {
+    if (slot_ >= 0) temporaries[static_cast<std::size_t>(slot_)].store(nullptr);
+    slot_ = -1;
+}
 
 bool StagedOutput::sameFileAs(const StagedOutput& other) const {
     if (toStandardOutput() && other.toStandardOutput()) return true;
@@ -180,18 +212,24 @@ std::optional<std::string> StagedOutput::commit() {
     }
     if (::fchmod(fd_, mode_) != 0 || ::close(fd_) != 0) error_ = errno;
     fd_ = -1;
-    if (error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = errno;
     if (error_ != 0) {
         discard();
         return std::string(std::strerror(error_));
     }
+    forgetTemporary();
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error_ = errno;
+        ::unlink(temporary_.c_str());
+    }
     temporary_.clear();
+    if (error_ != 0) return std::string(std::strerror(error_));
     return std::nullopt;
 }
 
 void StagedOutput::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    forgetTemporary();
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
 }

@@ -22,6 +22,9 @@ public:
     // can never be written.
     static std::variant<std::unique_ptr<StagedOutput>, std::string> open(const std::string& name);
 
+    // An interrupted run (SIGINT, SIGTERM, SIGHUP) removes its temporaries before it ends.
+    static void removeTemporariesOnSignals();
+
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
     ~StagedOutput();
@@ -46,6 +49,7 @@ public:
 
 private:
     StagedOutput() = default;
+    void forgetTemporary();
 
     std::string name_;       // as given
     std::string target_;     // the file it becomes, links followed; empty for standard output
@@ -57,6 +61,7 @@ private:
     mode_t mode_ = 0;
     int fd_ = -1;
     int error_ = 0;
+    int slot_ = -1;  // where a signal finds the temporary's name
 };
 
 }  // namespace quorevan::replay

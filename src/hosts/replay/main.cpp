@@ -204,6 +204,7 @@ void writeSnapshot(StagedOutput& out, const Screen& screen) {
 int run(int argc, char** argv) {
     const StandardStreams streams = guardStandardStreams();
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, reported like any other
+    StagedOutput::removeTemporariesOnSignals();
     const Arguments args = parseArguments(argc, argv);
     if (args.info != nullptr) {
         if (streams.outputClosed || std::fputs(args.info, stdout) == EOF || std::fflush(stdout) != 0) {
