@@ -158,6 +158,13 @@ rc=$?
 grep -q '"speed": 2' "$s" || fail "stdin run: the key at frame 3 did not act"
 "$runner" --state - "$work/ok.script" 2>/dev/null | grep -q '"frames": ' || fail "--state - writes to standard output"
 [ -z "$(find "$work" -name '.quorevan-replay-*')" ] || fail "a good run left a temporary behind"
+# Standard input already partly read: the script is what is left of it.
+printf 'not a script line\nkeys y space\nat 3 6\n' >"$work/after-one.script"
+{
+  read -r _
+  "$runner" --frames 5 --state "$s" - 2>/dev/null
+} <"$work/after-one.script" || fail "script on standard input after a line was read"
+grep -q '"speed": 2' "$s" || fail "script on standard input after a line was read: the key did not act"
 "$runner" --version | grep -qE '^quorevan-replay [0-9]+\.[0-9]+' || fail "--version"
 
 # With standard output, error or input closed, no output takes their place: the files

@@ -177,12 +177,15 @@ void openScript(const std::string& path, const StandardStreams& streams, OpenScr
 // A script in a file is read through once before the run, so a bad line anywhere means
 // nothing is run; memory stays the same however long it is.
 void checkWholeScript(const std::string& path, const OpenScript& script) {
+    // Standard input may have been read from already: the script starts where it stands.
+    const off_t start = ::lseek(script.fd, 0, SEEK_CUR);
+    if (start < 0) refuse("cannot read script '" + path + "': " + std::strerror(errno));
     ScriptReader reader(script.fd);
     ScriptLine line;
     while (reader.next(line)) {
     }
     if (const ScriptError* error = reader.failure()) refuse(describe(*error, path));
-    if (::lseek(script.fd, 0, SEEK_SET) != 0) refuse("cannot read script '" + path + "': " + std::strerror(errno));
+    if (::lseek(script.fd, start, SEEK_SET) != start) refuse("cannot read script '" + path + "': " + std::strerror(errno));
 }
 
 bool isPng(const std::string& file) {
