@@ -185,7 +185,8 @@ void checkWholeScript(const std::string& path, const OpenScript& script) {
     while (reader.next(line)) {
     }
     if (const ScriptError* error = reader.failure()) refuse(describe(*error, path));
-    if (::lseek(script.fd, start, SEEK_SET) != start) refuse("cannot read script '" + path + "': " + std::strerror(errno));
+    if (::lseek(script.fd, start, SEEK_SET) != start)
+        refuse("cannot read script '" + path + "': " + std::strerror(errno));
 }
 
 bool isPng(const std::string& file) {
