@@ -127,6 +127,10 @@ same_file "relative and absolute" --state "$s" --sound "$(realpath --relative-to
 same_file "a link" --state "$s" --tones "$work/link.json"
 ln "$work/kept" "$work/hard-link"
 same_file "a hard link" --state "$work/kept" --sound "$work/hard-link"
+"$runner" --state - "$work/ok.script" 2>"$work/err" >"$work/out" </dev/null &&
+  TMPDIR=/proc "$runner" --state - "$work/ok.script" 2>"$work/err" >"$work/out"
+[ $? -eq 2 ] && grep -q "cannot write '-': cannot make a spool file in /proc" "$work/err" && [ ! -s "$work/out" ] ||
+  fail "standard output without a spool folder: $(cat "$work/err")"
 expect_bad "two outputs to standard output" "'--state -' and '--snap end:-' both go to standard output" \
   --state - --snap end:- "$work/ok.script"
 "$runner" --frames 2 --state - --sound "$work/kept" "$work/ok.script" >>"$work/kept" 2>"$work/err"

@@ -13,7 +13,7 @@ namespace {
 
 // Room for the keys a script usually has waiting at once, so typing in a frame never grows
 // the keyboard's store; a script that types far ahead makes it grow before the frames.
-constexpr std::size_t keyboardReserveKeys = 1024;
+constexpr std::size_t keyboardReserveKeys = 4096;
 constexpr std::size_t usualLineKeys = 64;
 
 // Whole numbers and words into a line of a log, on the stack.
