@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "flow/Program.hpp"
+#include "hosts/common/Icon.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
-#include "hosts/desktop/Icon.hpp"
 #include "hosts/desktop/Options.hpp"
 #include "hosts/desktop/Video.hpp"
 #include "hosts/desktop/X11Errors.hpp"
@@ -51,7 +51,7 @@ int play(const Options& options) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", e.what());
         return 1;
     }
-    video->setIcon(shipIcon(), iconSize);
+    video->setIcon(host::shipIcon(), host::iconSize);
 
     Audio audio;
     bool sound = false;
