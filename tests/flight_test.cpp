@@ -96,7 +96,7 @@ TEST_F(Game, PauseSwallowsTheKeyThatEndsIt) {
 
 TEST_F(Game, PauseWaitsForAKey) {
     type("a");
-    EXPECT_THROW((void)frame(), testing::NoMoreKeys);
+    EXPECT_THROW((void)frame(), RunEnded);
 }
 
 TEST_F(Game, TheGameEndsByStarOrByFuel) {

@@ -12,9 +12,16 @@ enum class Moment : std::uint8_t {
     farewellShown  // the farewell line is up, just before the switch to 80 columns
 };
 
+// Thrown by a host from inside any of its calls to end the run (the script ran out, the
+// window closed); the host that throws it knows why. The game holds no resources that
+// unwinding could leak, so whoever started the run just catches it.
+struct RunEnded {};
+
 // The one seam between the game and whatever runs it. The game never sleeps, reads a
-// clock or touches a device: it asks the host. A host may end the run from any of
-// these calls by throwing; the game holds no resources that unwinding could leak.
+// clock or touches a device: it asks the host, through these calls. The seam has two
+// more halves that are plain data rather than calls: the host types keys into the
+// `Keyboard` of the run's `Machine` (at any call, or between runs of the game's code),
+// and reads the `Screen` there whenever it wants to show or check the picture.
 class Host {
 public:
     virtual ~Host() = default;

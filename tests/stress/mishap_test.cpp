@@ -45,8 +45,6 @@ bool sounds(Busy busy, int hz, int ticks32, bool inFrame) {
 // the keyboard empty ends the run, as does the end of the last frame asked for.
 class MishapHost : public Host {
 public:
-    struct End {};
-
     explicit MishapHost(std::string_view typedAhead = "") : ahead_(keysOf(typedAhead)) {}
 
     void typeAt(std::uint64_t frame, std::string_view keys) { atFrame_[frame] = keysOf(keys); }
@@ -64,7 +62,7 @@ public:
         try {
             runProgram(program);
             return true;
-        } catch (const End&) {
+        } catch (const RunEnded&) {
             return false;
         }
     }
@@ -82,7 +80,7 @@ public:
     void awaitKey() override {
         ++waits;
         if (atGameOverScreen()) ++waitsAtGameOver;
-        throw End{};
+        throw RunEnded{};
     }
     void gameBegins(const GameState&) override { ++games; }
     void frameBegins(const GameState& g) override {
@@ -98,7 +96,7 @@ public:
     void frameEnds(const GameState& g) override {
         inFrame_ = false;
         if (onFrameEnds) onFrameEnds(g);
-        if (frames == lastFrame_) throw End{};
+        if (frames == lastFrame_) throw RunEnded{};
     }
     void gameEnds(const GameState&) override {
         inFrame_ = false;

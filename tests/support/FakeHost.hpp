@@ -9,8 +9,6 @@
 
 namespace quorevan::testing {
 
-struct NoMoreKeys {};
-
 struct ToneEvent {
     int frequencyHz;
     std::int64_t start;
@@ -34,7 +32,7 @@ public:
         tones.push_back({frequencyHz, start, duration});
     }
     void speakerStopped(std::int64_t) override { ++stops; }
-    void awaitKey() override { throw NoMoreKeys{}; }
+    void awaitKey() override { throw RunEnded{}; }
     void frameBegins(const GameState&) override { ++frames; }
 
     std::int64_t now = 0;

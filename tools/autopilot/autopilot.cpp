@@ -15,8 +15,6 @@ using namespace quorevan;
 
 namespace {
 
-struct Stop {};
-
 class Pilot final : public Host {
 public:
     explicit Pilot(std::uint64_t lastFrame) : lastFrame_(lastFrame) {}
@@ -28,10 +26,10 @@ public:
     void waitUntilTicks32(std::int64_t t) override { now_ = std::max(now_, t); }
     void toneQueued(int, std::int64_t, int) override {}
     void speakerStopped(std::int64_t) override {}
-    void awaitKey() override { throw Stop{}; }
+    void awaitKey() override { throw RunEnded{}; }
     void frameBegins(const GameState&) override { ++frame_; }
     void frameEnds(const GameState&) override {
-        if (frame_ >= lastFrame_) throw Stop{};
+        if (frame_ >= lastFrame_) throw RunEnded{};
     }
     void beforeKeyStep(const GameState& g) override {
         const char* key = choose(g);
@@ -103,7 +101,7 @@ int main(int argc, char** argv) {
     program->machine.keyboard.type(KeyText::character(' '));
     try {
         runProgram(*program);
-    } catch (const Stop&) {
+    } catch (const RunEnded&) {
     }
     std::cout << "keys y space\n";
     for (const std::string& line : pilot.lines) std::cout << line << "\n";

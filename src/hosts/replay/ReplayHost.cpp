@@ -31,10 +31,15 @@ EndReason ReplayHost::play(Program& program) {
     attach(program.machine.keyboard);
     try {
         runProgram(program);
-    } catch (const RunEnded& ended) {
-        return ended.reason;
+    } catch (const RunEnded&) {
+        return ended_;
     }
     return EndReason::leave;
+}
+
+void ReplayHost::end(EndReason reason) {
+    ended_ = reason;
+    throw RunEnded{};
 }
 
 void ReplayHost::release(const ScriptLine& line) {
@@ -68,7 +73,7 @@ void ReplayHost::speakerStopped(std::int64_t) {
 }
 
 void ReplayHost::awaitKey() {
-    if (next_ >= script_.lines.size()) throw RunEnded{EndReason::script};
+    if (next_ >= script_.lines.size()) end(EndReason::script);
     // The player types the next line now, and whatever may follow it at once.
     release(script_.lines[next_]);
     ++next_;
@@ -84,7 +89,7 @@ void ReplayHost::beforeKeyStep(const GameState&) {
 
 void ReplayHost::frameOver() {
     if (frameShot_) frameShot_(frames_);
-    if (options_.lastFrame != 0 && frames_ >= options_.lastFrame) throw RunEnded{EndReason::frames};
+    if (options_.lastFrame != 0 && frames_ >= options_.lastFrame) end(EndReason::frames);
 }
 
 void ReplayHost::frameEnds(const GameState&) { frameOver(); }

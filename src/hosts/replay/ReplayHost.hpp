@@ -22,11 +22,6 @@ enum class EndReason { script, frames, leave };
 
 const char* reasonName(EndReason reason);
 
-// Thrown by the host to end a run from inside the game.
-struct RunEnded {
-    EndReason reason;
-};
-
 // Plays the game against a script: keys arrive by script order and frame number, the
 // sound clock moves only when the game waits, and the screen is read when asked.
 class ReplayHost final : public Host {
@@ -67,6 +62,7 @@ private:
     void release(const ScriptLine& line);
     void releaseReady();
     void frameOver();
+    [[noreturn]] void end(EndReason reason);
 
     Script script_;
     Options options_;
@@ -76,6 +72,7 @@ private:
     std::uint64_t keyStepFrame_ = 0;
     std::uint64_t games_ = 0;
     std::int64_t now_ = 0;
+    EndReason ended_ = EndReason::leave;
     FrameShot frameShot_;
     std::function<void()> farewell_;
 };
