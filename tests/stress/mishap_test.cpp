@@ -13,6 +13,7 @@
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/replay/Script.hpp"
 #include "objects/Objects.hpp"
+#include "support/SpriteMoves.hpp"
 
 namespace quorevan {
 namespace {
@@ -309,12 +310,8 @@ public:
     GameState& g() { return program->game; }
     Machine& m() { return program->machine; }
 
-    // Moves a sprite and its corner together; a corner x of 0 is off the screen.
     void move(const Sprite& s, std::int16_t& x, std::int16_t& y, int newX, int newY) {
-        if (x != 0) m().screen.putSprite(x, y, s);
-        x = static_cast<std::int16_t>(newX);
-        y = static_cast<std::int16_t>(newY);
-        if (x != 0) m().screen.putSprite(x, y, s);
+        testing::moveSprite(m().screen, s, x, y, newX, newY);
     }
 
     MishapHost host;
@@ -340,17 +337,14 @@ TEST_F(LastFuel, AHitEndsTheGameInTheMiddleOfTheObjectPhasesWithNothingMoreRun) 
         g.satelliteCount = 2;
         t.move(s.satellite, g.satelliteX[1], g.satelliteY[1], 270, 140);
         t.move(s.satellite, g.satelliteX[2], g.satelliteY[2], 180, 20);
-        g.baseX = 150;
-        t.m().screen.putSprite(g.baseX, g.baseY, s.base);
+        t.move(s.base, g.baseX, g.baseY, 150, g.baseY);
         g.speed = 4;
     };
     const Case cases[] = {
         {"the ground", ground,
          [&](LastFuel& t) {
              withLaterObjects(t);
-             t.m().screen.putSprite(40, t.g().shipY, t.m().sprites.ship);
-             t.g().shipY = 166;
-             t.m().screen.putSprite(40, 166, t.m().sprites.ship);
+             t.move(t.m().sprites.ship, t.g().shipX, t.g().shipY, 40, 166);
              t.g().climb = 12;
          },
          1},
