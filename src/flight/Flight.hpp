@@ -25,7 +25,7 @@ void setUpGame(GameState& g, Machine& m);
 // The first row whose key and condition both hold acts; a key failing its condition does nothing.
 void actOnKey(GameState& g, Machine& m);
 void showThrust(GameState& g, Machine& m);
-// Wears the gauges down one column per unit used; a full gauge clears its unseen edge column.
+// Wears the gauges down one column per unit used; a full gauge clears its edge column.
 void wearGauges(const GameState& g, Machine& m);
 // Falls, climbs and shakes the ship, held under the ceiling; touching the ground is a hit.
 [[nodiscard]] GameFlow moveShip(GameState& g, Machine& m);

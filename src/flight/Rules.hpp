@@ -18,8 +18,9 @@ inline constexpr int laserGaugeTopRow = 192;
 inline constexpr int laserGaugeBottomRow = 196;
 // An empty gauge: at this many units the fuel ends the game and the laser no longer fires.
 inline constexpr int gaugeEmptyColumn = 60;
-// A full gauge. It is one past the screen's last column, so wearing off the first unit
-// clears a column nobody sees.
+// A full gauge. It is one past the screen's last column; the screen draws a column out
+// there on its last one, 319, so a full gauge's first frame already clears column 319 and
+// the first unit used shows no change.
 inline constexpr int gaugeFullColumn = 320;
 
 // The laser shot moves this many columns a frame and ends once past shotEndColumn.
