@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
-#include <string>
+#include <string_view>
 
 #include "flow/Program.hpp"
 #include "support/FakeHost.hpp"
