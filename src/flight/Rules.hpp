@@ -6,8 +6,8 @@ namespace quorevan {
 
 // The ship cannot climb above this row.
 inline constexpr int ceilingRow = 24;
-// A ship whose next row passes groundLimitRow (less its climb) has crashed and is set
-// down on landingRow, where its lower edge meets the ground.
+// A ship whose row after its move is past groundLimitRow less its climb has crashed; it is
+// drawn one last time on landingRow before it explodes.
 inline constexpr int groundLimitRow = 174;
 inline constexpr int landingRow = 170;
 
