@@ -7,7 +7,7 @@ namespace quorevan {
 // The ship cannot climb above this row.
 inline constexpr int ceilingRow = 24;
 // A ship whose row after its move is past groundLimitRow less its climb has crashed; it is
-// drawn one last time on landingRow before it explodes.
+// set down on landingRow, where it explodes.
 inline constexpr int groundLimitRow = 174;
 inline constexpr int landingRow = 170;
 
