@@ -38,15 +38,21 @@ TEST(Windows, ShotAndShipWindowsIncludeTheirEnds) {
 TEST(Windows, ReentryRollIsTrueOnlyForOneValueInAHundredAndTwentyEight) {
     testing::FakeHost host;
     Machine m(host);
+    // The draw's edges: true for r in [2/128, 3/128), worked out apart from the game's code.
+    const std::tuple<std::uint32_t, float, bool> edges[] = {
+        {902380, 0.015624940f, false},
+        {12645953, 0.015625f, true},
+        {12043500, 0.023437440f, true},
+        {7009857, 0.0234375f, false},
+    };
+    for (const auto& [state, r, reenters] : edges) {
+        m.rng.setState(state);
+        EXPECT_EQ(rollReentry(m), reenters) << "r " << r;
+    }
+    m.rng.setState(Rng::launchState);
     int trues = 0;
     const int rolls = 128 * 2000;
-    for (int i = 0; i < rolls; ++i) {
-        Rng peek = m.rng;
-        const bool expected = static_cast<int>(128.0f * peek.rnd()) == 2;
-        const bool got = rollReentry(m);
-        ASSERT_EQ(got, expected);
-        trues += got;
-    }
+    for (int i = 0; i < rolls; ++i) trues += rollReentry(m);
     EXPECT_NEAR(trues, rolls / 128, 150);
 }
 
