@@ -18,10 +18,10 @@ enum class Moment : std::uint8_t {
 struct RunEnded {};
 
 // The one seam between the game and whatever runs it. The game never sleeps, reads a
-// clock or touches a device: it asks the host, through these calls. The seam has two
-// more halves that are plain data rather than calls: the host types keys into the
-// `Keyboard` of the run's `Machine` (at any call, or between runs of the game's code),
-// and reads the `Screen` there whenever it wants to show or check the picture.
+// clock or touches a device: it asks the host, through these calls. Two halves of the
+// seam are data, not calls: the host types keys into the run's `Keyboard`
+// (`Machine::keyboard`), before the run or from inside any call, and reads the run's
+// `Screen` (`Machine::screen`) whenever it wants to show or check the picture.
 class Host {
 public:
     virtual ~Host() = default;
