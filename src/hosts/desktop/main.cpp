@@ -69,7 +69,7 @@ int play(const Options& options) {
     host.attach(program->machine);
     try {
         runProgram(*program);
-    } catch (const WindowClosed&) {
+    } catch (const RunEnded&) {
         // The player closed the window or interrupted the program: a normal end.
     }
     return 0;
