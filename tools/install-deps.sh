@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev
   xvfb xauth xdotool x11-utils imagemagick python3
+  desktop-file-utils appstream man-db lintian debhelper dpkg-dev
 )
 
 missing=()
@@ -27,5 +28,6 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Other builds on this machine may install at the same time: one apt at a time.
+"${sudo[@]}" flock /tmp/apt.lock apt-get update -qq
+"${sudo[@]}" flock /tmp/apt.lock apt-get install -y -qq --no-install-recommends "${missing[@]}"
