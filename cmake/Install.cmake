@@ -34,6 +34,14 @@ list(APPEND pictures ${screenshot})
 add_custom_target(quorevan-pictures ALL DEPENDS ${pictures})
 
 configure_file(dist/${QUOREVAN_APP_ID}.metainfo.xml.in ${share}/${QUOREVAN_APP_ID}.metainfo.xml @ONLY)
+# The menu starts the program by its full path (/usr/games, where Debian puts games, is not on
+# every user's PATH), so the entry is written at install time, for the prefix installed to.
+install(CODE "
+  set(quorevanBinDir \"${CMAKE_INSTALL_BINDIR}\")
+  set(quorevanEntryIn \"${PROJECT_SOURCE_DIR}/dist/${QUOREVAN_APP_ID}.desktop.in\")
+  set(quorevanEntry \"${share}/${QUOREVAN_APP_ID}.desktop\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/MenuEntry.cmake\")
+")
 
 # `make uninstall` takes away what the last install put in: its files, then the folders it
 # had to make, when they are empty again. The folders are noted before anything is copied.
@@ -57,7 +65,7 @@ install(FILES dist/quorevan-replay.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 if(QUOREVAN_DESKTOP)
   install(TARGETS quorevan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES dist/quorevan.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-  install(FILES dist/${QUOREVAN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${share}/${QUOREVAN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${share}/${QUOREVAN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 install(FILES README.md LICENSE ${screenshot} DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -36,5 +36,7 @@ for file in /usr/games/quorevan /usr/games/quorevan-replay \
   /usr/share/doc/quorevan/copyright /usr/share/doc/quorevan/changelog.gz; do
   grep -qx -- "$file" <<<"$contents" || fail "the package lacks $file"
 done
+entry=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/applications/io.github.quorevan.quorevan.desktop)
+grep -qx 'Exec=/usr/games/quorevan' <<<"$entry" || fail "the menu entry does not start /usr/games/quorevan"
 ! grep -qE '^/usr/(bin|local|include|lib)/' <<<"$contents" || fail "the package holds files outside its place"
 echo "package checked: $(basename "$deb")"

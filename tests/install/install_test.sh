@@ -62,6 +62,7 @@ done
 
 desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop entry"
 grep -qx 'Categories=Game;ArcadeGame;' "$root/share/applications/$id.desktop" || fail "desktop entry's categories"
+grep -qx "Exec=/usr/bin/quorevan" "$root/share/applications/$id.desktop" || fail "desktop entry's command"
 grep -qx "Icon=$id" "$root/share/applications/$id.desktop" || fail "desktop entry's icon"
 appstreamcli validate --pedantic --no-net "$root/share/metainfo/$id.metainfo.xml" || fail "metainfo"
 
