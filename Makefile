@@ -1,6 +1,6 @@
 # Thin wrapper over the CMake presets. `make play` and `make test` set up a fresh
 # Debian 12 machine themselves.
-.PHONY: all deps configure build play test test-fast bench fuzz soak format clean install uninstall deb
+.PHONY: all deps deps-play configure build play test test-fast bench fuzz soak format clean install uninstall deb
 
 # Where `make install` puts the game; DESTDIR (for staging) goes in front of it.
 PREFIX ?= /usr/local
@@ -8,7 +8,10 @@ PREFIX ?= /usr/local
 all: build
 
 deps:
-	@bash tools/install-deps.sh
+	@bash tools/install-deps.sh test
+
+deps-play:
+	@bash tools/install-deps.sh play
 
 configure: deps
 	cmake --preset default
@@ -16,7 +19,13 @@ configure: deps
 build: configure
 	cmake --build --preset default
 
-play: build
+# Only what building and playing needs, and only the game; CMake's and Ninja's chatter is
+# kept in build/play.log unless something fails.
+play: deps-play
+	@echo "building the game..."
+	@mkdir -p build
+	@{ cmake --preset play && cmake --build --preset play; } >build/play.log 2>&1 || \
+	  { tail -n 30 build/play.log; echo "the build failed (all of it in build/play.log)"; exit 1; }
 	./build/quorevan
 
 # Every test, then the whole suite again under AddressSanitizer and UBSan.

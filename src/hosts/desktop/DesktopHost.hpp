@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "hosts/common/FramePacer.hpp"
+#include "hosts/common/Typematic.hpp"
 #include "platform/Host.hpp"
+#include "platform/KeyText.hpp"
 
 namespace quorevan {
 struct Machine;
@@ -14,6 +16,7 @@ struct Machine;
 namespace quorevan::desktop {
 
 class Audio;
+class TestLog;
 class Video;
 
 // Thrown from inside the game when the player closes the window or interrupts the program.
@@ -22,7 +25,8 @@ struct WindowClosed {};
 // Runs the game in real time: the sound clock is the audio device's (or the steady clock's
 // when there is no sound), every wait sleeps in the event queue until its time or a key
 // comes, the screen is shown whenever the game waits and at every play frame, and play
-// frames keep a steady pace.
+// frames keep a steady pace. A hidden window (and, if asked, one without the keyboard)
+// suspends the run where it stands: its time, the frames and the sound are left out.
 class DesktopHost final : public Host {
 public:
     // How long the farewell line stays up.
@@ -31,8 +35,9 @@ public:
     // still ends the run this soon.
     static constexpr int longestSleepMs = 100;
 
-    // `audio` may be null: the game then plays silently with the same timing.
-    DesktopHost(Video& video, Audio* audio, int framesPerSecond);
+    // `audio` and `log` may be null: the game then plays silently with the same timing, and
+    // writes no test log.
+    DesktopHost(Video& video, Audio* audio, int framesPerSecond, bool pauseOnFocusLoss, TestLog* log);
 
     void attach(Machine& machine) { machine_ = &machine; }
 
@@ -48,22 +53,42 @@ public:
     void moment(Moment moment) override;
 
 private:
+    // The steady clock less the time spent suspended: every deadline of the run is in it.
+    std::int64_t runNanoseconds() const;
     std::int64_t clockSamples();
     void present();
-    // Handles what the desktop sent; throws WindowClosed once the player asked to quit.
+    // Handles what the desktop sent, types the repeats due and stays here while the run is
+    // suspended; throws WindowClosed once the player asked to quit.
     void handleEvents();
     void handle(const SDL_Event& event);
-    // Sleeps in the event queue for up to `ms`, then handles what came.
+    void handleWindow(const SDL_WindowEvent& event);
+    void typeKey(KeyText key, bool repeat);
+    void typeRepeats();
+    bool suspendedNow() const { return hidden_ || (pauseOnFocusLoss_ && unfocused_); }
+    void waitWhileSuspended();
+    // Sleeps in the event queue for up to `ms` (less when a key repeat falls due sooner),
+    // then handles what came.
     void sleepForEvents(int ms);
     void sleepUntil(std::int64_t deadlineNanoseconds);
 
     Video& video_;
     Audio* audio_;
+    TestLog* log_;
     Machine* machine_ = nullptr;
     host::FramePacer pacer_;
+    host::Typematic typematic_;
     std::int64_t pictureNanoseconds_;
     std::int64_t start_;
+    std::int64_t suspendedNanoseconds_ = 0;
     std::int64_t lastClock_ = 0;
+    std::int64_t frames_ = 0;
+    bool pauseOnFocusLoss_;
+    bool hidden_ = false;
+    bool unfocused_ = false;
+    // The last key down was the desktop's own repeat: the text that follows it is dropped.
+    bool desktopRepeat_ = false;
+    // The key whose text the next text event gives, if the press typed none itself.
+    SDL_Scancode awaitingText_ = SDL_SCANCODE_UNKNOWN;
     bool quit_ = false;
 };
 
