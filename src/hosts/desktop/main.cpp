@@ -14,6 +14,7 @@
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/Descriptors.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
+#include "hosts/desktop/Gamepads.hpp"
 #include "hosts/desktop/Options.hpp"
 #include "hosts/desktop/TestLog.hpp"
 #include "hosts/desktop/Video.hpp"
@@ -125,6 +126,8 @@ int play(const Options& options) {
                      log.on() ? &log : nullptr);
     auto program = std::make_unique<Program>(host, typeAheadKeys);
     host.attach(program->machine);
+    Gamepads gamepads(playerPadMap());
+    if (gamepads.available()) host.attachGamepads(gamepads);
     try {
         runProgram(*program);
     } catch (const WindowClosed&) {
