@@ -63,13 +63,15 @@ protected:
         }
         return keys;
     }
-    // Steps the host until the repeat due `n` (0 the first) after a press at `pressedAt`
-    // has fallen due by the host's own clock, and some slack beyond it.
+    // Steps the host until it has looked at its events once the repeat `n` (0 the first) of
+    // a key pressed by `pressedAt` is due by the host's own clock.
     void stepPast(std::int64_t pressedAt, int n) {
-        const std::int64_t due = host::Typematic::repeatTime(pressedAt, n) + 20'000'000;
-        while (steadyNanoseconds() < due) {
-            SDL_Delay(5);
+        const std::int64_t due = host::Typematic::repeatTime(pressedAt, n);
+        for (;;) {
+            const std::int64_t before = steadyNanoseconds();
             step();
+            if (before >= due) return;
+            SDL_Delay(5);
         }
     }
 
@@ -106,12 +108,13 @@ TEST_F(DesktopPadTest, EachScreenReadsItsButtons) {
 TEST_F(DesktopPadTest, AHeldDirectionRepeatsAsAHeldKeyUntilReleasedOrUnplugged) {
     host_->gameBegins(program_->game);
     const KeyText up = host::keyNamed("up");
-    // The host's clock runs from the steady clock; a press is stamped when the host sees it.
-    std::int64_t pressedAt = steadyNanoseconds();
+    // The host's clock runs from the steady clock and stamps a press when it sees it: by the
+    // time button() returns.
     button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    std::int64_t pressedAt = steadyNanoseconds();
     EXPECT_EQ(typed(), std::vector<KeyText>{up});
     stepPast(pressedAt, 2);
-    // The press and at least its first three repeats, all the same key.
+    // At least the first three repeats, all the same key.
     const std::vector<KeyText> repeated = typed();
     ASSERT_GE(repeated.size(), 3u);
     for (const KeyText& k : repeated) EXPECT_EQ(k, up);
@@ -122,9 +125,9 @@ TEST_F(DesktopPadTest, AHeldDirectionRepeatsAsAHeldKeyUntilReleasedOrUnplugged) 
     EXPECT_TRUE(typed().empty()) << "no repeat after the release";
 
     // The stick's direction repeats the same way; its pad unplugged, it stops.
-    pressedAt = steadyNanoseconds();
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, 32767), 0);
     step();
+    pressedAt = steadyNanoseconds();
     EXPECT_EQ(typed(), std::vector<KeyText>{host::keyNamed("right")});
     const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
     SDL_JoystickClose(joystick_);
