@@ -193,7 +193,7 @@ public:
 
 private:
     void press() {
-        if (next_ == plan_.size()) throw testing::NoMoreKeys{};
+        if (next_ == plan_.size()) throw RunEnded{};
         const PadButton button = plan_[next_++];
         const PadScreen screen = tracker_.screenNow(machine_->screen);
         for (const PadKey& k : pad_.button(button, true, screen, map_)) {
@@ -221,7 +221,7 @@ TEST(PadScreenTracker, FollowsAWholeRunOfTwoGames) {
     host.attach(program.machine);
     try {
         runProgram(program);
-    } catch (const testing::NoMoreKeys&) {
+    } catch (const RunEnded&) {
         FAIL() << "the run waited for more keys than the plan holds";
     }
     using S = PadScreen;

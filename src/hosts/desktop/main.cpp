@@ -133,7 +133,7 @@ int play(const Options& options) {
     if (gamepads.available()) host.attachGamepads(gamepads);
     try {
         runProgram(*program);
-    } catch (const WindowClosed&) {
+    } catch (const RunEnded&) {
         // The player closed the window or interrupted the program: a normal end.
     }
     return 0;

@@ -98,8 +98,8 @@ EndReason ReplayHost::play(Program& program) {
     try {
         attach(program.machine.keyboard);
         runProgram(program);
-    } catch (const RunEnded& ended) {
-        reason = ended.reason;
+    } catch (const RunEnded&) {
+        reason = ended_;
     }
     soundLog_.flush();
     tonesLog_.flush();
@@ -123,6 +123,11 @@ bool ReplayHost::linePending() {
     }
     sourceDone_ = !havePending_;
     return havePending_;
+}
+
+void ReplayHost::end(EndReason reason) {
+    ended_ = reason;
+    throw RunEnded{};
 }
 
 void ReplayHost::releasePending() {
@@ -153,7 +158,7 @@ void ReplayHost::speakerStopped(std::int64_t atTicks32) {
 }
 
 void ReplayHost::awaitKey() {
-    if (!linePending()) throw RunEnded{EndReason::script};
+    if (!linePending()) end(EndReason::script);
     // The player types the next line now, and whatever may follow it at once.
     releasePending();
     releaseReady();
@@ -168,7 +173,7 @@ void ReplayHost::beforeKeyStep(const GameState&) {
 
 void ReplayHost::frameOver() {
     if (frameShot_) frameShot_(frames_);
-    if (lastFrame_ != 0 && frames_ >= lastFrame_) throw RunEnded{EndReason::frames};
+    if (lastFrame_ != 0 && frames_ >= lastFrame_) end(EndReason::frames);
 }
 
 void ReplayHost::frameEnds(const GameState&) { frameOver(); }

@@ -20,11 +20,6 @@ enum class EndReason { script, frames, leave };
 
 const char* reasonName(EndReason reason);
 
-// Thrown by the host to end a run from inside the game.
-struct RunEnded {
-    EndReason reason;
-};
-
 // Thrown when the script turns out bad (or unreadable) while the run reads it.
 struct ScriptFailed {
     ScriptError error;
@@ -94,6 +89,7 @@ private:
     void releasePending();
     void releaseReady();
     void frameOver();
+    [[noreturn]] void end(EndReason reason);
 
     LineSource* source_ = nullptr;
     Script script_;
@@ -109,6 +105,7 @@ private:
     std::uint64_t keyStepFrame_ = 0;
     std::uint64_t games_ = 0;
     std::int64_t now_ = 0;
+    EndReason ended_ = EndReason::leave;
     FrameShot frameShot_;
     std::function<void()> farewell_;
 };
