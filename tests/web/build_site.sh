@@ -28,5 +28,5 @@ cd "$source_dir"
 # Its own build folder, so the player's `make web` keeps its own.
 cmake --preset web -B "$binary_dir" -DQUOREVAN_WEB_OUTPUT="$output" >/dev/null
 cmake --build "$binary_dir"
-"$icon" 1 "$output/icon.png"
-"$icon" 3 "$output/icon-192.png"
+"$icon" icon 64 "$output/icon.png"
+"$icon" icon 192 "$output/icon-192.png"

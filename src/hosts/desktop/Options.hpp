@@ -17,6 +17,8 @@ struct Options {
     int scale = 0;  // 0: the largest whole scale that fits the desktop
     bool fullscreen = false;
     bool mute = false;
+    // Losing the keyboard to another window suspends the run, as hiding the window does.
+    bool pauseOnFocusLoss = true;
 };
 
 enum class InfoRequest { help, version };

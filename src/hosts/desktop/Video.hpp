@@ -33,6 +33,8 @@ public:
     // The window was resized, exposed or changed fullscreen: draw it all again.
     void invalidate() { whole_ = true; }
     void toggleFullscreen();
+    // The title says whether the run is suspended.
+    void setSuspended(bool suspended);
 
 private:
     struct Shown {
