@@ -86,9 +86,18 @@ function runnerSound(script) {
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
+// Files a case serves beside the page, by path.
+const extraFiles = new Map();
+
 function serve(folder) {
   const server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^\/+/, '');
+    const url = new URL(request.url, 'http://x').pathname;
+    if (extraFiles.has(url)) {
+      response.writeHead(200, { 'Content-Type': 'text/plain' });
+      response.end(extraFiles.get(url));
+      return;
+    }
+    const path = normalize(decodeURIComponent(url)).replace(/^\/+/, '');
     const file = join(folder, path || 'index.html');
     if (!file.startsWith(folder) || !existsSync(file)) {
       response.writeHead(404);
@@ -343,7 +352,7 @@ cases.settings = async () => {
     check((await page.$eval('#sound', (b) => b.textContent)) === 'sound on', 'sound is not on at first');
     await page.click('#sound');
     const stored = await page.evaluate(() => localStorage.getItem('quorevan.settings'));
-    check(/^sound = off$/m.test(stored || ''), 'local storage holds ' + JSON.stringify(stored));
+    check(/^mute = yes$/m.test(stored || ''), 'local storage holds ' + JSON.stringify(stored));
     await page.reload();
     await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
     check((await page.$eval('#sound', (b) => b.textContent)) === 'sound off', 'the setting was not kept');
@@ -395,6 +404,145 @@ cases.pad = async () => {
     await waitPad('Return X');
     await tap('Return');
     await waitPad('Y N');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// A session recorded in the page replays in the runner to the same picture.
+cases.recording = async () => {
+  const { page, errors, close } = await openPage();
+  try {
+    await page.evaluate(() => quorevanTest.holdAfter(12));
+    await startGame(page);
+    await page.keyboard.type('q');  // beeps: the question wants Y or N
+    await page.keyboard.type('y');
+    await page.keyboard.type('g');
+    await waitFor(page, 'frame 12', () => quorevanTest.holding(), undefined, 30000);
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('6');
+    await page.evaluate(() => { quorevanTest.holdAfter(40); quorevanTest.release(); });
+    await waitFor(page, 'frame 40', () => quorevanTest.holding());
+    await page.keyboard.press(' ');
+    await page.keyboard.type('*');
+    await page.evaluate(() => { quorevanTest.holdAfter(0); quorevanTest.release(); });
+    await waitFor(page, 'the game-over screen', () => quorevanTest.pad() === 'Return X');
+    await sleep(500);
+    const script = await page.evaluate(() => quorevanTest.recording());
+    check(/^# recorded by/.test(script), 'the recording has no heading: ' + script.slice(0, 80));
+    const shown = await page.evaluate(() => quorevanTest.screen());
+    comparePictures('the recording replayed', runnerSnapshot(script, 'end'), shown);
+    // The button saves the same text.
+    const saved = await page.evaluate(() => new Promise((resolve) => {
+      const original = URL.createObjectURL;
+      URL.createObjectURL = (blob) => {
+        URL.createObjectURL = original;
+        blob.text().then(resolve);
+        return original(blob);
+      };
+      document.getElementById('save').click();
+    }));
+    check(saved === script, 'the saved recording differs from the session\'s');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// `?play=URL` watches a script, then hands the keys over; a bad one is refused in one line.
+cases.watch = async () => {
+  const script = 'keys y g\nat 5 up up 6\nat 20 space\n';
+  extraFiles.set('/demo.script', script);
+  extraFiles.set('/bad.script', 'keys y\nat x up\n');
+  let opened = await openPage('?test&play=bad.script');
+  try {
+    await waitFor(opened.page, 'the refusal', () => document.getElementById('detail').textContent.includes('line 2'));
+  } finally {
+    await opened.close();
+  }
+  opened = await openPage('?test&play=demo.script');
+  const { page, errors, close } = opened;
+  try {
+    await waitFor(page, 'the offer to watch', () => document.getElementById('message').textContent.includes('watch'));
+    await page.evaluate(() => quorevanTest.holdAfter(30));
+    await startGame(page);
+    check(await page.evaluate(() => quorevanTest.watching()), 'not watching');
+    await waitFor(page, 'frame 30', () => quorevanTest.holding(), undefined, 30000);
+    await sleep(100);
+    await checkPicture(page, 'watched frame 30', runnerSnapshot(script, 30), COLOUR);
+    await page.evaluate(() => { quorevanTest.holdAfter(0); quorevanTest.release(); });
+    // The script is spent: the keys are the player's.
+    await waitFor(page, 'the keys handed over', () => !quorevanTest.watching());
+    const before = await page.evaluate(() => quorevanTest.frames());
+    await page.keyboard.type('*');
+    await waitFor(page, 'the game-over screen', () => quorevanTest.pad() === 'Return X');
+    check((await page.evaluate(() => quorevanTest.frames())) >= before, 'frames went back');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// A held key repeats at the PC's pace, not the browser's: the browser's repeats are left out.
+cases.repeat = async () => {
+  const { page, errors, close } = await openPage();
+  try {
+    await startGame(page);
+    const beeps = () => page.evaluate(() => quorevanTest.tones().trim().split('\n')
+      .filter((line) => line.split(' ')[1] === '800').length);
+    await waitFor(page, 'the colour question', () => quorevanTest.pad() === 'Y N');
+    await waitFor(page, 'the title tones', () => quorevanTest.tones().trim().split('\n').length >= 100);
+    await page.keyboard.down('q');
+    for (let i = 0; i < 5; ++i) await page.keyboard.down('q');  // the browser's repeats
+    await page.keyboard.up('q');
+    await waitFor(page, 'one beep', () => quorevanTest.tones().includes(' 800 '));
+    await sleep(800);  // past the PC's repeat delay
+    check((await beeps()) === 1, `a short press gave ${await beeps()} beeps`);
+    await page.keyboard.down('q');
+    await waitFor(page, 'repeated beeps', () => quorevanTest.tones().trim().split('\n')
+      .filter((line) => line.split(' ')[1] === '800').length >= 4);
+    await page.keyboard.up('q');
+    await sleep(200);
+    const released = await beeps();
+    await sleep(800);
+    // Beeps typed ahead still sound one after another, but no key comes after the release.
+    const typed = await page.evaluate(() => quorevanTest.keysTyped());
+    await sleep(300);
+    check((await page.evaluate(() => quorevanTest.keysTyped())) === typed, 'keys still come after the release');
+    check(released >= 4, 'fewer beeps than before the release');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// A gamepad through the browser's Gamepad API, with the desktop's mapping: A answers Y, any
+// button leaves the instruction page, Back ends the game.
+cases.gamepad = async () => {
+  const { page, errors, close } = await openPage();
+  try {
+    await page.evaluate(() => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+      window.fakePad = { index: 0, connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
+      navigator.getGamepads = () => [window.fakePad];
+    });
+    await startGame(page);
+    await page.evaluate(() => window.dispatchEvent(Object.assign(new Event('gamepadconnected'),
+                                                                 { gamepad: window.fakePad })));
+    const press = async (i) => {
+      await page.evaluate((b) => { fakePad.buttons[b].pressed = true; }, i);
+      await sleep(150);
+      await page.evaluate((b) => { fakePad.buttons[b].pressed = false; }, i);
+      await sleep(150);
+    };
+    await waitFor(page, 'the colour question', () => quorevanTest.pad() === 'Y N');
+    await press(0);  // A
+    await waitFor(page, 'the instruction page', () => quorevanTest.pad() === 'any key');
+    await press(3);  // Y
+    await waitFor(page, 'play', () => quorevanTest.frames() > 5);
+    await press(8);  // Back
+    await waitFor(page, 'the game-over screen', () => quorevanTest.pad() === 'Return X');
     checkNoErrors(errors);
   } finally {
     await close();

@@ -6,28 +6,30 @@
 
 #include "flight/Machine.hpp"
 #include "hosts/common/Palette.hpp"
-#include "hosts/common/PcCharacters.hpp"
 #include "hosts/web/Page.hpp"
 
 namespace quorevan::web {
 
 namespace {
 
-int millisecondsUntil(std::int64_t nanoseconds) {
+// The keyboard's held keys in the key repeat; each gamepad is a source of its own after it.
+constexpr int keyboardSource = 0;
+
+int millisecondsUntil(std::int64_t nanoseconds, int longest = WebHost::longestSleepMs) {
     const std::int64_t ms = (nanoseconds + 999'999) / 1'000'000;
-    return static_cast<int>(std::clamp<std::int64_t>(ms, 1, WebHost::longestSleepMs));
+    return static_cast<int>(std::clamp<std::int64_t>(ms, 1, longest));
 }
 
 }  // namespace
 
-WebHost::WebHost(bool sound, int framesPerSecond)
+WebHost::WebHost(SoundChoice sound, int framesPerSecond, host::PadMap padMap)
     : sound_(sound),
       pacer_(framesPerSecond),
       pictureNanoseconds_(1'000'000'000 / std::max(framesPerSecond, 1)),
       start_(nowNanoseconds()),
+      padMap_(padMap),
       rgba_(static_cast<std::size_t>(screenWidth * screenHeight * 4), 255) {
     clock_.rendered(0, start_);
-    pad_.programBegins();
 }
 
 // The page's clock without the time the tab spent hidden: to the game it never passed.
@@ -48,7 +50,7 @@ void WebHost::setHidden(bool hidden) {
 
 std::int64_t WebHost::clockSamples() {
     const std::int64_t now = nowNanoseconds();
-    const std::int64_t samples = sound_ ? clock_.samplesAt(now) : host::samplesIn(now - start_);
+    const std::int64_t samples = sound_.device ? clock_.samplesAt(now) : host::samplesIn(now - start_);
     lastClock_ = std::max(lastClock_, samples);
     return lastClock_;
 }
@@ -61,7 +63,7 @@ std::int64_t WebHost::nowTicks32() {
 // Keeps the device's queue `bufferSamples` ahead of what it has played, a request at a time,
 // but never past `limit`.
 void WebHost::feedSound(std::int64_t limit) {
-    if (!sound_ || hidden_) return;
+    if (!sound_.device || hidden_ || resting_) return;
     const double taken = pageAudioTaken();
     if (taken < 0.0) return;
     const std::int64_t wanted = std::min(static_cast<std::int64_t>(taken) + bufferSamples, limit);
@@ -82,7 +84,7 @@ void WebHost::feedSound(std::int64_t limit) {
 
 void WebHost::toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
     if (test_.enabled) test_.tones.push_back({frequencyHz, startTicks32, durationTicks32});
-    if (!sound_) return;
+    if (!sound_.device) return;
     const std::int64_t lateBefore = signal_.lateSamples();
     signal_.tone(frequencyHz, startTicks32, durationTicks32);
     if (signal_.lateSamples() > lateBefore) clock_.lengthenLead(requestSamples, longestLeadSamples);
@@ -90,7 +92,7 @@ void WebHost::toneQueued(int frequencyHz, std::int64_t startTicks32, int duratio
 
 void WebHost::speakerStopped(std::int64_t atTicks32) {
     if (test_.enabled) test_.tones.push_back({0, atTicks32, -1});
-    if (sound_) signal_.stop(atTicks32);
+    if (sound_.device) signal_.stop(atTicks32);
 }
 
 void WebHost::waitUntilTicks32(std::int64_t ticks32) {
@@ -111,14 +113,19 @@ void WebHost::waitUntilTicks32(std::int64_t ticks32) {
 
 void WebHost::awaitKey() {
     present();
-    // Only the sound needs feeding meanwhile; a typed key ends the sleep at once.
-    const int sleepMs = sound_ ? longestSleepMs : longestKeySleepMs;
-    while (machine_ != nullptr && machine_->keyboard.waiting() == 0) sleepFor(sleepMs);
+    while (machine_ != nullptr && machine_->keyboard.waiting() == 0) {
+        // Only a sounding speaker and a held key need the page meanwhile; a typed key ends the
+        // sleep at once.
+        int sleepMs = sound_.device && !resting_ ? longestSleepMs : longestKeySleepMs;
+        if (const auto repeat = typematic_.nextRepeatAt()) {
+            sleepMs = millisecondsUntil(*repeat - nowNanoseconds(), sleepMs);
+        }
+        sleepFor(sleepMs);
+    }
 }
 
 void WebHost::gameBegins(const GameState&) {
-    followPad();
-    pad_.gameBegins();
+    padScreens_.gameBegins();
     followPad();
     pacer_.restart();
 }
@@ -136,12 +143,12 @@ void WebHost::frameEnds(const GameState&) {
 }
 
 void WebHost::gameEnds(const GameState&) {
-    followPad();
-    pad_.gameEnds();
+    padScreens_.gameEnds();
     present();
 }
 
 void WebHost::moment(Moment moment) {
+    if (moment == Moment::pictureDrawn) padScreens_.startUp();
     present();
     // Each picture of the image build stands for a frame's time; the farewell long enough to read.
     const std::int64_t hold = moment == Moment::farewellShown ? farewellNanoseconds : pictureNanoseconds_;
@@ -161,27 +168,63 @@ void WebHost::sleepFor(int ms) {
     pageSleep(ms);
     // A hidden tab stops the run here, wherever the game waits; the page wakes it on its return.
     while (hidden_) pageSleep(longestHiddenSleepMs);
+    typeRepeats();
     followPad();
 }
 
 void WebHost::type(KeyText key) {
     if (machine_ == nullptr) return;
-    if (machine_->keyboard.type(key)) pad_.typed(key);
+    machine_->keyboard.type(key);
+    ++test_.keysTyped;
 }
 
-void WebHost::typeText(std::string_view utf8) {
-    for (const KeyText& key : host::typedTexts(utf8)) type(key);
+void WebHost::keyDown(std::int64_t code, std::optional<KeyText> key) {
+    if (key) type(*key);
+    // A key that types nothing still ends the repeat of the key before it, as on the PC.
+    typematic_.press({keyboardSource, code}, key, nowNanoseconds());
 }
 
-void WebHost::pressNamed(std::string_view keyName) {
-    if (const auto key = namedKeyText(keyName)) type(*key);
+void WebHost::keyUp(std::int64_t code) { typematic_.release({keyboardSource, code}); }
+
+void WebHost::typeRepeats() {
+    const host::Repeats due = typematic_.takeRepeats(nowNanoseconds());
+    for (int i = 0; i < due.count; ++i) type(due.text);
 }
 
+host::PadScreen WebHost::screenAtHand() const {
+    return machine_ != nullptr ? padScreens_.screenNow(machine_->screen) : host::PadScreen::question;
+}
+
+void WebHost::padButton(int pad, host::PadButton button, bool down) {
+    padKeys(pad, gamepads_[pad].button(button, down, screenAtHand(), padMap_));
+}
+
+void WebHost::padStick(int pad, int x, int y) { padKeys(pad, gamepads_[pad].stick(x, y, screenAtHand(), padMap_)); }
+
+void WebHost::padGone(int pad) {
+    gamepads_.erase(pad);
+    typematic_.releaseSource(keyboardSource + 1 + pad);
+}
+
+void WebHost::padKeys(int pad, const std::vector<host::PadKey>& keys) {
+    for (const host::PadKey& key : keys) {
+        const host::HeldKey held{keyboardSource + 1 + pad, key.code};
+        if (!key.down) {
+            typematic_.release(held);
+            continue;
+        }
+        if (key.text) type(*key.text);
+        typematic_.press(held, key.text, nowNanoseconds());
+    }
+}
+
+// The touch pad shows the keys of the screen at hand.
 void WebHost::followPad() {
-    if (machine_ != nullptr) pad_.read(machine_->keyboard.waiting());
-    if (pad_.pad() == shownPad_) return;
-    shownPad_ = pad_.pad();
-    pagePadChanged(static_cast<int>(shownPad_));
+    if (machine_ == nullptr) return;
+    const int pad = 1 + static_cast<int>(screenAtHand());
+    if (pad == shownPad_) return;
+    shownPad_ = pad;
+    pagePadChanged(pad);
 }
 
 const Screen* WebHost::screen() const { return machine_ != nullptr ? &machine_->screen : nullptr; }

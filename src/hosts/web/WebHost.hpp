@@ -2,13 +2,16 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "hosts/common/FramePacer.hpp"
+#include "hosts/common/Gamepad.hpp"
 #include "hosts/common/SoundClock.hpp"
 #include "hosts/common/SpeakerSignal.hpp"
-#include "hosts/web/WebKeys.hpp"
+#include "hosts/common/Typematic.hpp"
 #include "platform/Host.hpp"
 #include "platform/Screen.hpp"
 
@@ -31,6 +34,12 @@ struct TestRecord {
     bool holding = false;
     std::vector<Tone> tones;
     std::vector<std::int16_t> samples;
+    std::int64_t keysTyped = 0;  // every key handed to the keyboard, taken or lost
+};
+
+// How the page plays the speaker.
+struct SoundChoice {
+    bool device = false;  // an audio device is open
 };
 
 // Runs the game in a browser tab. The game's waits sleep through Asyncify, giving the page its
@@ -52,7 +61,7 @@ public:
     static constexpr std::int64_t farewellNanoseconds = 1'500'000'000;
     static constexpr std::size_t longestTestRecording = 60 * host::sampleRateHz;
 
-    WebHost(bool sound, int framesPerSecond);
+    WebHost(SoundChoice sound, int framesPerSecond, host::PadMap padMap);
 
     void attach(Machine& machine) { machine_ = &machine; }
 
@@ -67,10 +76,13 @@ public:
     void gameEnds(const GameState&) override;
     void moment(Moment moment) override;
 
-    // From the page.
-    void type(KeyText key);
-    void typeText(std::string_view utf8);
-    void pressNamed(std::string_view keyName);
+    // From the page. `code` tells held keys apart for the PC's key repeat.
+    void keyDown(std::int64_t code, std::optional<KeyText> key);
+    void keyUp(std::int64_t code);
+    void keysReleased() { typematic_.releaseAll(); }
+    void padButton(int pad, host::PadButton button, bool down);
+    void padStick(int pad, int x, int y);
+    void padGone(int pad);
     void setHidden(bool hidden);
 
     std::int64_t frames() const { return frames_; }
@@ -86,14 +98,19 @@ private:
     void feedSound(std::int64_t limit = noLimit);
     void present();
     void followPad();
+    void type(KeyText key);
+    void typeRepeats();
+    void padKeys(int pad, const std::vector<host::PadKey>& keys);
+    host::PadScreen screenAtHand() const;
     // Sleeps once, up to `ms`, feeding the sound first; stays while the tab is hidden.
     void sleepFor(int ms);
     void sleepUntil(std::int64_t deadlineNanoseconds);
 
     Machine* machine_ = nullptr;
-    bool sound_;
+    SoundChoice sound_;
     host::SpeakerSignal signal_;
     host::SoundClock clock_{leadSamples, requestSamples, 250'000'000};
+    bool resting_ = false;  // the device is suspended while the speaker is silent
     host::FramePacer pacer_;
     std::int64_t pictureNanoseconds_;
     std::int64_t start_;
@@ -103,8 +120,11 @@ private:
     bool hidden_ = false;
     double hiddenSinceMs_ = 0.0;
     double hiddenTotalMs_ = 0.0;
-    PadTracker pad_;
-    Pad shownPad_ = Pad::none;
+    host::Typematic typematic_;
+    host::PadMap padMap_;
+    host::PadScreenTracker padScreens_;
+    std::map<int, host::Gamepad> gamepads_;
+    int shownPad_ = -1;
     bool shown_ = false;
     Screen::Pixels shownPixels_{};
     std::array<int, 3> shownLook_{};

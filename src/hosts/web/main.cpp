@@ -2,15 +2,20 @@
 // audio device and the browser's events, and calls in here.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "flow/Program.hpp"
+#include "hosts/common/Gamepad.hpp"
 #include "hosts/common/Geometry.hpp"
+#include "hosts/common/PcCharacters.hpp"
 #include "hosts/common/Settings.hpp"
 #include "hosts/web/Page.hpp"
 #include "hosts/web/WebHost.hpp"
+#include "hosts/web/WebKeys.hpp"
 
 using namespace quorevan;
 using namespace quorevan::web;
@@ -26,7 +31,7 @@ constexpr int framesPerSecond = 20;
 struct Session {
     std::unique_ptr<WebHost> host;
     std::unique_ptr<Program> program;
-    host::Settings settings;
+    std::optional<host::Settings> settings;
     std::string answer;  // the text last handed to the page
     std::array<int, 6> layout{};
     std::int64_t holdAfterFrame = 0;  // a test's, kept for the next run too
@@ -37,6 +42,21 @@ Session& session() {
     return s;
 }
 
+host::Settings& settings() {
+    Session& s = session();
+    if (!s.settings) s.settings = host::parseSettings(pageLoadSettings());
+    return *s.settings;
+}
+
+SoundChoice soundChoice(bool device) { return SoundChoice{device}; }
+
+host::PadMap padMap() {
+    std::vector<std::string> warnings;
+    host::PadMap map = host::padMapFromSettings(settings(), warnings);
+    for (const std::string& warning : warnings) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", warning.c_str());
+    return map;
+}
+
 }  // namespace
 
 extern "C" {
@@ -44,7 +64,7 @@ extern "C" {
 // Runs the program until the player leaves (the page calls it through Asyncify).
 EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     Session& s = session();
-    s.host = std::make_unique<WebHost>(sound != 0, framesPerSecond);
+    s.host = std::make_unique<WebHost>(soundChoice(sound != 0), framesPerSecond, padMap());
     s.host->test().enabled = test != 0;
     s.host->test().holdAfterFrame = s.holdAfterFrame;
     s.program = std::make_unique<Program>(*s.host, typeAheadKeys);
@@ -52,6 +72,8 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     runProgram(*s.program);
     s.program.reset();
 }
+
+EMSCRIPTEN_KEEPALIVE int quorevan_watching() { return 0; }
 
 // Where the picture goes on a canvas of the given device pixels: x, y, width, height, and the
 // whole repeats across and down before the smooth stretch.
@@ -61,12 +83,43 @@ EMSCRIPTEN_KEEPALIVE const int* quorevan_layout(int width, int height) {
     return session().layout.data();
 }
 
-EMSCRIPTEN_KEEPALIVE void quorevan_type_text(const char* utf8) {
-    if (session().host) session().host->typeText(utf8);
+namespace {
+// While a script plays, its keys are the game's; the player's come when the player takes over.
+bool playerHasKeys() { return session().host && quorevan_watching() == 0; }
+}  // namespace
+
+// A key down: `text` is typed characters, or with `named` a key's name.
+EMSCRIPTEN_KEEPALIVE void quorevan_key_down(int code, const char* text, int named) {
+    if (!playerHasKeys()) return;
+    std::optional<KeyText> key;
+    if (named != 0) {
+        key = namedKeyText(text);
+    } else if (const auto typed = host::typedTexts(text); !typed.empty()) {
+        key = typed.front();
+    }
+    session().host->keyDown(code, key);
 }
 
-EMSCRIPTEN_KEEPALIVE void quorevan_press(const char* keyName) {
-    if (session().host) session().host->pressNamed(keyName);
+EMSCRIPTEN_KEEPALIVE void quorevan_key_up(int code) {
+    if (session().host) session().host->keyUp(code);
+}
+
+EMSCRIPTEN_KEEPALIVE void quorevan_keys_released() {
+    if (session().host) session().host->keysReleased();
+}
+
+EMSCRIPTEN_KEEPALIVE void quorevan_pad_button(int pad, int button, int down) {
+    if (playerHasKeys() && button >= 0 && button < host::padButtons) {
+        session().host->padButton(pad, static_cast<host::PadButton>(button), down != 0);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void quorevan_pad_stick(int pad, int x, int y) {
+    if (playerHasKeys()) session().host->padStick(pad, x, y);
+}
+
+EMSCRIPTEN_KEEPALIVE void quorevan_pad_gone(int pad) {
+    if (session().host) session().host->padGone(pad);
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_set_hidden(int hidden) {
@@ -74,24 +127,22 @@ EMSCRIPTEN_KEEPALIVE void quorevan_set_hidden(int hidden) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* quorevan_setting(const char* key) {
-    Session& s = session();
-    if (s.settings.lines.empty()) s.settings = host::parseSettings(pageLoadSettings());
-    s.answer = s.settings.get(key).value_or("");
-    return s.answer.c_str();
+    session().answer = settings().get(key).value_or("");
+    return session().answer.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_set_setting(const char* key, const char* value) {
-    Session& s = session();
-    if (s.settings.lines.empty()) s.settings = host::parseSettings(pageLoadSettings());
-    s.settings.set(key, value);
-    pageSaveSettings(host::formatSettings(s.settings));
+    settings().set(key, value);
+    pageSaveSettings(host::formatSettings(settings()));
 }
 
 // Test hooks: what the test page checks against the runner and the desktop's renderer.
-EMSCRIPTEN_KEEPALIVE double quorevan_test_frames() { return session().host ? double(session().host->frames()) : 0.0; }
+EMSCRIPTEN_KEEPALIVE double quorevan_test_frames() {
+    return session().host ? static_cast<double>(session().host->frames()) : 0.0;
+}
 
 EMSCRIPTEN_KEEPALIVE double quorevan_test_clock() {
-    return session().host ? double(session().host->lastTicks32()) : 0.0;
+    return session().host ? static_cast<double>(session().host->lastTicks32()) : 0.0;
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* quorevan_test_screen() {
@@ -109,6 +160,10 @@ EMSCRIPTEN_KEEPALIVE int quorevan_test_holding() { return session().host && sess
 
 EMSCRIPTEN_KEEPALIVE void quorevan_test_release() {
     if (session().host) session().host->test().holding = false;
+}
+
+EMSCRIPTEN_KEEPALIVE double quorevan_test_keys_typed() {
+    return session().host ? static_cast<double>(session().host->test().keysTyped) : 0.0;
 }
 
 EMSCRIPTEN_KEEPALIVE const std::int16_t* quorevan_test_samples() {

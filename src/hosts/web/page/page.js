@@ -20,6 +20,9 @@
   const soundButton = document.getElementById('sound');
   const fullButton = document.getElementById('full');
   const saveButton = document.getElementById('save');
+  const statusLine = document.getElementById('status');
+  const volumeInput = document.getElementById('volume');
+  const speakerButton = document.getElementById('speaker');
 
   const view = canvas.getContext('2d', { alpha: false, willReadFrequently: testMode });
   // The game's 320x200 picture; then each pixel repeated a whole number of times; then that,
@@ -257,8 +260,32 @@
     audio.post(chunk);
   }
 
+  function audioRest(rest) {
+    if (audio.context === null) return;
+    if (rest) audio.context.suspend(); else audio.context.resume();
+  }
+
+  function audioRestart(position) {
+    audio.reset();
+    audio.base = audio.taken() - position;
+  }
+
+  // The desktop's settings: `mute = yes|no`, `volume = 0..100`, `speaker = clean|pc`.
   function soundOn() {
-    return setting('sound') !== 'off';
+    return setting('mute') !== 'yes';
+  }
+
+  // The pieces a build may be without: the recorder, the watched script, the speaker's choices.
+  const has = (name) => typeof Module['_quorevan_' + name] === 'function';
+
+  function setSound() {
+    if (has('set_sound')) Module._quorevan_set_sound(Number(volumeInput.value), setting('speaker') === 'pc' ? 1 : 0);
+  }
+
+  function showSpeaker() {
+    speakerButton.textContent = setting('speaker') === 'pc' ? 'pc speaker' : 'clean';
+    const volume = Number(setting('volume') || '100');
+    volumeInput.value = Number.isInteger(volume) && volume >= 0 && volume <= 100 ? volume : 100;
   }
 
   function applyVolume() {
@@ -290,10 +317,15 @@
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = label;
+      const code = 1000 + pad.children.length;
       button.addEventListener('pointerdown', (event) => {
         event.preventDefault();
-        send(key);
+        button.setPointerCapture(event.pointerId);
+        keyDown(code, key);
       });
+      for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+        button.addEventListener(end, () => keyUp(code));
+      }
       pad.appendChild(button);
     }
   }
@@ -305,14 +337,33 @@
 
   // --- keys -----------------------------------------------------------------------------------
 
-  function send(key) {
+  // Held keys by a number each: the PC's key repeat needs to know which key went up. The
+  // keyboard's keys by their `code`, the pad's buttons from 1000.
+  const keyCodes = new Map();
+  function keyCode(code) {
+    if (!keyCodes.has(code)) keyCodes.set(code, keyCodes.size + 1);
+    return keyCodes.get(code);
+  }
+
+  function wakeGame() {
+    if (wakeSleeper !== null) wakeSleeper();
+  }
+
+  // A key goes down: what it types (a character as the layout typed it, or a key by its name).
+  function keyDown(code, key) {
     if (!running) return;
     if (key.text !== undefined) {
-      withText(key.text, Module._quorevan_type_text);
+      withText(key.text, (at) => Module._quorevan_key_down(code, at, 0));
     } else {
-      withText(key.key, Module._quorevan_press);
+      withText(key.key, (at) => Module._quorevan_key_down(code, at, 1));
     }
-    if (wakeSleeper !== null) wakeSleeper();
+    wakeGame();
+  }
+
+  function keyUp(code) {
+    if (!running) return;
+    Module._quorevan_key_up(code);
+    wakeGame();
   }
 
   function toggleFullscreen() {
@@ -342,16 +393,158 @@
     }
     event.preventDefault();
     if (!running) {
-      start();
+      if (!event.repeat) start();
       return;
     }
+    if (watching()) {
+      viewerKey(event, true);
+      return;
+    }
+    // The PC repeats a held key at its own pace: the browser's repeats are left out.
+    if (event.repeat) return;
     // One character, as the layout typed it; anything else by its name.
-    if ([...event.key].length === 1) {
-      send({ text: event.key });
-    } else {
-      send({ key: event.key });
+    keyDown(keyCode(event.code), [...event.key].length === 1 ? { text: event.key } : { key: event.key });
+  }
+
+  function onKeyUp(event) {
+    if (!running) return;
+    if (watching()) {
+      viewerKey(event, false);
+      return;
+    }
+    keyUp(keyCode(event.code));
+  }
+
+  // --- watching a script ----------------------------------------------------------------------
+
+  // A script to watch when the run starts: dropped on the page, or `?play=URL`.
+  let pendingScript = null;
+  const watchKey = 'quorevan.watch';
+
+  function watching() {
+    return running && Module._quorevan_watching() === 1;
+  }
+
+  // While a script plays the keys are the viewer's, as on the desktop: → (held) fast, space
+  // holds, Return takes over; ← winds back ten seconds.
+  function viewerKey(event, down) {
+    const commands = { fastOn: 0, fastOff: 1, hold: 2, takeOver: 3, windBack: 4 };
+    let command = null;
+    if (event.key === 'ArrowRight') command = down ? commands.fastOn : commands.fastOff;
+    if (down && !event.repeat) {
+      if (event.key === ' ') command = commands.hold;
+      if (event.key === 'Enter') command = commands.takeOver;
+      if (event.key === 'ArrowLeft') command = commands.windBack;
+    }
+    if (command === null) return;
+    Module._quorevan_viewer(command);
+    wakeGame();
+  }
+
+  function status(text) {
+    statusLine.textContent = text;
+    statusLine.classList.toggle('gone', text === '');
+  }
+
+  function watchScript(text, from) {
+    if (running) {
+      // A run cannot be left halfway: the page starts again and watches it from the start.
+      try {
+        sessionStorage.setItem(watchKey, text);
+        location.reload();
+      } catch (e) {
+        detail.textContent = `cannot watch ${from}: ${e.message}`;
+      }
+      return;
+    }
+    if (!has('check_script')) return;
+    const error = withText(text, (at) => UTF8ToString(Module._quorevan_check_script(at)));
+    if (error !== '') {
+      pendingScript = null;
+      detail.textContent = `cannot watch ${from}: ${error}`;
+      showOverlay('press a key or tap to start');
+      return;
+    }
+    pendingScript = text;
+    detail.textContent = 'watching ' + from + ': Return takes over, space holds, → fast, ← back';
+    showOverlay('press a key or tap to watch');
+  }
+
+  // --- the recording --------------------------------------------------------------------------
+
+  function recording() {
+    return UTF8ToString(Module._quorevan_recording());
+  }
+
+  function saveRecording() {
+    if (!ready) return;
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    const name = `quorevan-${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
+                 `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.script`;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([recording()], { type: 'text/plain' }));
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    canvas.focus();
+  }
+
+  // --- gamepads -------------------------------------------------------------------------------
+
+  // The standard gamepad's buttons in the order of the shared mapping's (SDL's): A B X Y, Back,
+  // Guide, Start, the sticks' buttons, the shoulders, the D-pad.
+  const padButtonOf = { 0: 0, 1: 1, 2: 2, 3: 3, 8: 4, 16: 5, 9: 6, 10: 7, 11: 8, 4: 9, 5: 10, 12: 11, 13: 12, 14: 13,
+                        15: 14 };
+  const padsSeen = new Map();
+  let padPolling = false;
+
+  function pollPads() {
+    if (!running) {
+      padPolling = false;
+      return;
+    }
+    let any = false;
+    for (const gamepad of navigator.getGamepads ? navigator.getGamepads() : []) {
+      if (!gamepad || !gamepad.connected) continue;
+      any = true;
+      let seen = padsSeen.get(gamepad.index);
+      if (seen === undefined) {
+        seen = { buttons: [], x: 0, y: 0 };
+        padsSeen.set(gamepad.index, seen);
+      }
+      gamepad.buttons.forEach((button, i) => {
+        const down = button.pressed;
+        if (padButtonOf[i] === undefined || seen.buttons[i] === down) return;
+        seen.buttons[i] = down;
+        Module._quorevan_pad_button(gamepad.index, padButtonOf[i], down ? 1 : 0);
+        wakeGame();
+      });
+      const x = Math.round((gamepad.axes[0] || 0) * 32767);
+      const y = Math.round((gamepad.axes[1] || 0) * 32767);
+      if (x !== seen.x || y !== seen.y) {
+        seen.x = x;
+        seen.y = y;
+        Module._quorevan_pad_stick(gamepad.index, x, y);
+        wakeGame();
+      }
+    }
+    padPolling = any;
+    if (any) requestAnimationFrame(pollPads);
+  }
+
+  function startPadPolling() {
+    if (running && !padPolling) {
+      padPolling = true;
+      requestAnimationFrame(pollPads);
     }
   }
+
+  window.addEventListener('gamepadconnected', startPadPolling);
+  window.addEventListener('gamepaddisconnected', (event) => {
+    padsSeen.delete(event.gamepad.index);
+    if (running) Module._quorevan_pad_gone(event.gamepad.index);
+  });
 
   // --- the run --------------------------------------------------------------------------------
 
@@ -373,10 +566,16 @@
       starting = false;
       running = true;
       wake();
+      const script = pendingScript;
+      pendingScript = null;
+      if (script !== null) withText(script, Module._quorevan_watch);
+      startPadPolling();
       Module.ccall('quorevan_run', null, ['number', 'number'], [sound ? 1 : 0, testMode ? 1 : 0], { async: true })
         .then(() => {
           running = false;
           padChanged(0);
+          status('');
+          detail.textContent = '';
           showOverlay('press a key or tap to play again');
         });
     });
@@ -393,14 +592,45 @@
   });
 
   window.addEventListener('keydown', onKeyDown);
+  window.addEventListener('keyup', onKeyUp);
+  // Keys held as the page loses the keyboard are up for the game.
+  window.addEventListener('blur', () => {
+    if (running) Module._quorevan_keys_released();
+  });
+  saveButton.addEventListener('click', saveRecording);
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', (event) => {
+    if (event.relatedTarget === null) document.body.classList.remove('dragging');
+  });
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    const file = event.dataTransfer.files[0];
+    if (file) file.text().then((text) => watchScript(text, file.name));
+  });
   overlay.addEventListener('pointerdown', (event) => {
     event.preventDefault();
     start();
   });
   fullButton.addEventListener('click', toggleFullscreen);
   soundButton.addEventListener('click', () => {
-    setSetting('sound', soundOn() ? 'off' : 'on');
+    setSetting('mute', soundOn() ? 'yes' : 'no');
     applyVolume();
+    canvas.focus();
+  });
+  volumeInput.addEventListener('input', () => {
+    setSetting('volume', volumeInput.value);
+    setSound();
+  });
+  volumeInput.addEventListener('change', () => canvas.focus());
+  speakerButton.addEventListener('click', () => {
+    const pc = speakerButton.textContent !== 'pc speaker';
+    setSetting('speaker', pc ? 'pc' : 'clean');
+    showSpeaker();
+    setSound();
     canvas.focus();
   });
   window.addEventListener('resize', () => { placePad(); fitCanvas(); });
@@ -442,6 +672,7 @@
         return Array.from(HEAP16.subarray(at, at + Module._quorevan_test_sample_count()));
       },
       audioRunning: () => audio.node !== null && audio.context.state === 'running',
+      audioOpen: () => audio.node !== null,
       // The canvas's colour at the centre of each source pixel, as 0xRRGGBB, row by row.
       canvasAtPixelCentres: () => {
         const all = view.getImageData(0, 0, canvas.width, canvas.height).data;
@@ -457,18 +688,47 @@
         return out;
       },
       layout: () => layout,
+      recording,
+      watching,
+      // The labels of the touch pad's keys for the screen at hand.
+      pad: () => (pads[padShown] || []).map(([label]) => label).join(' '),
+      keysTyped: () => Module._quorevan_test_keys_typed(),
+      status: () => statusLine.textContent,
     };
   }
 
   window.Module = {
-    quorevanPage: { present, sleep, audioTaken, audioPush, padChanged, loadSettings, saveSettings },
+    quorevanPage: { present, sleep, audioTaken, audioPush, audioRest, audioRestart, padChanged, loadSettings,
+                    saveSettings, status },
     onRuntimeInitialized() {
       ready = true;
       placePad();
       fitCanvas();
       applyVolume();
+      showSpeaker();
+      saveButton.hidden = !has('recording');
+      volumeInput.hidden = !has('set_sound');
+      speakerButton.hidden = !has('set_sound');
       if (testMode) window.quorevanTest = testHooks();
       showOverlay('press a key or tap to start');
+      let dropped = null;
+      try {
+        dropped = sessionStorage.getItem(watchKey);
+        sessionStorage.removeItem(watchKey);
+      } catch (e) {
+        // no session storage: nothing was dropped
+      }
+      if (dropped !== null) {
+        watchScript(dropped, 'the dropped script');
+      } else if (params.has('play')) {
+        const url = params.get('play');
+        fetch(url).then((response) => {
+          if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+          return response.text();
+        }).then((text) => watchScript(text, url), (e) => {
+          detail.textContent = `cannot watch ${url}: ${e.message}`;
+        });
+      }
     },
   };
 })();
