@@ -26,6 +26,10 @@ int semitoneOf(char note) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Queue places wrap by a mask: the queue holds a power of two of entries.
+static_assert((speakerQueueEntries & (speakerQueueEntries - 1)) == 0);
+constexpr int queueIndexMask = speakerQueueEntries - 1;
+
 }  // namespace
 
 int notePitchHz(int octave, char note) {
@@ -45,7 +49,7 @@ int durationTicks32(double ticks) { return static_cast<int>(std::floor(ticks * t
 
 void Speaker::drain(std::int64_t now) {
     while (count_ > 0 && ends_[static_cast<std::size_t>(head_)] <= now) {
-        head_ = (head_ + 1) % speakerQueueEntries;
+        head_ = (head_ + 1) & queueIndexMask;
         --count_;
     }
 }
@@ -80,7 +84,7 @@ void Speaker::enqueue(int frequencyHz, int ticks32) {
         }
     }
     const std::int64_t end = start + ticks32;
-    ends_[static_cast<std::size_t>((head_ + count_) % speakerQueueEntries)] = end;
+    ends_[static_cast<std::size_t>((head_ + count_) & queueIndexMask)] = end;
     ++count_;
     lastEnd_ = end;
     host_.toneQueued(frequencyHz, start, ticks32);
