@@ -55,8 +55,9 @@ TEST(SpeakerNotes, ATuneParsedOnceStillPlaysInTheSettingsOfTheMoment) {
     speaker.play("MB C");
     speaker.play("l t o6");  // a letter without a number keeps its setting
     speaker.play("MB C");
-    const std::vector<ToneEvent> expected = {{1047, 0, 254}, {0, 254, 36},   {65, 290, 7},
-                                             {0, 297, 1},    {4186, 298, 7}, {0, 305, 1}};
+    speaker.play("MB D");  // as long as a text already parsed
+    const std::vector<ToneEvent> expected = {{1047, 0, 254}, {0, 254, 36}, {65, 290, 7},   {0, 297, 1},
+                                             {4186, 298, 7}, {0, 305, 1},  {4699, 306, 7}, {0, 313, 1}};
     EXPECT_EQ(host.tones, expected);
 }
 
