@@ -298,7 +298,7 @@ void BM_WholeRun(benchmark::State& state) {
     std::uint64_t frames = 0;
     for (auto _ : state) {
         auto script = parseScript(r.script);
-        ReplayHost host(std::move(std::get<Script>(script)), ReplayHost::Options{lastFrame, nullptr});
+        ReplayHost host(std::move(std::get<Script>(script)), ReplayHost::Options{lastFrame, nullptr, nullptr});
         auto program = std::make_unique<Program>(host);
         const EndReason reason = host.play(*program);
         benchmark::DoNotOptimize(reason);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -228,12 +229,23 @@ constexpr const char* twoGames =
 
 struct Played {
     std::vector<FrameRecord> frames;
+    std::uint64_t logged = 0;  // bytes of tone log handed on
     EndReason reason = EndReason::leave;
     std::uint64_t games = 0;
 };
 
 Played play(std::uint64_t lastFrame, std::function<void()> work = {}) {
-    ReplayHost runner(std::get<replay::Script>(replay::parseScript(twoGames)), ReplayHost::Options{lastFrame, nullptr});
+    // Both tone logs on, as a run with --sound and --tones has them: their text is
+    // gathered and handed on in blocks inside the frames.
+    std::uint64_t logged = 0;
+    const replay::LogSink count = [&logged](std::string_view block) { logged += block.size(); };
+    // The script is read from a file as the run goes, the way the runner reads it.
+    std::FILE* script = std::tmpfile();
+    std::fputs(twoGames, script);
+    std::fflush(script);
+    std::rewind(script);
+    replay::ScriptReader reader(fileno(script));
+    ReplayHost runner(reader, ReplayHost::Options{lastFrame, count, count});
     Watch watch(runner);
     auto program = std::make_unique<Program>(watch);
     watch.drive(program->machine.keyboard);
@@ -242,6 +254,8 @@ Played play(std::uint64_t lastFrame, std::function<void()> work = {}) {
     run.reason = runner.play(*program);
     run.games = runner.games();
     run.frames = watch.frames();
+    run.logged = logged;
+    std::fclose(script);
     return run;
 }
 
@@ -263,6 +277,7 @@ TEST(FrameHeap, NoFrameOfTwoBusyGamesAllocatesOrFrees) {
     ASSERT_EQ(run.games, 2u);
     ASSERT_EQ(run.reason, EndReason::script) << "the second game should end at its game-over screen";
     ASSERT_GT(run.frames.size(), 2000u);
+    ASSERT_GT(run.logged, 4 * replay::LogBlock::blockBytes) << "the logs should fill blocks in the frames";
     std::string offenders;
     int shown = 0;
     for (const FrameRecord& f : run.frames) {

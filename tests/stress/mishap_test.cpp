@@ -215,7 +215,7 @@ struct Scripted {
 
 Scripted runScript(const std::string& text, std::uint64_t frames) {
     auto parsed = replay::parseScript(text);
-    replay::ReplayHost host(std::get<replay::Script>(parsed), {frames, nullptr});
+    replay::ReplayHost host(std::get<replay::Script>(parsed), {frames, nullptr, nullptr});
     auto program = std::make_unique<Program>(host);
     const replay::EndReason reason = host.play(*program);
     return {reason, host.frames(), host.games(), program->game};

@@ -24,7 +24,7 @@ bool Audio::open(std::string& whyNot) {
     }
     subsystem_ = true;
     SDL_AudioSpec wanted{};
-    wanted.freq = sampleRateHz;
+    wanted.freq = host::sampleRateHz;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = requestSamples;

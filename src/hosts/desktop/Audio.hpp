@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "hosts/desktop/SoundClock.hpp"
-#include "hosts/desktop/SpeakerSignal.hpp"
+#include "hosts/common/SoundClock.hpp"
+#include "hosts/common/SpeakerSignal.hpp"
 
 namespace quorevan::desktop {
 
@@ -39,8 +39,8 @@ private:
     static void pull(void* self, Uint8* stream, int length);
 
     std::mutex mutex_;
-    SpeakerSignal signal_;
-    SoundClock clock_{leadSamples, requestSamples, 250'000'000};
+    host::SpeakerSignal signal_;
+    host::SoundClock clock_{leadSamples, requestSamples, 250'000'000};
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;
 };

@@ -5,9 +5,10 @@
 #include <algorithm>
 
 #include "flight/Machine.hpp"
+#include "hosts/common/PcCharacters.hpp"
+#include "hosts/common/SpeakerSignal.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/KeyMap.hpp"
-#include "hosts/desktop/SpeakerSignal.hpp"
 #include "hosts/desktop/Video.hpp"
 
 namespace quorevan::desktop {
@@ -30,13 +31,13 @@ DesktopHost::DesktopHost(Video& video, Audio* audio, int framesPerSecond)
 
 std::int64_t DesktopHost::clockSamples() {
     const std::int64_t now = steadyNanoseconds();
-    const std::int64_t samples = audio_ != nullptr ? audio_->clockSamples(now) : samplesIn(now - start_);
+    const std::int64_t samples = audio_ != nullptr ? audio_->clockSamples(now) : host::samplesIn(now - start_);
     // Never backwards, whatever a device that stalled and came back reports.
     lastClock_ = std::max(lastClock_, samples);
     return lastClock_;
 }
 
-std::int64_t DesktopHost::nowTicks32() { return ticks32AtSample(clockSamples()); }
+std::int64_t DesktopHost::nowTicks32() { return host::ticks32AtSample(clockSamples()); }
 
 void DesktopHost::present() {
     if (machine_ != nullptr) video_.present(machine_->screen);
@@ -45,11 +46,11 @@ void DesktopHost::present() {
 void DesktopHost::waitUntilTicks32(std::int64_t ticks32) {
     handleEvents();
     present();
-    const std::int64_t target = firstSampleReaching(ticks32);
+    const std::int64_t target = host::firstSampleReaching(ticks32);
     for (;;) {
         const std::int64_t remaining = target - clockSamples();
         if (remaining <= 0) return;
-        sleepForEvents(millisecondsUntil(nanosecondsFor(remaining)));
+        sleepForEvents(millisecondsUntil(host::nanosecondsFor(remaining)));
     }
 }
 
@@ -135,7 +136,7 @@ void DesktopHost::handle(const SDL_Event& event) {
             break;
         case SDL_TEXTINPUT:
             if (machine_ == nullptr) break;
-            for (const KeyText& key : typedTexts(event.text.text)) machine_->keyboard.type(key);
+            for (const KeyText& key : host::typedTexts(event.text.text)) machine_->keyboard.type(key);
             break;
         default: break;
     }

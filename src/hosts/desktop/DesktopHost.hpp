@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "hosts/desktop/FramePacer.hpp"
+#include "hosts/common/FramePacer.hpp"
 #include "platform/Host.hpp"
 
 namespace quorevan {
@@ -60,7 +60,7 @@ private:
     Video& video_;
     Audio* audio_;
     Machine* machine_ = nullptr;
-    FramePacer pacer_;
+    host::FramePacer pacer_;
     std::int64_t pictureNanoseconds_;
     std::int64_t start_;
     std::int64_t lastClock_ = 0;

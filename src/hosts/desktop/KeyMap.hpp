@@ -21,11 +21,4 @@ HostKey hostKeyFor(const SDL_Keysym& key);
 // keyboard layout are the desktop's.
 std::optional<KeyText> keyTextForPress(const SDL_Keysym& key);
 
-// The key texts for typed text (UTF-8), each character as the PC's character set has it;
-// characters the PC could not type are left out.
-std::vector<KeyText> typedTexts(std::string_view utf8);
-
-// The PC character (code page 437) of a Unicode code point, if there is one a keyboard types.
-std::optional<unsigned char> pcCharacter(char32_t codePoint);
-
 }  // namespace quorevan::desktop

@@ -36,10 +36,10 @@ void scaleRow(std::uint8_t* out, const std::uint8_t* source, const std::vector<i
 }  // namespace
 
 Video::Video(int scale, bool fullscreen) {
-    Size size = windowSizeForScale(scale > 0 ? scale : 1);
+    host::Size size = host::windowSizeForScale(scale > 0 ? scale : 1);
     if (scale == 0) {
         SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = defaultWindowSize({usable.w, usable.h});
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = host::defaultWindowSize({usable.w, usable.h});
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -51,7 +51,7 @@ Video::Video(int scale, bool fullscreen) {
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1", SDL_HINT_OVERRIDE);
         if (SDL_GetWindowSurface(window_) == nullptr) throw DisplayMissing(SDL_GetError());
     }
-    const Size smallest = windowSizeForScale(1);
+    const host::Size smallest = host::windowSizeForScale(1);
     SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
     if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
 }
@@ -77,12 +77,12 @@ void Video::toggleFullscreen() {
 
 // Picture place and pixel maps for the surface's size, in its own pixels (HiDPI included).
 bool Video::prepare(SDL_Surface* surface) {
-    const Size size{surface->w, surface->h};
+    const host::Size size{surface->w, surface->h};
     if (size == surfaceSize_ && !columns_.empty()) return false;
     surfaceSize_ = size;
-    picture_ = pictureRect(size);
-    columns_ = nearestMap(picture_.width, screenWidth);
-    const std::vector<int> rows = nearestMap(picture_.height, screenHeight);
+    picture_ = host::pictureRect(size);
+    columns_ = host::nearestMap(picture_.width, screenWidth);
+    const std::vector<int> rows = host::nearestMap(picture_.height, screenHeight);
     rowStarts_.assign(screenHeight + 1, picture_.height);
     for (int y = picture_.height - 1; y >= 0; --y)
         rowStarts_[static_cast<std::size_t>(rows[static_cast<std::size_t>(y)])] = y;
@@ -117,7 +117,7 @@ void Video::drawRows(SDL_Surface* surface, int firstRow, int lastRow, const Scre
 }
 
 void Video::present(const Screen& screen) {
-    const std::array<Rgb, 4> colours = displayColours(screen.mode(), screen.background(), screen.palette());
+    const std::array<host::Rgb, 4> colours = host::displayColours(screen.mode(), screen.background(), screen.palette());
     const Screen::Pixels& pixels = screen.pixels();
     if (!whole_ && colours == shown_.colours && pixels == shown_.pixels) return;
 

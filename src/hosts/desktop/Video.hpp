@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "hosts/desktop/Geometry.hpp"
-#include "hosts/desktop/Palette.hpp"
+#include "hosts/common/Geometry.hpp"
+#include "hosts/common/Palette.hpp"
 #include "platform/Screen.hpp"
 
 namespace quorevan::desktop {
@@ -37,7 +37,7 @@ public:
 private:
     struct Shown {
         Screen::Pixels pixels{};
-        std::array<Rgb, 4> colours{};
+        std::array<host::Rgb, 4> colours{};
     };
 
     bool prepare(SDL_Surface* surface);
@@ -46,8 +46,8 @@ private:
     SDL_Window* window_ = nullptr;
     bool whole_ = true;
     Shown shown_;
-    Size surfaceSize_{};
-    Rect picture_{};
+    host::Size surfaceSize_{};
+    host::Rect picture_{};
     std::vector<int> columns_;
     std::vector<int> rowStarts_;  // first output row of each source row, and one past the last
     std::array<std::uint32_t, 4> mapped_{};

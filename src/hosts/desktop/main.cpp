@@ -1,7 +1,9 @@
 // quorevan: the game in a desktop window, with the speaker's sound and the keyboard.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,9 +11,9 @@
 #include <vector>
 
 #include "flow/Program.hpp"
+#include "hosts/common/Icon.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
-#include "hosts/desktop/Icon.hpp"
 #include "hosts/desktop/Options.hpp"
 #include "hosts/desktop/Video.hpp"
 #include "hosts/desktop/X11Errors.hpp"
@@ -51,7 +53,7 @@ int play(const Options& options) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", e.what());
         return 1;
     }
-    video->setIcon(shipIcon(), iconSize);
+    video->setIcon(host::shipIcon(), host::iconSize);
 
     Audio audio;
     bool sound = false;
@@ -83,7 +85,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
-        std::fputs((*info == InfoRequest::help ? usageText() : versionText()).c_str(), stdout);
+        // Asked for text it could not give (a full disk, a closed output): not a success.
+        if (std::fputs((*info == InfoRequest::help ? usageText() : versionText()).c_str(), stdout) == EOF ||
+            std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "quorevan: cannot write '-': %s\n", std::strerror(errno));
+            return 1;
+        }
         return 0;
     }
     return play(std::get<Options>(parsed));

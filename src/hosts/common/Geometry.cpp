@@ -1,10 +1,10 @@
-#include "hosts/desktop/Geometry.hpp"
+#include "hosts/common/Geometry.hpp"
 
 #include <algorithm>
 
 #include "platform/Screen.hpp"
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 
 int pictureWidthFor(int height) {
     return (height * pictureAspectWidth * 2 + pictureAspectHeight) / (pictureAspectHeight * 2);
@@ -53,4 +53,4 @@ std::vector<int> nearestMap(int length, int sourceLength) {
     return map;
 }
 
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

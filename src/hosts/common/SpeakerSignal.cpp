@@ -1,11 +1,11 @@
-#include "hosts/desktop/SpeakerSignal.hpp"
+#include "hosts/common/SpeakerSignal.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 
 namespace {
 
@@ -158,4 +158,4 @@ void SpeakerSignal::render(std::span<std::int16_t> out) {
     }
 }
 
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 
 struct Size {
     int width = 0;
@@ -35,4 +35,4 @@ Rect pictureRect(Size drawable);
 // For each of `length` output pixels, the source pixel of `sourceLength` it shows (nearest).
 std::vector<int> nearestMap(int length, int sourceLength);
 
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 
 // The sound clock, in samples, when an audio device plays the speaker: it follows what the
 // device has taken, running on between its requests by the time that passed, but never more
@@ -40,4 +40,4 @@ std::int64_t samplesIn(std::int64_t nanoseconds);
 // Samples as nanoseconds, rounded up.
 std::int64_t nanosecondsFor(std::int64_t samples);
 
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "hosts/desktop/FramePacer.hpp"
+#include "hosts/common/FramePacer.hpp"
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 namespace {
 
 constexpr std::int64_t ms = 1'000'000;
@@ -52,4 +52,4 @@ TEST(FramePacer, ANewGameStartsItsOwnCount) {
 }
 
 }  // namespace
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

@@ -1,12 +1,12 @@
-#include "hosts/desktop/Palette.hpp"
+#include "hosts/common/Palette.hpp"
 
 #include <gtest/gtest.h>
 
-#include "hosts/desktop/Icon.hpp"
+#include "hosts/common/Icon.hpp"
 #include "images/Sprites.hpp"
 #include "platform/Rng.hpp"
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 namespace {
 
 TEST(DisplayColours, ColourModeIsTheHighIntensityPalette) {
@@ -70,4 +70,4 @@ TEST(WindowIcon, IsTheShipInItsColours) {
 }
 
 }  // namespace
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

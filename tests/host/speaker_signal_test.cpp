@@ -5,9 +5,9 @@
 #include <numbers>
 #include <vector>
 
-#include "hosts/desktop/SpeakerSignal.hpp"
+#include "hosts/common/SpeakerSignal.hpp"
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 namespace {
 
 constexpr int delay = SpeakerSignal::edgeHalfWidth;
@@ -219,4 +219,4 @@ TEST(SpeakerSignalRender, HighPitchesDoNotAlias) {
 }
 
 }  // namespace
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 
 inline constexpr int sampleRateHz = 48000;
 
@@ -88,4 +88,4 @@ private:
     double dcOut_ = 0.0;
 };
 
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

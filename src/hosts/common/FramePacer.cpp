@@ -1,6 +1,6 @@
-#include "hosts/desktop/FramePacer.hpp"
+#include "hosts/common/FramePacer.hpp"
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 
 FramePacer::FramePacer(int framesPerSecond) : framesPerSecond_(framesPerSecond < 1 ? 1 : framesPerSecond) {}
 
@@ -22,4 +22,4 @@ std::int64_t FramePacer::deadlineAfterFrame(std::int64_t nowNanoseconds) {
     return nowNanoseconds;
 }
 
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

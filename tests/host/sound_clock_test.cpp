@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "hosts/desktop/SoundClock.hpp"
-#include "hosts/desktop/SpeakerSignal.hpp"
+#include "hosts/common/SoundClock.hpp"
+#include "hosts/common/SpeakerSignal.hpp"
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 namespace {
 
 constexpr std::int64_t ms = 1'000'000;
@@ -75,4 +75,4 @@ TEST(SoundClock, LeadGrowsWhenTheGameFellBehindUpToALimit) {
 }
 
 }  // namespace
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

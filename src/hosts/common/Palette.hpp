@@ -5,7 +5,7 @@
 
 #include "platform/Screen.hpp"
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 
 struct Rgb {
     std::uint8_t r = 0;
@@ -24,4 +24,4 @@ Rgb compositeGrey(Rgb colour);
 // shows light cyan, light red and white, which a monochrome composite monitor shows as greys.
 std::array<Rgb, 4> displayColours(DisplayMode mode, int background, int palette);
 
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

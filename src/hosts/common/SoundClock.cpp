@@ -1,10 +1,10 @@
-#include "hosts/desktop/SoundClock.hpp"
+#include "hosts/common/SoundClock.hpp"
 
 #include <algorithm>
 
-#include "hosts/desktop/SpeakerSignal.hpp"
+#include "hosts/common/SpeakerSignal.hpp"
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 
 namespace {
 constexpr std::int64_t second = 1'000'000'000;
@@ -34,4 +34,4 @@ std::int64_t SoundClock::samplesAt(std::int64_t atNanoseconds) const {
     return renderedEnd_ + lead_ + ahead;
 }
 
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

@@ -1,6 +1,6 @@
-#include "hosts/desktop/Palette.hpp"
+#include "hosts/common/Palette.hpp"
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 
 Rgb pcColour(int index) {
     index &= 15;
@@ -32,4 +32,4 @@ std::array<Rgb, 4> displayColours(DisplayMode mode, int background, int palette)
     return {pcColour(background), pcColour(lightCyan), pcColour(lightMagenta), pcColour(white)};
 }
 
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

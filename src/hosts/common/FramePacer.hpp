@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 
 // Play frames at a steady rate from deadlines, so the pace never drifts. A frame that came
 // late (a wait for sound or a key ran past its deadline) starts the count again from now
@@ -26,4 +26,4 @@ private:
     std::int64_t frames_ = 0;  // frames since the anchor
 };
 
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

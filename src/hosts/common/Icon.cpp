@@ -1,12 +1,12 @@
-#include "hosts/desktop/Icon.hpp"
+#include "hosts/common/Icon.hpp"
 
 #include <algorithm>
 
-#include "hosts/desktop/Palette.hpp"
+#include "hosts/common/Palette.hpp"
 #include "images/Sprites.hpp"
 #include "platform/Rng.hpp"
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 
 std::vector<std::uint32_t> iconFromSprite(const Sprite& sprite) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(iconSize * iconSize), 0);
@@ -39,4 +39,4 @@ std::vector<std::uint32_t> shipIcon() {
     return iconFromSprite(sprites.ship);
 }
 
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

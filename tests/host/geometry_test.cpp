@@ -1,10 +1,10 @@
-#include "hosts/desktop/Geometry.hpp"
+#include "hosts/common/Geometry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 namespace {
 
 TEST(WindowGeometry, WholeScalesAreFourByThree) {
@@ -74,4 +74,4 @@ TEST(PictureGeometry, WholeScaleRepeatsEachRowExactly) {
 }
 
 }  // namespace
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host

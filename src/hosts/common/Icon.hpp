@@ -5,7 +5,7 @@
 
 #include "platform/Screen.hpp"
 
-namespace quorevan::desktop {
+namespace quorevan::host {
 
 inline constexpr int iconSize = 64;
 
@@ -15,4 +15,4 @@ inline constexpr int iconSize = 64;
 std::vector<std::uint32_t> shipIcon();
 std::vector<std::uint32_t> iconFromSprite(const Sprite& sprite);
 
-}  // namespace quorevan::desktop
+}  // namespace quorevan::host
