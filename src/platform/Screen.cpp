@@ -1,8 +1,10 @@
 #include "platform/Screen.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/Font.hpp"
@@ -223,10 +225,35 @@ inline void xorBlock(std::uint8_t* to, const std::uint8_t* from) {
     std::memcpy(to, a, sizeof a);
 }
 
-template <int Blocks>
-void xorRows(std::uint8_t* to, const std::uint8_t* from, int rows) {
-    for (int j = 0; j < rows; ++j, to += screenWidth, from += Blocks * spriteBlockBytes) {
+// Every row of a sprite, unrolled: sprites of many heights share a block count, and a
+// loop's end would be mispredicted at nearly every draw.
+template <int Blocks, int Rows>
+void xorUnrolled(std::uint8_t* to, const std::uint8_t* from) {
+    for (int j = 0; j < Rows; ++j, to += screenWidth, from += Blocks * spriteBlockBytes) {
         for (int b = 0; b < Blocks; ++b) xorBlock(to + b * spriteBlockBytes, from + b * spriteBlockBytes);
+    }
+}
+
+constexpr int unrolledBlocks = 4;
+constexpr int unrolledRows = 16;
+using RowsDraw = void (*)(std::uint8_t*, const std::uint8_t*);
+
+template <int Blocks, int... Rows>
+constexpr std::array<RowsDraw, sizeof...(Rows)> draws(std::integer_sequence<int, Rows...>) {
+    return {&xorUnrolled<Blocks, Rows + 1>...};
+}
+
+// [blocks - 1][rows - 1]
+constexpr std::array<std::array<RowsDraw, unrolledRows>, unrolledBlocks> unrolledDraws = {
+    draws<1>(std::make_integer_sequence<int, unrolledRows>{}),
+    draws<2>(std::make_integer_sequence<int, unrolledRows>{}),
+    draws<3>(std::make_integer_sequence<int, unrolledRows>{}),
+    draws<4>(std::make_integer_sequence<int, unrolledRows>{}),
+};
+
+void xorRows(std::uint8_t* to, const std::uint8_t* from, int rows, int blocks) {
+    for (int j = 0; j < rows; ++j, to += screenWidth, from += blocks * spriteBlockBytes) {
+        for (int b = 0; b < blocks; ++b) xorBlock(to + b * spriteBlockBytes, from + b * spriteBlockBytes);
     }
 }
 
@@ -249,12 +276,11 @@ void Screen::putSprite(int x, int y, const Sprite& sprite) {
     }
     std::uint8_t* to = &pixels_[static_cast<std::size_t>(y * screenWidth + x)];
     const std::uint8_t* from = sprite.pixels.data();
-    switch (sprite.rowBytes / spriteBlockBytes) {
-        case 1: xorRows<1>(to, from, rows); break;
-        case 2: xorRows<2>(to, from, rows); break;
-        case 3: xorRows<3>(to, from, rows); break;
-        case 4: xorRows<4>(to, from, rows); break;
-        default: putSpriteClipped(x, y, columns, rows, sprite); break;
+    const int blocks = sprite.rowBytes / spriteBlockBytes;
+    if (blocks <= unrolledBlocks && rows <= unrolledRows) {
+        unrolledDraws[static_cast<std::size_t>(blocks - 1)][static_cast<std::size_t>(rows - 1)](to, from);
+    } else {
+        xorRows(to, from, rows, blocks);
     }
 }
 
