@@ -389,13 +389,21 @@ cases.pad = async () => {
     };
     await startGame(page);
     await waitPad('Y N');
-    const apart = await page.evaluate(() => {
+    const apart = () => page.evaluate(() => {
       const p = quorevanTest.pictureOnPage();
       const q = document.getElementById('pad').getBoundingClientRect();
       return q.width > 0 && (q.left >= p.right - 0.5 || q.right <= p.left + 0.5 || q.top >= p.bottom - 0.5 ||
                              q.bottom <= p.top + 0.5);
     });
-    check(apart, 'the pad lies over the picture');
+    check(await apart(), 'the pad lies over the picture');
+    // Upright, the pad goes below the picture.
+    await page.setViewport({ width: 600, height: 900 });
+    await sleep(300);
+    check(await apart(), 'upright, the pad lies over the picture');
+    const below = await page.evaluate(() => document.getElementById('pad').getBoundingClientRect().top >=
+                                            quorevanTest.pictureOnPage().bottom - 0.5);
+    check(below, 'upright, the pad is not below the picture');
+    await page.setViewport({ width: 800, height: 600 });
     await tap('Y');
     await waitPad('any key');
     await tap('any key');
