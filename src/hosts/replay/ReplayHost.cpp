@@ -17,14 +17,11 @@ const char* reasonName(EndReason reason) {
     return "script";
 }
 
-ReplayHost::ReplayHost(Script script, Options options) : script_(std::move(script)), options_(options) {}
+ReplayHost::ReplayHost(Script script, Options options) : feed_(std::move(script)), options_(options) {}
 
 void ReplayHost::attach(Keyboard& keyboard) {
-    keyboard_ = &keyboard;
-    std::size_t total = 0;
-    for (const ScriptLine& line : script_.lines) total += line.keys.size();
-    keyboard.reserve(total);
-    releaseReady();
+    keyboard.reserve(feed_.totalKeys());
+    feed_.attach(keyboard);
 }
 
 EndReason ReplayHost::play(Program& program) {
@@ -35,20 +32,6 @@ EndReason ReplayHost::play(Program& program) {
         return ended.reason;
     }
     return EndReason::leave;
-}
-
-void ReplayHost::release(const ScriptLine& line) {
-    for (const KeyText& key : line.keys) keyboard_->type(key);
-}
-
-// Lines go strictly in order: plain lines at once, frame lines once their key step came.
-void ReplayHost::releaseReady() {
-    while (next_ < script_.lines.size()) {
-        const ScriptLine& line = script_.lines[next_];
-        if (line.atFrame != 0 && line.atFrame > keyStepFrame_) return;
-        release(line);
-        ++next_;
-    }
 }
 
 void ReplayHost::waitUntilTicks32(std::int64_t ticks32) { now_ = std::max(now_, ticks32); }
@@ -68,19 +51,12 @@ void ReplayHost::speakerStopped(std::int64_t) {
 }
 
 void ReplayHost::awaitKey() {
-    if (next_ >= script_.lines.size()) throw RunEnded{EndReason::script};
-    // The player types the next line now, and whatever may follow it at once.
-    release(script_.lines[next_]);
-    ++next_;
-    releaseReady();
+    if (!feed_.keyAwaited()) throw RunEnded{EndReason::script};
 }
 
 void ReplayHost::frameBegins(const GameState&) { ++frames_; }
 
-void ReplayHost::beforeKeyStep(const GameState&) {
-    keyStepFrame_ = frames_;
-    releaseReady();
-}
+void ReplayHost::beforeKeyStep(const GameState&) { feed_.keyStep(frames_); }
 
 void ReplayHost::frameOver() {
     if (frameShot_) frameShot_(frames_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosts/replay/Script.hpp"
+#include "hosts/replay/ScriptFeed.hpp"
 #include "platform/Host.hpp"
 #include "platform/Screen.hpp"
 
@@ -61,19 +62,14 @@ public:
 
     std::uint64_t frames() const { return frames_; }
     std::uint64_t games() const { return games_; }
-    bool linesPending() const { return next_ < script_.lines.size(); }
+    bool linesPending() const { return feed_.pending(); }
 
 private:
-    void release(const ScriptLine& line);
-    void releaseReady();
     void frameOver();
 
-    Script script_;
+    ScriptFeed feed_;
     Options options_;
-    Keyboard* keyboard_ = nullptr;
-    std::size_t next_ = 0;
     std::uint64_t frames_ = 0;
-    std::uint64_t keyStepFrame_ = 0;
     std::uint64_t games_ = 0;
     std::int64_t now_ = 0;
     FrameShot frameShot_;
