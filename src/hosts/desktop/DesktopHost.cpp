@@ -117,6 +117,7 @@ void DesktopHost::handleEvents() {
 }
 
 void DesktopHost::handle(const SDL_Event& event) {
+    if (eventFilter_ && eventFilter_(event)) return;
     switch (event.type) {
         case SDL_QUIT: quit_ = true; break;
         case SDL_WINDOWEVENT:

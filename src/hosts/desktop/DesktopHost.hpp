@@ -3,6 +3,7 @@
 #include <SDL_events.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "hosts/common/FramePacer.hpp"
 #include "platform/Host.hpp"
@@ -35,6 +36,8 @@ public:
     DesktopHost(Video& video, Audio* audio, int framesPerSecond);
 
     void attach(Machine& machine) { machine_ = &machine; }
+    // Sees every event first; true when it took the event, which then goes no further.
+    void filterEvents(std::function<bool(const SDL_Event&)> filter) { eventFilter_ = std::move(filter); }
 
     std::int64_t nowTicks32() override;
     void waitUntilTicks32(std::int64_t ticks32) override;
@@ -65,6 +68,7 @@ private:
     std::int64_t start_;
     std::int64_t lastClock_ = 0;
     bool quit_ = false;
+    std::function<bool(const SDL_Event&)> eventFilter_;
 };
 
 }  // namespace quorevan::desktop

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "hosts/common/Geometry.hpp"
@@ -33,6 +34,7 @@ public:
     // The window was resized, exposed or changed fullscreen: draw it all again.
     void invalidate() { whole_ = true; }
     void toggleFullscreen();
+    void setTitle(const std::string& title);
 
 private:
     struct Shown {

@@ -14,15 +14,13 @@
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/Options.hpp"
 #include "hosts/desktop/Video.hpp"
+#include "hosts/desktop/Watch.hpp"
 #include "hosts/desktop/X11Errors.hpp"
 
 using namespace quorevan;
 using namespace quorevan::desktop;
 
 namespace {
-
-// The PC's keyboard buffer held 15 keys.
-constexpr std::size_t typeAheadKeys = 15;
 
 // SDL is shut down last, after everything that used it.
 struct SdlSession {
@@ -33,6 +31,11 @@ struct SdlSession {
 };
 
 int play(const Options& options) {
+    SessionFiles files;
+    if (std::string whyNot; !prepareSession(options, files, whyNot)) {
+        std::fprintf(stderr, "quorevan: %s\n", whyNot.c_str());
+        return 2;
+    }
     // Without a GPU, SDL would present the window surface through a software OpenGL rasteriser
     // at many times the cost; a plain framebuffer is all a 320x200 picture needs.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -42,6 +45,7 @@ int play(const Options& options) {
     const SdlSession session;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", SDL_GetError());
+        files.record.abandon();
         return 1;
     }
     std::optional<Video> video;
@@ -49,6 +53,7 @@ int play(const Options& options) {
         video.emplace(options.scale, options.fullscreen);
     } catch (const DisplayMissing& e) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", e.what());
+        files.record.abandon();
         return 1;
     }
     video->setIcon(host::shipIcon(), host::iconSize);
@@ -63,14 +68,7 @@ int play(const Options& options) {
     SDL_StartTextInput();
 
     DesktopHost host(*video, sound ? &audio : nullptr, options.framesPerSecond);
-    auto program = std::make_unique<Program>(host, typeAheadKeys);
-    host.attach(program->machine);
-    try {
-        runProgram(*program);
-    } catch (const WindowClosed&) {
-        // The player closed the window or interrupted the program: a normal end.
-    }
-    return 0;
+    return runSession(host, *video, options, files);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/replay/Script.hpp"
+#include "hosts/replay/ScriptFile.hpp"
 
 using namespace quorevan;
 using namespace quorevan::replay;
@@ -87,20 +88,6 @@ Arguments parseArguments(int argc, char** argv) {
     return a;
 }
 
-std::string readScript(const std::string& path) {
-    if (path == "-") {
-        return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    }
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) fail("cannot read script '" + path + "': it is a folder");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail("cannot read script '" + path + "'");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) fail("cannot read script '" + path + "'");
-    return text.str();
-}
-
 // An output that could never be written is a bad command line: say so before anything runs.
 void checkWritable(const std::string& path) {
     if (path == "-") return;
@@ -135,10 +122,8 @@ int main(int argc, char** argv) {
     if (args.state) checkWritable(*args.state);
     if (args.sound) checkWritable(*args.sound);
     for (const Snap& snap : args.snaps) checkWritable(snap.file);
-    auto parsed = parseScript(readScript(args.script));
-    if (const auto* error = std::get_if<ScriptError>(&parsed)) {
-        fail(args.script + ":" + std::to_string(error->lineNumber) + ": " + error->message);
-    }
+    auto parsed = loadScript(args.script);
+    if (const auto* error = std::get_if<std::string>(&parsed)) fail(*error);
 
     std::ofstream soundFile;
     std::ostream* soundLog = nullptr;
