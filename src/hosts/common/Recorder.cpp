@@ -15,6 +15,7 @@ void Recorder::begin() {
     lineOpen_ = false;
     lineFrame_ = 0;
     finished_ = false;
+    awaitingKey_ = false;
 }
 
 void Recorder::restart() {
@@ -22,7 +23,10 @@ void Recorder::restart() {
     begin();
 }
 
-void Recorder::frameBegins() { ++frames_; }
+void Recorder::frameBegins() {
+    ++frames_;
+    awaitingKey_ = false;
+}
 
 void Recorder::keyStepBegins() {
     inPlay_ = true;
@@ -43,6 +47,7 @@ void Recorder::keyRead(const KeyText& key) {
         frame = frames_ + 1;
     }
     keyStepSinceRead_ = false;
+    awaitingKey_ = false;
 
     std::string text;
     if (lineOpen_ && frame == lineFrame_) {
@@ -61,10 +66,8 @@ void Recorder::finish() {
     if (finished_) return;
     finished_ = true;
     std::string text = lineOpen_ ? "\n" : "";
-    if (inPlay_ && framesEnded_ > 0) {
-        text += "# the session ended in play after frame " + std::to_string(framesEnded_) + " (replay with --frames " +
-                std::to_string(framesEnded_) + " to stop there)\n";
-    }
+    // Without it the runner would play on past where the window stopped.
+    if (inPlay_ && !awaitingKey_ && framesEnded_ > 0) text += "end " + std::to_string(framesEnded_) + "\n";
     if (!text.empty()) sink_.write(text);
 }
 

@@ -47,9 +47,12 @@ public:
     void keyStepBegins();
     void gameEnds();
     void frameEnds() { framesEnded_ = frames_; }
+    // A wait found the keyboard empty and waits for the player: a session that ends here ends
+    // where the runner's replay of it ends too.
+    void awaitingKey() { awaitingKey_ = true; }
     void keyRead(const KeyText& key) override;
-    // The session ended: the open line is closed, and a session that ended in play says which
-    // frame the window showed last.
+    // The session ended: the open line is closed, and a session that ended in play gets an
+    // `end F` line for the last frame the window showed.
     void finish();
     // Everything so far is dropped: the sink starts over with the heading.
     void restart();
@@ -68,6 +71,7 @@ private:
     bool lineOpen_ = false;
     std::uint64_t lineFrame_ = 0;  // 0 for a `keys` line
     bool finished_ = false;
+    bool awaitingKey_ = false;
 };
 
 }  // namespace quorevan::host

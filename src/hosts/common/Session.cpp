@@ -100,6 +100,7 @@ void SessionHost::awaitKey() {
     }
     if (headless_) goLive();
     showStatus(nullptr);
+    if (recorder_ != nullptr) recorder_->awaitingKey();
     live_.awaitKey();
     afterLive();
 }

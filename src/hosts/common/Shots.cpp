@@ -90,9 +90,8 @@ std::variant<std::filesystem::path, ShotError> saveShot(const std::filesystem::p
             std::filesystem::remove(path);
             return ShotError{"cannot write '" + path.string() + "'"};
         }
-        const RgbImage image =
-            screenImage(screen, displayColours(screen.mode(), screen.background(), screen.palette()), shotScaleX,
-                        shotScaleY);
+        const RgbImage image = screenImage(screen, displayColours(screen.mode(), screen.background(), screen.palette()),
+                                           shotScaleX, shotScaleY);
         const bool written = writePng(out, image);
         const bool closed = std::fclose(out) == 0;
         if (!written || !closed) {

@@ -55,10 +55,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
             continue;
         }
 
-        std::string* const file = name == "--record" ? &options.record
-                                   : name == "--play"   ? &options.play
-                                   : name == "--shots"  ? &options.shots
-                                                        : nullptr;
+        std::string* const file = name == "--record"  ? &options.record
+                                  : name == "--play"  ? &options.play
+                                  : name == "--shots" ? &options.shots
+                                                      : nullptr;
         if (file != nullptr) {
             if (valueInline) {
                 *file = given.substr(equals + 1);

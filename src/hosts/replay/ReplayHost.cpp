@@ -17,7 +17,13 @@ const char* reasonName(EndReason reason) {
     return "script";
 }
 
-ReplayHost::ReplayHost(Script script, Options options) : feed_(std::move(script)), options_(options) {}
+ReplayHost::ReplayHost(Script script, Options options) : options_(options) {
+    // The sooner of the command line's limit and the script's own end.
+    if (script.endFrame != 0 && (options_.lastFrame == 0 || script.endFrame < options_.lastFrame)) {
+        options_.lastFrame = script.endFrame;
+    }
+    feed_ = ScriptFeed(std::move(script));
+}
 
 void ReplayHost::attach(Keyboard& keyboard) {
     keyboard.reserve(feed_.totalKeys());

@@ -49,18 +49,14 @@ struct NamedKey {
     KeyText key;
 };
 constexpr NamedKey namedKeys[] = {
-    {"space", KeyText::character(' ')},   {"return", KeyText::character('\r')},
-    {"escape", KeyText::character(27)},   {"backspace", KeyText::character(8)},
-    {"tab", KeyText::character(9)},       {"up", KeyText::extended('H')},
-    {"down", KeyText::extended('P')},     {"left", KeyText::extended('K')},
-    {"right", KeyText::extended('M')},    {"home", KeyText::extended('G')},
-    {"end", KeyText::extended('O')},      {"pageup", KeyText::extended('I')},
-    {"pagedown", KeyText::extended('Q')}, {"insert", KeyText::extended('R')},
-    {"delete", KeyText::extended('S')},   {"f1", KeyText::extended(';')},
-    {"f2", KeyText::extended('<')},       {"f3", KeyText::extended('=')},
-    {"f4", KeyText::extended('>')},       {"f5", KeyText::extended('?')},
-    {"f6", KeyText::extended('@')},       {"f7", KeyText::extended('A')},
-    {"f8", KeyText::extended('B')},       {"f9", KeyText::extended('C')},
+    {"space", KeyText::character(' ')},   {"return", KeyText::character('\r')}, {"escape", KeyText::character(27)},
+    {"backspace", KeyText::character(8)}, {"tab", KeyText::character(9)},       {"up", KeyText::extended('H')},
+    {"down", KeyText::extended('P')},     {"left", KeyText::extended('K')},     {"right", KeyText::extended('M')},
+    {"home", KeyText::extended('G')},     {"end", KeyText::extended('O')},      {"pageup", KeyText::extended('I')},
+    {"pagedown", KeyText::extended('Q')}, {"insert", KeyText::extended('R')},   {"delete", KeyText::extended('S')},
+    {"f1", KeyText::extended(';')},       {"f2", KeyText::extended('<')},       {"f3", KeyText::extended('=')},
+    {"f4", KeyText::extended('>')},       {"f5", KeyText::extended('?')},       {"f6", KeyText::extended('@')},
+    {"f7", KeyText::extended('A')},       {"f8", KeyText::extended('B')},       {"f9", KeyText::extended('C')},
     {"f10", KeyText::extended('D')},
 };
 
@@ -137,6 +133,16 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
         const std::vector<std::string_view> tokens = tokensOf(line);
         if (tokens.empty()) continue;
 
+        if (tokens[0] == "end") {
+            std::uint64_t frame = 0;
+            if (tokens.size() != 2 || !parseFrameNumber(tokens[1], frame)) {
+                return ScriptError{lineNumber, "'end' needs one frame number of at least 1 (digits only)"};
+            }
+            if (script.endFrame != 0) return ScriptError{lineNumber, "a second 'end' line"};
+            script.endFrame = frame;
+            continue;
+        }
+
         ScriptLine entry;
         entry.lineNumber = lineNumber;
         std::size_t first = 1;
@@ -150,7 +156,7 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
         } else if (tokens[0] != "keys") {
             std::string message = "unknown command ";
             message += printable(tokens[0]);
-            message += " (expected 'keys' or 'at')";
+            message += " (expected 'keys', 'at' or 'end')";
             return ScriptError{lineNumber, message};
         }
         if (tokens.size() <= first) {

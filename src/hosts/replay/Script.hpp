@@ -20,6 +20,9 @@ struct ScriptLine {
 
 struct Script {
     std::vector<ScriptLine> lines;
+    // From an `end F` line: the run ends when play frame F has ended (0: no such line). A
+    // recording of a session that ended in play stops where the window stopped.
+    std::uint64_t endFrame = 0;
 };
 
 struct ScriptError {
