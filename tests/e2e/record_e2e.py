@@ -178,6 +178,35 @@ def case_watch_keys(args, display, work):
         game.stop()
 
 
+def ended_in_play(args, display, work, xvfb, how):
+    # However the session ends in play, the recording holds every key read and its last frame.
+    recording = os.path.join(work, "ended.txt")
+    game = WindowGame(args.game, display, work, ["--record", recording, "--mute"])
+    try:
+        game.keys("y")
+        time.sleep(3.5)
+        game.keys("space")
+        time.sleep(1.5)
+        for key in ["6", "8", "space", "2", "6", "space"]:
+            game.keys(key)
+            time.sleep(0.2)
+        wait_for("the keys of play in the recording", lambda: open(recording).read().endswith(" space"), 10)
+        if how == "sigterm":
+            game.process.terminate()
+        else:
+            xvfb.close()
+        status, _ = game.wait_end(10)
+        text = open(recording).read()
+        last = text.splitlines()[-1]
+        check(last.startswith("end "), "%s: the recording ends %r (status %d)" % (how, text[-80:], status))
+        result = subprocess.run([args.replay, recording], capture_output=True, timeout=60)
+        said = result.stderr.decode(errors="replace").strip()
+        check(result.returncode == 0 and said == "frames %s, games 1, ended by frames" % last.split()[1],
+              "%s: the runner says %r" % (how, said))
+    finally:
+        game.stop()
+
+
 def case_refused(args, work):
     # A bad script, an unwritable recording or a missing folder: one line, status 2, no window.
     bad = os.path.join(work, "bad.txt")
@@ -213,7 +242,12 @@ def case_refused(args, work):
     check(not os.path.exists(fresh), "no display: an empty recording was left behind")
 
 
-DISPLAY_CASES = {"record": case_record, "watch-keys": case_watch_keys}
+DISPLAY_CASES = {
+    "record": case_record,
+    "watch-keys": case_watch_keys,
+    "end-sigterm": lambda a, d, w, x: ended_in_play(a, d, w, x, "sigterm"),
+    "end-lost-display": lambda a, d, w, x: ended_in_play(a, d, w, x, "lost display"),
+}
 PLAIN_CASES = {"refused": case_refused}
 
 
@@ -233,12 +267,16 @@ def main():
                 print("Xvfb is not installed: skipped")
                 return e2e.SKIP
             xvfb = e2e.Xvfb(work)
-            DISPLAY_CASES[args.case](args, xvfb.display, work)
+            case = DISPLAY_CASES[args.case]
+            if args.case.startswith("end-"):
+                case(args, xvfb.display, work, xvfb)
+            else:
+                case(args, xvfb.display, work)
     except Failure as failure:
         print("FAILED: %s (files in %s)" % (failure, work))
         return 1
     finally:
-        if xvfb is not None:
+        if xvfb is not None and xvfb.process.poll() is None:
             xvfb.close()
     shutil.rmtree(work, ignore_errors=True)
     print("passed")

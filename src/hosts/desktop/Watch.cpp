@@ -16,6 +16,7 @@
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/KeyMap.hpp"
 #include "hosts/desktop/Video.hpp"
+#include "hosts/desktop/X11Errors.hpp"
 #include "hosts/replay/ScriptFile.hpp"
 
 namespace quorevan::desktop {
@@ -27,6 +28,12 @@ constexpr std::size_t typeAheadKeys = 15;
 // How long the title names a screenshot just saved.
 constexpr std::uint32_t noticeMilliseconds = 3000;
 constexpr const char* windowTitle = "QUOREVAN";
+
+// The recording to close should the display go away (Xlib then ends the program at once).
+host::Recorder* closingRecorder = nullptr;
+void closeRecording() {
+    if (closingRecorder != nullptr) closingRecorder->finish();
+}
 
 std::string recordingHeading() {
     const std::time_t now = std::time(nullptr);
@@ -175,6 +182,8 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
         files.record.start();
         recorder.emplace(files.record, recordingHeading());
         session.record(&*recorder);
+        closingRecorder = &*recorder;
+        whenDisplayLost(&closeRecording);
     }
     TitleLine title(video);
     session.onStatus([&](const std::string& line) { title.status(line); });
@@ -231,6 +240,7 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
         }
     }
     if (recorder) recorder->finish();
+    closingRecorder = nullptr;
     host.filterEvents(nullptr);
     return files.record.failed() ? 1 : 0;
 }

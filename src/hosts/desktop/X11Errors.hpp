@@ -9,4 +9,8 @@ namespace quorevan::desktop {
 // Without X11 it does nothing.
 void letSdlWakeupErrorsPass();
 
+// Called when the connection to the display is lost, just before Xlib ends the program: what
+// must not be lost (the end of a recording) is written there. Null for nothing.
+void whenDisplayLost(void (*last)());
+
 }  // namespace quorevan::desktop
