@@ -41,13 +41,19 @@ public:
     std::uint64_t windBackAt = 0;  // while watching: wind back once at this frame's end
     std::uint64_t handedOver = 0;  // the first frame that ended with the keyboard the player's
     std::size_t tonesAtWindBack = 0;
+    std::uint64_t fastFrom = 0;  // while watching: fast play from this frame's end
+    std::int64_t fastLiveStart = 0;
+    int tonesWhileFast = 0;
 
     std::int64_t nowTicks32() override { return now_; }
     void waitUntilTicks32(std::int64_t t) override {
         maybeType(0.02);
         now_ = std::max(now_, t);
     }
-    void toneQueued(int hz, std::int64_t, int duration) override { tones << hz << ' ' << duration << '\n'; }
+    void toneQueued(int hz, std::int64_t, int duration) override {
+        tones << hz << ' ' << duration << '\n';
+        if (fastLiveStart != 0 && session != nullptr && session->watching()) ++tonesWhileFast;
+    }
     void speakerStopped(std::int64_t) override { tones << "stop\n"; }
     void awaitKey() override {
         if (frames >= lastFrame_ || chance(0.01)) throw SessionOver{};
@@ -61,6 +67,10 @@ public:
     void frameEnds(const GameState&) override {
         pictures[frames] = hashOf(program->machine.screen.pixels());
         if (handedOver == 0 && session != nullptr && !session->watching()) handedOver = frames;
+        if (fastFrom != 0 && frames == fastFrom) {
+            session->setFast(true);
+            fastLiveStart = now_;
+        }
         if (windBackAt != 0 && frames == windBackAt) {
             windBackAt = 0;
             tonesAtWindBack = tones.str().size();
@@ -99,6 +109,8 @@ private:
 
     std::mt19937 random_;
     std::uint64_t lastFrame_;
+
+public:
     std::int64_t now_ = 0;
 };
 
@@ -111,7 +123,7 @@ struct Session {
     std::string state;
 
     Session(unsigned seed, std::uint64_t lastFrame, const replay::Script* watched = nullptr,
-            std::uint64_t windBackAt = 0) {
+            std::uint64_t windBackAt = 0, std::uint64_t fastFrom = 0) {
         live = std::make_unique<Typist>(seed, lastFrame);
         recorder = std::make_unique<Recorder>(recording, "# a test\n");
         host = std::make_unique<SessionHost>(*live, 20, typeAheadKeys);
@@ -119,6 +131,7 @@ struct Session {
         if (watched != nullptr) host->watch(*watched);
         live->session = host.get();
         live->windBackAt = windBackAt;
+        live->fastFrom = fastFrom;
         std::uint64_t from = 0;
         for (;;) {
             program = std::make_unique<Program>(*host, typeAheadKeys);
@@ -248,6 +261,50 @@ TEST(Watching, WindsBackToTheSameFrames) {
         ++woundBack;
     }
     EXPECT_GE(woundBack, 4);
+}
+
+// Fast play is eight times the pace and silent; the game it shows is the same.
+TEST(Watching, FastPlayIsSilentAndTheSameGame) {
+    int checked = 0;
+    for (unsigned seed = 1; seed <= 12 && checked < 3; ++seed) {
+        const Session first(seed, 3000);
+        auto parsed = replay::parseScript(first.recording.text);
+        const replay::Script script = std::get<replay::Script>(parsed);
+        const Session watched(seed, 3000, &script, 0, 20);
+        if (watched.live->handedOver < 400) continue;  // too short a script to measure
+        ++checked;
+        // Until the keyboard is handed over (fast play ends there), not a tone reaches the
+        // speaker, and the game is the runner's.
+        EXPECT_EQ(watched.live->tonesWhileFast, 0) << "seed " << seed;
+        const std::int64_t liveTicks = watched.live->now_ - watched.live->fastLiveStart;
+        EXPECT_GT(liveTicks, 0) << "seed " << seed;
+        const Replayed original = replayed(first.recording.text);
+        for (const auto& [frame, hash] : watched.live->pictures) {
+            if (frame >= watched.live->handedOver) break;
+            ASSERT_EQ(original.pictures.at(frame), hash) << "seed " << seed << ", frame " << frame;
+        }
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+TEST(Watching, FastClockIsEightTimesTheLiveOne) {
+    Typist live(1, 100000);
+    SessionHost session(live, 20, typeAheadKeys);
+    session.watch(std::get<replay::Script>(replay::parseScript("keys y space\nat 100000 6\n")));
+    Program program(session, typeAheadKeys);
+    live.program = &program;
+    session.begin(program);
+    live.now_ = 1000;
+    const std::int64_t start = session.nowTicks32();
+    session.setFast(true);
+    live.now_ += 50;
+    EXPECT_EQ(session.nowTicks32(), start + 8 * 50);
+    // A wait of 80 game ticks is 10 live ones.
+    session.waitUntilTicks32(session.nowTicks32() + 80);
+    EXPECT_EQ(live.now_, 1000 + 50 + 10);
+    session.setFast(false);
+    live.now_ += 7;
+    EXPECT_EQ(session.nowTicks32(), start + 8 * 60 + 7);
 }
 
 }  // namespace
