@@ -68,6 +68,40 @@ def runner_end(args, work, script_path):
     return read_pgm(end), result.stderr.decode(errors="replace").strip()
 
 
+def beeps_after_titles(tone_log):
+    """For each title in the runner's tone log (100 tones of half a tick), the beeps of 800 Hz
+    that follow it at once: the keys its colour question turned down."""
+    lines = tone_log.split("\n")
+    found = []
+    i = 0
+    while i + 100 <= len(lines):
+        if all(line.endswith(" 16") for line in lines[i:i + 100]):
+            n = 0
+            while i + 100 + n < len(lines) and lines[i + 100 + n] == "800 128":
+                n += 1
+            found.append(n)
+            i += 100 + n
+        else:
+            i += 1
+    return found
+
+
+def check_sound(args, work, game, recording, seed):
+    """The window sounded the runner's tone log: each title burst with the beeps the log has
+    after it, to the millisecond, and as many sequences of tones at the start and the end."""
+    log = subprocess.run([args.replay, "--sound", "-", recording], capture_output=True, timeout=120).stdout.decode()
+    beeps = beeps_after_titles(log)
+    check(len(beeps) == 2, "seed %d: the runner's tone log has %d titles" % (seed, len(beeps)))
+    # Keys typed ahead during the first title were turned down; the second title's "q" was.
+    check(beeps[0] >= 1 and beeps[1] == 1, "seed %d: beeps after the titles: %s" % (seed, beeps))
+    found = e2e.runs(game.sound())
+    check(len(found) >= 3, "seed %d: the window sounded %s" % (seed, [r.describe() for r in found]))
+    e2e.check_sound_time(found[0], e2e.samples_at(100 * 16 + 128 * beeps[0]),
+                         "seed %d: the first title and its %d beeps" % (seed, beeps[0]))
+    e2e.check_sound_time(found[-1], e2e.samples_at(100 * 16 + 128 * beeps[1]),
+                         "seed %d: the second title and its %d beeps" % (seed, beeps[1]))
+
+
 def type_session(game, rng, recording):
     """Random keys at random moments: type-ahead during the title tones, play with a pause,
     the end of a game, Return typed ahead of the game-over screen, the title again. (A hit
@@ -124,6 +158,7 @@ def case_record(args, display, work):
         game.close_window()
         status, _ = game.wait_end(5)
         check(status == 0, "exit status %d after closing" % status)
+        check_sound(args, work, game, recording, seed)
         text = open(recording).read()
         check(text.startswith("# recorded by quorevan "), "the recording's heading: %r" % text[:80])
         check("\nat " in text, "seed %d: no key of play in the recording: %r" % (seed, text))
