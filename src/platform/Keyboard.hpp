@@ -7,8 +7,6 @@
 
 namespace quorevan {
 
-class Host;
-
 // Told of every key the game takes from the queue, empty reads not included. A host that
 // records a session listens here: a key counts when it is read, not when it is typed.
 class KeyReadObserver {

@@ -161,13 +161,15 @@ struct Replayed {
 Replayed replayed(const std::string& script) {
     auto parsed = replay::parseScript(script);
     EXPECT_TRUE(std::holds_alternative<replay::Script>(parsed)) << script.substr(0, 400);
-    std::ostringstream tones;
-    replay::ReplayHost host(std::get<replay::Script>(std::move(parsed)), {0, &tones});
+    std::string tones;
+    replay::ReplayHost::Options options;
+    options.soundLog = [&](std::string_view block) { tones += block; };
+    replay::ReplayHost host(std::get<replay::Script>(std::move(parsed)), options);
     auto program = std::make_unique<Program>(host);
     Replayed out;
     host.onFrameShot([&](std::uint64_t frame) { out.pictures[frame] = hashOf(program->machine.screen.pixels()); });
     host.play(*program);
-    out.tones = tones.str();
+    out.tones = tones;
     out.state = replay::stateJson(program->game, host.frames(), program->machine.rng.state());
     return out;
 }

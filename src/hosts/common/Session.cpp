@@ -16,7 +16,11 @@ constexpr std::int64_t holdStepTicks32 = 58;
 SessionHost::SessionHost(Host& live, int framesPerSecond, std::size_t typeAheadKeys)
     : live_(live), framesPerSecond_(std::max(framesPerSecond, 1)), typeAheadKeys_(typeAheadKeys) {}
 
-void SessionHost::watch(replay::Script script) { script_ = std::move(script); }
+void SessionHost::watch(replay::Script script) {
+    scriptKeys_ = 0;
+    for (const replay::ScriptLine& line : script.lines) scriptKeys_ += line.keys.size();
+    script_ = std::move(script);
+}
 
 void SessionHost::begin(Program& program, std::uint64_t headlessUntilFrame) {
     const bool again = program_ != nullptr;
@@ -34,7 +38,7 @@ void SessionHost::begin(Program& program, std::uint64_t headlessUntilFrame) {
         feed_ = replay::ScriptFeed(*script_);
         // The script's keys go in as the runner releases them, past the type-ahead limit.
         keyboard.limitTypeAhead(0);
-        keyboard.reserve(feed_.totalKeys());
+        keyboard.reserve(scriptKeys_);
         feed_.attach(keyboard);
     }
     headlessUntil_ = watching_ ? headlessUntilFrame : 0;

@@ -81,6 +81,7 @@ private:
     std::size_t typeAheadKeys_;
     Program* program_ = nullptr;
     std::optional<replay::Script> script_;
+    std::size_t scriptKeys_ = 0;
     replay::ScriptFeed feed_;
     Recorder* recorder_ = nullptr;
     std::function<void(const std::string&)> status_;

@@ -113,7 +113,7 @@ void DesktopHost::sleepForEvents(int ms) {
 void DesktopHost::handleEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(event);
-    if (quit_) throw WindowClosed{};
+    if (quit_) throw RunEnded{};
 }
 
 void DesktopHost::handle(const SDL_Event& event) {

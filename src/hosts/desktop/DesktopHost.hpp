@@ -17,9 +17,6 @@ namespace quorevan::desktop {
 class Audio;
 class Video;
 
-// Thrown from inside the game when the player closes the window or interrupts the program.
-struct WindowClosed {};
-
 // Runs the game in real time: the sound clock is the audio device's (or the steady clock's
 // when there is no sound), every wait sleeps in the event queue until its time or a key
 // comes, the screen is shown whenever the game waits and at every play frame, and play
@@ -53,7 +50,7 @@ public:
 private:
     std::int64_t clockSamples();
     void present();
-    // Handles what the desktop sent; throws WindowClosed once the player asked to quit.
+    // Handles what the desktop sent; throws RunEnded once the player closed the window or interrupted the program.
     void handleEvents();
     void handle(const SDL_Event& event);
     // Sleeps in the event queue for up to `ms`, then handles what came.

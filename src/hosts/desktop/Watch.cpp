@@ -234,7 +234,7 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
             break;
         } catch (const host::WindBack& back) {
             from = back.frame;
-        } catch (const WindowClosed&) {
+        } catch (const RunEnded&) {
             // The player closed the window or interrupted the program: a normal end.
             break;
         }

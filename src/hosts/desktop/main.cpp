@@ -1,7 +1,9 @@
 // quorevan: the game in a desktop window, with the speaker's sound and the keyboard.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,7 +83,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
-        std::fputs((*info == InfoRequest::help ? usageText() : versionText()).c_str(), stdout);
+        // Asked for text it could not give (a full disk, a closed output): not a success.
+        if (std::fputs((*info == InfoRequest::help ? usageText() : versionText()).c_str(), stdout) == EOF ||
+            std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "quorevan: cannot write '-': %s\n", std::strerror(errno));
+            return 1;
+        }
         return 0;
     }
     return play(std::get<Options>(parsed));
