@@ -1,5 +1,7 @@
 #include "hosts/replay/ScriptFile.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,7 +18,7 @@ std::variant<Script, std::string> loadScript(const std::string& path) {
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) return "cannot read script '" + path + "': it is a folder";
         std::ifstream in(path, std::ios::binary);
-        if (!in) return "cannot read script '" + path + "'";
+        if (!in) return "cannot read script '" + path + "': " + std::strerror(errno);
         std::ostringstream read;
         read << in.rdbuf();
         if (in.bad()) return "cannot read script '" + path + "'";
