@@ -181,6 +181,12 @@ def case_record(args, display, work):
         game.stop()
 
 
+def watched_frame(game):
+    title = game.title()
+    check("watching: frame " in title, "the title is %r" % title)
+    return int(title.split("watching: frame ")[1].split(",")[0])
+
+
 def case_watch_keys(args, display, work):
     # While watching, the keys are the viewer's: none reaches the game. Return takes over:
     # the recording made meanwhile holds the script's keys up to there and then the player's.
@@ -196,7 +202,20 @@ def case_watch_keys(args, display, work):
         held = wait_for("the hold", lambda: "held" in game.title() and game.title(), 5)
         time.sleep(0.5)
         check(game.title() == held, "the frame moved while held: %r, then %r" % (held, game.title()))
-        game.keys("space", "Return")
+        game.keys("space")
+        # Right held: eight frames to one and silent; left: ten seconds (200 frames) back.
+        start = watched_frame(game)
+        e2e.xdotool(game.display, "keydown", "Right")
+        wait_for("fast play", lambda: "x8" in game.title(), 5)
+        time.sleep(2.0)
+        e2e.xdotool(game.display, "keyup", "Right")
+        wait_for("fast play's end", lambda: "x8" not in game.title(), 5)
+        fast = watched_frame(game)
+        check(fast - start > 8 * 20, "2 s of fast play went from frame %d to %d only" % (start, fast))
+        game.keys("Left")
+        back = wait_for("the wind-back", lambda: watched_frame(game) < fast and watched_frame(game), 5)
+        check(fast - 200 <= back < fast - 150, "10 s back from frame %d went to %d" % (fast, back))
+        game.keys("Return")
         wait_for("the player's keyboard", lambda: game.title() == "QUOREVAN", 5)
         game.keys("asterisk")
         time.sleep(1.0)
