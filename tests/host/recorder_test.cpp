@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/KeyNames.hpp"
 #include "hosts/replay/Script.hpp"
 #include "hosts/replay/ScriptFeed.hpp"
 #include "platform/Keyboard.hpp"
@@ -145,7 +146,7 @@ TEST(Recorder, StartsOverWithItsHeading) {
 TEST(KeyNames, EveryKeyTextReadsBackAsItself) {
     for (int c = 0; c < 256; ++c) {
         for (const KeyText key : {KeyText::character(static_cast<char>(c)), KeyText::extended(static_cast<char>(c))}) {
-            const std::string name = replay::keyName(key);
+            const std::string name = nameOfKey(key);
             EXPECT_EQ(name.find_first_of(" \t\r\n"), std::string::npos) << c;
             EXPECT_EQ(replay::keyNamed(name), key) << name;
         }

@@ -1,6 +1,6 @@
 #include "hosts/common/Recorder.hpp"
 
-#include "hosts/replay/Script.hpp"
+#include "hosts/common/KeyNames.hpp"
 
 namespace quorevan::host {
 
@@ -58,7 +58,7 @@ void Recorder::keyRead(const KeyText& key) {
         lineOpen_ = true;
         lineFrame_ = frame;
     }
-    text += replay::keyName(key);
+    text += nameOfKey(key);
     sink_.write(text);
 }
 

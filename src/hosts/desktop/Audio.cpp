@@ -39,7 +39,7 @@ bool Audio::open(std::string& whyNot) {
     }
     {
         const std::lock_guard lock(mutex_);
-        clock_.rendered(0, steadyNanoseconds());
+        clock_.rendered(0, runNanoseconds());
     }
     SDL_PauseAudioDevice(device_, 0);
     return true;
@@ -50,7 +50,7 @@ void Audio::pull(void* self, Uint8* stream, int length) {
     const std::span samples(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 2);
     const std::lock_guard lock(audio.mutex_);
     audio.signal_.render(samples);
-    audio.clock_.rendered(audio.signal_.position(), steadyNanoseconds());
+    audio.clock_.rendered(audio.signal_.position(), audio.runNanoseconds());
 }
 
 std::int64_t Audio::clockSamples(std::int64_t nowNanoseconds) {
@@ -63,6 +63,26 @@ void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32
     const std::int64_t lateBefore = signal_.lateSamples();
     signal_.tone(frequencyHz, startTicks32, durationTicks32);
     if (signal_.lateSamples() > lateBefore) clock_.lengthenLead(requestSamples, longestLeadSamples);
+}
+
+std::int64_t Audio::runNanoseconds() const { return steadyNanoseconds() - suspendedNanoseconds_; }
+
+std::int64_t Audio::position() {
+    const std::lock_guard lock(mutex_);
+    return signal_.position();
+}
+
+void Audio::suspend() {
+    // Returns once the device's thread is out of the callback and stays out.
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+}
+
+void Audio::resume(std::int64_t suspendedNanoseconds) {
+    {
+        const std::lock_guard lock(mutex_);
+        suspendedNanoseconds_ += suspendedNanoseconds;
+    }
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
 void Audio::stop(std::int64_t atTicks32) {

@@ -34,13 +34,24 @@ public:
     std::int64_t clockSamples(std::int64_t nowNanoseconds);
     void tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32);
     void stop(std::int64_t atTicks32);
+    // How far the device has played, on the speaker's timeline.
+    std::int64_t position();
+
+    // The run is suspended: the device stops taking samples, so the signal and the tones
+    // waiting stand where they are.
+    void suspend();
+    // The run goes on after `suspendedNanoseconds`, which the clock leaves out.
+    void resume(std::int64_t suspendedNanoseconds);
 
 private:
     static void pull(void* self, Uint8* stream, int length);
+    // The steady clock less the time spent suspended.
+    std::int64_t runNanoseconds() const;
 
     std::mutex mutex_;
     host::SpeakerSignal signal_;
     host::SoundClock clock_{leadSamples, requestSamples, 250'000'000};
+    std::int64_t suspendedNanoseconds_ = 0;
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;
 };

@@ -17,12 +17,14 @@ bool parseWhole(std::string_view text, int low, int high, int& into) {
 }  // namespace
 
 std::string usageText() {
-    return "usage: quorevan [--fps N] [--scale N] [--fullscreen] [--mute] [--record FILE] [--play FILE]\n"
-           "                [--shots DIR]\n"
+    return "usage: quorevan [--fps N] [--scale N] [--fullscreen] [--mute]\n"
+           "                [--no-pause-on-focus-loss] [--record FILE] [--play FILE] [--shots DIR]\n"
            "  --fps N       play frames a second, 1 to 1000 (default 20)\n"
            "  --scale N     window of N times 320x240 (default: the largest that fits the desktop)\n"
            "  --fullscreen  start in fullscreen (Alt+Enter or F11 toggles it)\n"
            "  --mute        play no sound; the game keeps its timing\n"
+           "  --no-pause-on-focus-loss\n"
+           "                play on while another window has the keyboard\n"
            "  --record FILE write the session's keys to FILE as a replay script\n"
            "  --play FILE   watch a script (right: x8, left: 10 s back, space: hold,\n"
            "                Return: take over); the keyboard takes over where it ends\n"
@@ -42,10 +44,14 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
         const std::string_view name = given.substr(0, equals);
         const std::string option = "option " + std::string(name);
 
-        if (name == "--help" || name == "-h" || name == "--version" || name == "--fullscreen" || name == "--mute") {
+        const bool noPauseOnFocusLoss = name == "--no-pause-on-focus-loss";
+        if (name == "--help" || name == "-h" || name == "--version" || name == "--fullscreen" || name == "--mute" ||
+            noPauseOnFocusLoss) {
             if (valueInline) return OptionError{option + " takes no value"};
             if (name == "--version") return InfoRequest::version;
-            if (name == "--fullscreen") {
+            if (noPauseOnFocusLoss) {
+                options.pauseOnFocusLoss = false;
+            } else if (name == "--fullscreen") {
                 options.fullscreen = true;
             } else if (name == "--mute") {
                 options.mute = true;

@@ -17,6 +17,8 @@ struct Options {
     int scale = 0;  // 0: the largest whole scale that fits the desktop
     bool fullscreen = false;
     bool mute = false;
+    // Losing the keyboard to another window suspends the run, as hiding the window does.
+    bool pauseOnFocusLoss = true;
     std::string record;  // --record FILE: the session's keys as a script ("" for none)
     std::string play;    // --play FILE: a script watched until the player takes over
     std::string shots;   // --shots DIR: where F12 saves pictures ("" for the pictures folder)

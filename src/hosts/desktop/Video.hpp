@@ -34,6 +34,8 @@ public:
     // The window was resized, exposed or changed fullscreen: draw it all again.
     void invalidate() { whole_ = true; }
     void toggleFullscreen();
+    // The title says whether the run is suspended.
+    void setSuspended(bool suspended);
     void setTitle(const std::string& title);
 
 private:

@@ -84,8 +84,6 @@ private:
 std::variant<Script, ScriptError> parseScript(std::string_view text);
 // The key a script names, or an empty key for a name that means nothing.
 KeyText keyNamed(std::string_view name);
-// The name a script gives a key (keyNamed's inverse); empty for the empty key.
-std::string keyName(const KeyText& key);
 // A whole number of at least 1, digits only; saturates rather than wrapping.
 bool parseFrameNumber(std::string_view text, std::uint64_t& value);
 
