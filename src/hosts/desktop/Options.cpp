@@ -18,13 +18,17 @@ bool parseWhole(std::string_view text, int low, int high, int& into) {
 
 std::string usageText() {
     return "usage: quorevan [--fps N] [--scale N] [--fullscreen] [--mute]\n"
-           "                [--no-pause-on-focus-loss]\n"
+           "                [--no-pause-on-focus-loss] [--record FILE] [--play FILE] [--shots DIR]\n"
            "  --fps N       play frames a second, 1 to 1000 (default 20)\n"
            "  --scale N     window of N times 320x240 (default: the largest that fits the desktop)\n"
            "  --fullscreen  start in fullscreen (Alt+Enter or F11 toggles it)\n"
            "  --mute        play no sound; the game keeps its timing\n"
            "  --no-pause-on-focus-loss\n"
            "                play on while another window has the keyboard\n"
+           "  --record FILE write the session's keys to FILE as a replay script\n"
+           "  --play FILE   watch a script (right: x8, left: 10 s back, space: hold,\n"
+           "                Return: take over); the keyboard takes over where it ends\n"
+           "  --shots DIR   where F12 saves pictures (default: the pictures folder)\n"
            "  --help        show this text\n"
            "  --version     show the version\n";
 }
@@ -54,6 +58,22 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
             } else {
                 return InfoRequest::help;
             }
+            continue;
+        }
+
+        std::string* const file = name == "--record"  ? &options.record
+                                  : name == "--play"  ? &options.play
+                                  : name == "--shots" ? &options.shots
+                                                      : nullptr;
+        if (file != nullptr) {
+            if (valueInline) {
+                *file = given.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                *file = arguments[++i];
+            } else {
+                return OptionError{option + " needs a value"};
+            }
+            if (file->empty()) return OptionError{option + " needs a file or folder name, not nothing"};
             continue;
         }
 

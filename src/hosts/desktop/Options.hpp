@@ -19,6 +19,9 @@ struct Options {
     bool mute = false;
     // Losing the keyboard to another window suspends the run, as hiding the window does.
     bool pauseOnFocusLoss = true;
+    std::string record;  // --record FILE: the session's keys as a script ("" for none)
+    std::string play;    // --play FILE: a script watched until the player takes over
+    std::string shots;   // --shots DIR: where F12 saves pictures ("" for the pictures folder)
 };
 
 enum class InfoRequest { help, version };

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "hosts/common/Geometry.hpp"
@@ -35,6 +36,7 @@ public:
     void toggleFullscreen();
     // The title says whether the run is suspended.
     void setSuspended(bool suspended);
+    void setTitle(const std::string& title);
 
 private:
     struct Shown {

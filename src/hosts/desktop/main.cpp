@@ -21,15 +21,13 @@
 #include "hosts/desktop/Options.hpp"
 #include "hosts/desktop/TestLog.hpp"
 #include "hosts/desktop/Video.hpp"
+#include "hosts/desktop/Watch.hpp"
 #include "hosts/desktop/X11Errors.hpp"
 
 using namespace quorevan;
 using namespace quorevan::desktop;
 
 namespace {
-
-// The PC's keyboard buffer held 15 keys.
-constexpr std::size_t typeAheadKeys = 15;
 
 // SDL is shut down last, after everything that used it.
 struct SdlSession {
@@ -71,9 +69,15 @@ struct SoundToStop {
 };
 
 int play(const Options& options) {
+    SessionFiles files;
+    if (std::string whyNot; !prepareSession(options, files, whyNot)) {
+        std::fprintf(stderr, "quorevan: %s\n", whyNot.c_str());
+        return 2;
+    }
     TestLog log;
     if (std::string whyNot; !log.open(whyNot)) {
         std::fprintf(stderr, "quorevan: %s\n", whyNot.c_str());
+        files.record.abandon();
         return 1;
     }
     // Without a GPU, SDL would present the window surface through a software OpenGL rasteriser
@@ -93,6 +97,7 @@ int play(const Options& options) {
     }
     if (initialised != 0) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", SDL_GetError());
+        files.record.abandon();
         return 1;
     }
     if (const char* driver = SDL_GetCurrentVideoDriver();
@@ -106,6 +111,7 @@ int play(const Options& options) {
         video.emplace(options.scale, options.fullscreen);
     } catch (const DisplayMissing& e) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", e.what());
+        files.record.abandon();
         return 1;
     }
     video->setIcon(host::shipIcon(), host::iconSize);
@@ -127,16 +133,9 @@ int play(const Options& options) {
 
     DesktopHost host(*video, sound ? &audio : nullptr, options.framesPerSecond, options.pauseOnFocusLoss,
                      log.on() ? &log : nullptr);
-    auto program = std::make_unique<Program>(host, typeAheadKeys);
-    host.attach(program->machine);
     Gamepads gamepads(playerPadMap());
     if (gamepads.available()) host.attachGamepads(gamepads);
-    try {
-        runProgram(*program);
-    } catch (const RunEnded&) {
-        // The player closed the window or interrupted the program: a normal end.
-    }
-    return 0;
+    return runSession(host, *video, options, files);
 }
 
 }  // namespace
