@@ -55,10 +55,9 @@ std::int64_t WebHost::clockSamples() {
     return lastClock_;
 }
 
-std::int64_t WebHost::nowTicks32() {
-    feedSound();
-    return host::ticks32AtSample(clockSamples());
-}
+// Reading the clock renders nothing: what the game queues next may start at a time already
+// read, and must still lie ahead of the rendering.
+std::int64_t WebHost::nowTicks32() { return host::ticks32AtSample(clockSamples()); }
 
 // Keeps the device's queue `bufferSamples` ahead of what it has played, a request at a time,
 // but never past `limit`.

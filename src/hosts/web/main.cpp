@@ -4,15 +4,20 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "flow/Program.hpp"
 #include "hosts/common/Gamepad.hpp"
 #include "hosts/common/Geometry.hpp"
 #include "hosts/common/PcCharacters.hpp"
+#include "hosts/common/Recorder.hpp"
+#include "hosts/common/Session.hpp"
 #include "hosts/common/Settings.hpp"
+#include "hosts/replay/Script.hpp"
 #include "hosts/web/Page.hpp"
 #include "hosts/web/WebHost.hpp"
 #include "hosts/web/WebKeys.hpp"
@@ -30,7 +35,11 @@ constexpr int framesPerSecond = 20;
 // sleeps, so these are never touched by two callers at once.
 struct Session {
     std::unique_ptr<WebHost> host;
+    std::unique_ptr<host::SessionHost> session;
     std::unique_ptr<Program> program;
+    host::StringSink recording;
+    std::optional<host::Recorder> recorder;
+    std::optional<replay::Script> script;  // to watch at the next run
     std::optional<host::Settings> settings;
     std::string answer;  // the text last handed to the page
     std::array<int, 6> layout{};
@@ -48,6 +57,16 @@ host::Settings& settings() {
     return *s.settings;
 }
 
+std::string recordingHeading() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return std::string("# recorded by the quorevan web page ") + QUOREVAN_VERSION + " on " + when +
+           "\n# replay: quorevan-replay FILE; watch: quorevan --play FILE\n";
+}
+
 SoundChoice soundChoice(bool device) { return SoundChoice{device}; }
 
 host::PadMap padMap() {
@@ -61,19 +80,87 @@ host::PadMap padMap() {
 
 extern "C" {
 
-// Runs the program until the player leaves (the page calls it through Asyncify).
+// Runs the program until the player leaves (the page calls it through Asyncify): the player's
+// game, or the script to watch until the player takes over, recorded all along.
 EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     Session& s = session();
     s.host = std::make_unique<WebHost>(soundChoice(sound != 0), framesPerSecond, padMap());
     s.host->test().enabled = test != 0;
     s.host->test().holdAfterFrame = s.holdAfterFrame;
-    s.program = std::make_unique<Program>(*s.host, typeAheadKeys);
-    s.host->attach(s.program->machine);
-    runProgram(*s.program);
+    s.session = std::make_unique<host::SessionHost>(*s.host, framesPerSecond, typeAheadKeys);
+    s.recording.restart();
+    s.recorder.emplace(s.recording, recordingHeading());
+    s.session->record(&*s.recorder);
+    s.session->onStatus([](const std::string& line) { pageStatus(line); });
+    if (s.script) s.session->watch(std::move(*s.script));
+    s.script.reset();
+
+    std::uint64_t from = 0;
+    for (;;) {
+        s.program = std::make_unique<Program>(*s.session, typeAheadKeys);
+        s.host->attach(s.program->machine);
+        s.session->begin(*s.program, from);
+        try {
+            runProgram(*s.program);
+            break;
+        } catch (const host::WindBack& back) {
+            from = back.frame;
+        }
+    }
+    s.recorder->finish();
     s.program.reset();
 }
 
-EMSCRIPTEN_KEEPALIVE int quorevan_watching() { return 0; }
+// The script to watch at the next run; a bad one is refused with its line.
+EMSCRIPTEN_KEEPALIVE const char* quorevan_check_script(const char* text) {
+    Session& s = session();
+    auto parsed = replay::parseScript(text);
+    if (const auto* error = std::get_if<replay::ScriptError>(&parsed)) {
+        s.answer = "line " + std::to_string(error->lineNumber) + ": " + error->message;
+    } else {
+        s.answer.clear();
+    }
+    return s.answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void quorevan_watch(const char* text) {
+    auto parsed = replay::parseScript(text);
+    if (auto* script = std::get_if<replay::Script>(&parsed)) session().script = std::move(*script);
+}
+
+EMSCRIPTEN_KEEPALIVE int quorevan_watching() {
+    return session().session && session().program && session().session->watching() ? 1 : 0;
+}
+
+// The viewer's commands while a script plays: 0 fast, 1 normal pace, 2 hold or go on, 3 take
+// over, 4 wind back.
+EMSCRIPTEN_KEEPALIVE void quorevan_viewer(int command) {
+    host::SessionHost* viewer = session().session.get();
+    if (viewer == nullptr || !viewer->watching()) return;
+    switch (command) {
+        case 0: viewer->setFast(true); break;
+        case 1: viewer->setFast(false); break;
+        case 2: viewer->toggleHold(); break;
+        case 3: viewer->takeOver(); break;
+        case 4: viewer->windBack(); break;
+        default: break;
+    }
+}
+
+// The session so far as a replay script, closed as if it ended now.
+EMSCRIPTEN_KEEPALIVE const char* quorevan_recording() {
+    Session& s = session();
+    s.answer = s.recording.text;
+    if (s.recorder) {
+        // A copy closes its lines into the sink; the sink is then put back as it was.
+        host::Recorder closing = *s.recorder;
+        const std::size_t kept = s.recording.text.size();
+        closing.finish();
+        s.answer = s.recording.text;
+        s.recording.text.resize(kept);
+    }
+    return s.answer.c_str();
+}
 
 // Where the picture goes on a canvas of the given device pixels: x, y, width, height, and the
 // whole repeats across and down before the smooth stretch.
