@@ -109,6 +109,8 @@ void DesktopHost::gameEnds(const GameState&) {
 void DesktopHost::moment(Moment moment) {
     handleEvents();
     present();
+    if (log_ != nullptr && log_->on())
+        log_->event(moment == Moment::farewellShown ? "farewell" : "picture", clockSamples());
     // Each picture of the image build stands for a frame's time; the farewell long enough to read.
     const std::int64_t hold = moment == Moment::farewellShown ? farewellNanoseconds : pictureNanoseconds_;
     sleepUntil(runNanoseconds() + hold);
