@@ -770,7 +770,8 @@ def case_type_ahead(args, display, work):
     question = title_screens(replay)
     game = Game(args.game, display, work)
     try:
-        wait_for("the title", lambda: title_playing(screen_from_capture(game.capture(), COLOUR), question), 30)
+        # Typed as soon as the title's tones begin: 0.6 s of typing inside its 2.7 s.
+        game.wait_log("the title's tones", lambda e: tones_of(e)[:1] or None)
         game.keys(*["x"] * 20)
         wait_for_screen(game, COLOUR, question, "the colour question")
         # Every key read: the question waits for the next.
@@ -781,6 +782,8 @@ def case_type_ahead(args, display, work):
         game.wait_end(5)
         entries, samples = game.log(), game.sound()
         keys = [e for e in entries if e.kind == "key"]
+        title_end = title_of(entries, 0)[-1].end
+        check(all(e.number(2) < title_end for e in keys), "the keys were not all typed while the title played")
         kept = [e for e in keys if e.fields[1] == "press"]
         check(len(keys) == 20 and len(kept) == 15, "of %d keys typed %d were kept, not 15 of 20" % (len(keys), len(kept)))
         check(len(beeps) == 15 and all(b.frequency == 800 for b in beeps),
