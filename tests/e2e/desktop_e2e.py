@@ -151,6 +151,14 @@ def restore_interrupt():
     signal.signal(signal.SIGINT, signal.SIG_DFL)
 
 
+def with_leak_suppressions(env):
+    """Under the sanitizers, the system libraries' own leaks (lsan.supp) are not the game's."""
+    if "ASAN_OPTIONS" in env:
+        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        env["LSAN_OPTIONS"] = "suppressions=%s:print_suppressions=0" % supp
+    return env
+
+
 class Game:
     def __init__(self, binary, display, work, args=(), audio="disk", close_stderr=False):
         self.display = display
@@ -160,9 +168,7 @@ class Game:
         env["QUOREVAN_TEST_LOG"] = self.log_file
         env["SDL_AUDIODRIVER"] = audio
         env["SDL_DISKAUDIOFILE"] = self.sound_file
-        if "ASAN_OPTIONS" in env:
-            supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-            env["LSAN_OPTIONS"] = "suppressions=%s:print_suppressions=0" % supp
+        with_leak_suppressions(env)
         self.stderr_path = os.path.join(work, "game.stderr")
         self.stderr = open(self.stderr_path, "wb")
         def start():
@@ -825,6 +831,15 @@ def case_host_keys(args, display, work):
         game.stop()
 
 
+def debris_of(tones):
+    """The explosion's debris tones: 40 to 240 Hz, a tenth of a tick or j/100 of one. The thrust
+    tune's notes lie in the same range, but each is followed by its rest of 1/32 tick."""
+    def tune_note(i):
+        return i + 1 < len(tones) and tones[i + 1].frequency == 0 and \
+            tones[i + 1].end - tones[i + 1].scheduled <= samples_at(1) + 1
+    return [t for i, t in enumerate(tones) if 40 <= t.frequency <= 240 and not tune_note(i)]
+
+
 def close_during(args, display, work, state):
     """Ends the game from the given state and checks it ends at once, with status 0."""
     game = Game(args.game, display, work)
@@ -854,7 +869,7 @@ def close_during(args, display, work, state):
                 # The crash: its debris tones (40 to 240 Hz) are queued while it plays.
                 debris = game.wait_log(
                     "the explosion's debris tones",
-                    lambda e: [t for t in tones_of(e)[100 + 191:] if 40 <= t.frequency <= 240][4:] or None)
+                    lambda e: debris_of(tones_of(e)[100 + 191:])[4:] or None)
                 # Closed once the device is playing them.
                 offset = capture_offset(game.sound(), game.log())
                 wait_for("the debris sounding", lambda: game.sound_samples() > debris[0].begin + offset + 480, 10, 0.01)
@@ -863,12 +878,16 @@ def close_during(args, display, work, state):
         check(status == 0, "exit status %d when ended during the %s" % (status, state))
         check(seconds < 1.0, "the game took %.2f s to end during the %s" % (seconds, state))
         if state == "explosion":
-            # The debris tones (40 to 240 Hz) were still sounding when the window closed.
-            samples = game.sound()
-            first, last = bursts(samples)[-1]
-            check(len(samples) - last < RATE // 10, "no sound when the window closed")
-            debris = pitch(samples, first, last)
-            check(40 <= debris <= 240, "the last sound was at %.0f Hz, not the explosion's" % debris)
+            # The debris tones were still sounding when the window closed: the last tone the
+            # device had begun is one of them, and the capture sounds in it.
+            entries, samples = game.log(), game.sound()
+            offset = capture_offset(samples, entries)
+            played = len(samples) - offset
+            begun = [t for t in tones_of(entries) if t.audible() and t.begin < played]
+            check(begun[-1] in debris_of(begun) and played - begun[-1].end < RATE // 10,
+                  "the last sound when the window closed was %d Hz at timeline %d, not the explosion's" %
+                  (begun[-1].frequency, begun[-1].begin))
+            check_heard(samples, offset, [t for t in begun if t.end + EDGE <= played][-20:], "the debris")
         print("ended during the %s in %.3f s" % (state, seconds))
     finally:
         game.stop()
@@ -881,6 +900,7 @@ def case_no_display(args, work):
         base.pop(name, None)
     base["SDL_AUDIODRIVER"] = "disk"
     base["SDL_DISKAUDIOFILE"] = os.devnull
+    with_leak_suppressions(base)
     cases = [("no DISPLAY", {}), ("no DISPLAY, x11 asked for", {"SDL_VIDEODRIVER": "x11"}),
              ("a DISPLAY with no server", {"DISPLAY": ":97"}), ("a DISPLAY that is no name", {"DISPLAY": "nowhere"})]
     for what, extra in cases:
