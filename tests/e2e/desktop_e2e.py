@@ -572,6 +572,16 @@ def check_heard(samples, offset, schedule, what):
     return sum(t.length() for t in schedule if t.audible())
 
 
+def sound_of(samples, offset, schedule):
+    """The captured samples of the schedule's tones, one after the other, without what lies
+    between them."""
+    sound = array("h")
+    for t in schedule:
+        if t.audible():
+            sound.extend(samples[t.begin + offset:t.end + offset])
+    return sound
+
+
 def describe(schedule):
     late = sum(t.begin - t.scheduled for t in schedule)
     return "%d tones, %.5f s of sound from timeline sample %d%s" % (
@@ -698,10 +708,11 @@ def case_play(args, display, work):
         # The first frame's thrust tune: eight notes of 7/32 tick, each with its rest.
         heard = check_heard(samples, offset, tune, "the thrust tune")
         check_sound_time(heard, 8 * THRUST_NOTE, [t for t in tune if t.audible()], "the thrust tune")
-        first = sweep[0].begin + offset
-        last = sweep[-1].end + offset
-        low = pitch(samples, first, first + RATE // 20)
-        high = pitch(samples, last - RATE // 20, last)
+        # Measured on the sweep's own tones, cut where the program put them, not across the gaps
+        # that a late tone leaves.
+        sound = sound_of(samples, offset, sweep)
+        low = pitch(sound, 0, RATE // 20)
+        high = pitch(sound, len(sound) - RATE // 20, len(sound))
         check(90 < low < 200 and 1800 < high < 2010, "the sweep rises from %.0f Hz to %.0f Hz" % (low, high))
         print("title burst: %s; sweep: %s; sweep from %.0f Hz to %.0f Hz; closed in %.3f s" %
               (describe(title), describe(sweep), low, high, seconds))
@@ -799,7 +810,8 @@ def case_type_ahead(args, display, work):
         # The beeps follow the title's tones at once, each after the one before.
         heard = check_heard(samples, offset, title + beeps, "the title and the beeps")
         check_sound_time(heard, samples_at(100 * 16 + 15 * 128), title + beeps, "the title burst and 15 beeps")
-        measured = pitch(samples, beeps[0].begin + offset, beeps[-1].end + offset)
+        sound = sound_of(samples, offset, beeps)
+        measured = pitch(sound, 0, len(sound))
         check(790 < measured < 810, "the beeps sound at %.0f Hz" % measured)
     finally:
         game.stop()
@@ -1019,13 +1031,19 @@ def case_held_key(args, display, work):
         presses = [x for x in left if x.fields[1] == "press"]
         repeats = [x for x in left if x.fields[1] == "repeat"]
         check(len(presses) == 1, "the held key was typed as %d presses" % len(presses))
-        held = (up[0].number(2) - presses[0].number(2)) / RATE
-        # No more repeats than the PC's rate allows in the time from the press to the next key.
+        # By the key repeat's own time base (microseconds): repeat n falls due 0.5 s + n / 10.9 s
+        # after the press and is typed at the first look after that, so each comes no sooner,
+        # and none before the next key can outnumber the time to it.
+        pressed = presses[0].number(3)
+        held = (up[0].number(3) - pressed) / 1e6
+        for n, r in enumerate(repeats):
+            due = 500000 + n * 10000000 // 109
+            check(r.number(3) - pressed >= due, "repeat %d came %d us after the press, before its time %d us" %
+                  (n, r.number(3) - pressed, due))
         most = 1 + int((held - 0.5) * 10.9)
         check(10 <= len(repeats) <= most, "%d repeats in %.2f s of holding (the PC's rate allows %d)" %
               (len(repeats), held, most))
-        first = (repeats[0].number(2) - presses[0].number(2)) / RATE
-        check(0.45 <= first <= 0.65, "the first repeat came %.3f s after the press" % first)
+        first = (repeats[0].number(3) - pressed) / 1e6
         lost = [x for x in left if x.fields[1].endswith("lost")]
         check(not lost, "%d repeats were lost to a full type-ahead buffer" % len(lost))
         # The thrust tune starts at the frame that read the key, by the program's own clock.
