@@ -442,25 +442,6 @@ def colours_in(capture):
 LOUD = 6000 // 3  # a third of the tone amplitude
 
 
-def bursts(samples, gap_samples=48):
-    """(first, last) sample of each stretch of sound. Contiguous tones make one stretch; the
-    rest after each note of a tune (1/32 tick, 82 samples) ends one."""
-    gap = gap_samples
-    found = []
-    start = last = None
-    for i, v in enumerate(samples):
-        if v > LOUD or v < -LOUD:
-            if start is None:
-                start = i
-            elif i - last > gap:
-                found.append((start, last))
-                start = i
-            last = i
-    if start is not None:
-        found.append((start, last))
-    return found
-
-
 def pitch(samples, first, last):
     crossings = sum(1 for i in range(first + 1, last) if (samples[i - 1] > 0) != (samples[i] > 0))
     return crossings / 2 / ((last - first) / RATE)
