@@ -144,7 +144,7 @@ void DesktopHost::handleEvents() {
     while (SDL_PollEvent(&event) != 0) handle(event);
     // A window destroyed from outside is a window closed.
     if (windowGone()) quit_ = true;
-    if (quit_) throw WindowClosed{};
+    if (quit_) throw RunEnded{};
     if (suspendedNow()) waitWhileSuspended();
     typeRepeats();
 }
@@ -167,7 +167,7 @@ void DesktopHost::waitWhileSuspended() {
     suspendedNanoseconds_ += suspended;
     if (audio_ != nullptr) audio_->resume(suspended);
     if (log_ != nullptr) log_->event("resume", loggedClock());
-    if (quit_) throw WindowClosed{};
+    if (quit_) throw RunEnded{};
 }
 
 void DesktopHost::typeKey(KeyText key, bool repeat) {

@@ -19,9 +19,6 @@ class Audio;
 class TestLog;
 class Video;
 
-// Thrown from inside the game when the player closes the window or interrupts the program.
-struct WindowClosed {};
-
 // Runs the game in real time: the sound clock is the audio device's (or the steady clock's
 // when there is no sound), every wait sleeps in the event queue until its time or a key
 // comes, the screen is shown whenever the game waits and at every play frame, and play
@@ -61,7 +58,7 @@ private:
     std::int64_t loggedClock();
     void present();
     // Handles what the desktop sent, types the repeats due and stays here while the run is
-    // suspended; throws WindowClosed once the player asked to quit.
+    // suspended; throws RunEnded once the player closed the window or interrupted the program.
     void handleEvents();
     void handle(const SDL_Event& event);
     void handleWindow(const SDL_WindowEvent& event);

@@ -1,6 +1,7 @@
 // quorevan: the game in a desktop window, with the speaker's sound and the keyboard.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -127,7 +128,7 @@ int play(const Options& options) {
     host.attach(program->machine);
     try {
         runProgram(*program);
-    } catch (const WindowClosed&) {
+    } catch (const RunEnded&) {
         // The player closed the window or interrupted the program: a normal end.
     }
     return 0;
@@ -144,7 +145,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
-        std::fputs((*info == InfoRequest::help ? usageText() : versionText()).c_str(), stdout);
+        // Asked for text it could not give (a full disk, a closed output): not a success.
+        if (std::fputs((*info == InfoRequest::help ? usageText() : versionText()).c_str(), stdout) == EOF ||
+            std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "quorevan: cannot write '-': %s\n", std::strerror(errno));
+            return 1;
+        }
         return 0;
     }
     return play(std::get<Options>(parsed));
