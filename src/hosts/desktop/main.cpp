@@ -137,7 +137,6 @@ int play(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    openMissingStandardDescriptors();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parseOptions(arguments);
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
@@ -153,5 +152,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    // Only now: a closed output must still fail --help, but the game opens the X connection.
+    openMissingStandardDescriptors();
     return play(std::get<Options>(parsed));
 }
