@@ -1,6 +1,9 @@
 # Thin wrapper over the CMake presets. `make play` and `make test` set up a fresh
 # Debian 12 machine themselves.
-.PHONY: all deps deps-play configure build play test test-fast bench fuzz soak format clean
+.PHONY: all deps deps-play configure build play test test-fast bench fuzz soak format clean install uninstall deb
+
+# Where `make install` puts the game; DESTDIR (for staging) goes in front of it.
+PREFIX ?= /usr/local
 
 all: build
 
@@ -46,6 +49,18 @@ fuzz: deps
 
 soak: build
 	QUOREVAN_SOAK=1 ctest --preset default -R Soak --timeout 0
+
+# The programs, menu entry, icons, metadata, manual pages and documents under $(DESTDIR)$(PREFIX).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# Takes away exactly what the last `make install` put in, and the folders it made.
+uninstall:
+	cmake --build --preset default --target uninstall
+
+# A Debian package of the two programs, built with Debian's own tools into build/.
+deb: deps
+	bash tools/make-deb.sh build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

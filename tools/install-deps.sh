@@ -18,6 +18,7 @@ test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
+  desktop-file-utils appstream man-db lintian debhelper dpkg-dev
 )
 
 case "$set_name" in
@@ -47,8 +48,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 log="$(mktemp "${TMPDIR:-/tmp}/quorevan-install.XXXXXX")"
 export DEBIAN_FRONTEND=noninteractive
-if ! { "${sudo[@]}" apt-get update -qq && \
-       "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+# Other builds on this machine may install at the same time: one apt at a time.
+if ! { "${sudo[@]}" flock /tmp/apt.lock apt-get update -qq && \
+       "${sudo[@]}" flock /tmp/apt.lock apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
   echo "installing failed; the last lines of apt's output ($log):" >&2
   tail -n 20 "$log" >&2
   exit 1

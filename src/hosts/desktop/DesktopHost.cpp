@@ -9,6 +9,7 @@
 #include "hosts/common/PcCharacters.hpp"
 #include "hosts/common/SpeakerSignal.hpp"
 #include "hosts/desktop/Audio.hpp"
+#include "hosts/desktop/Gamepads.hpp"
 #include "hosts/desktop/KeyMap.hpp"
 #include "hosts/desktop/TestLog.hpp"
 #include "hosts/desktop/Video.hpp"
@@ -92,6 +93,7 @@ void DesktopHost::awaitKey() {
 }
 
 void DesktopHost::gameBegins(const GameState&) {
+    padScreens_.gameBegins();
     handleEvents();
     pacer_.restart();
 }
@@ -106,11 +108,14 @@ void DesktopHost::frameEnds(const GameState& state) {
 }
 
 void DesktopHost::gameEnds(const GameState&) {
+    padScreens_.gameEnds();
     handleEvents();
     present();
 }
 
 void DesktopHost::moment(Moment moment) {
+    // The sprite pictures are drawn at every start, before the title.
+    if (moment == Moment::pictureDrawn) padScreens_.startUp();
     handleEvents();
     present();
     if (log_ != nullptr) log_->event(moment == Moment::farewellShown ? "farewell" : "picture", loggedClock());
@@ -176,6 +181,24 @@ void DesktopHost::typeKey(KeyText key, bool repeat) {
     if (log_ != nullptr) log_->key(key, repeat, kept, loggedClock(), runNanoseconds() / 1000);
 }
 
+// A pad's keys are typed and repeat as the keyboard's do, each pad a source of held keys.
+void DesktopHost::handlePad(const SDL_Event& event) {
+    if (gamepads_ == nullptr || machine_ == nullptr) return;
+    const auto pad = gamepads_->handle(event, padScreens_.screenNow(machine_->screen));
+    if (!pad) return;
+    if (pad->gone) typematic_.releaseSource(pad->source);
+    for (const host::PadKey& key : pad->keys) {
+        const host::HeldKey held{pad->source, key.code};
+        if (!key.down) {
+            typematic_.release(held);
+            continue;
+        }
+        if (suspendedNow()) continue;
+        if (key.text) typeKey(*key.text, false);
+        typematic_.press(held, key.text, runNanoseconds());
+    }
+}
+
 void DesktopHost::typeRepeats() {
     const host::Repeats due = typematic_.takeRepeats(runNanoseconds());
     for (int i = 0; i < due.count; ++i) typeKey(due.text, true);
@@ -233,6 +256,11 @@ void DesktopHost::handle(const SDL_Event& event) {
             desktopRepeat_ = false;
             typematic_.release(heldKey(event.key.keysym.scancode));
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION: handlePad(event); break;
         case SDL_TEXTINPUT:
             if (desktopRepeat_ || suspendedNow()) break;
             for (const KeyText& key : host::typedTexts(event.text.text)) {

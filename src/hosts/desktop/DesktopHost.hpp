@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "hosts/common/FramePacer.hpp"
+#include "hosts/common/Gamepad.hpp"
 #include "hosts/common/Typematic.hpp"
 #include "platform/Host.hpp"
 #include "platform/KeyText.hpp"
@@ -16,6 +17,7 @@ struct Machine;
 namespace quorevan::desktop {
 
 class Audio;
+class Gamepads;
 class TestLog;
 class Video;
 
@@ -37,6 +39,7 @@ public:
     DesktopHost(Video& video, Audio* audio, int framesPerSecond, bool pauseOnFocusLoss, TestLog* log);
 
     void attach(Machine& machine) { machine_ = &machine; }
+    void attachGamepads(Gamepads& gamepads) { gamepads_ = &gamepads; }
 
     std::int64_t nowTicks32() override;
     void waitUntilTicks32(std::int64_t ticks32) override;
@@ -62,6 +65,7 @@ private:
     void handleEvents();
     void handle(const SDL_Event& event);
     void handleWindow(const SDL_WindowEvent& event);
+    void handlePad(const SDL_Event& event);
     void typeKey(KeyText key, bool repeat);
     void typeRepeats();
     bool suspendedNow() const { return hidden_ || (pauseOnFocusLoss_ && unfocused_); }
@@ -75,6 +79,9 @@ private:
     Audio* audio_;
     TestLog* log_;
     Machine* machine_ = nullptr;
+    Gamepads* gamepads_ = nullptr;
+    // Which screen the gamepad's buttons are read for.
+    host::PadScreenTracker padScreens_;
     host::FramePacer pacer_;
     host::Typematic typematic_;
     std::int64_t pictureNanoseconds_;

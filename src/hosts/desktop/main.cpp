@@ -1,5 +1,7 @@
 // quorevan: the game in a desktop window, with the speaker's sound and the keyboard.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/Descriptors.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
+#include "hosts/desktop/Gamepads.hpp"
 #include "hosts/desktop/Options.hpp"
 #include "hosts/desktop/TestLog.hpp"
 #include "hosts/desktop/Video.hpp"
@@ -126,6 +129,8 @@ int play(const Options& options) {
                      log.on() ? &log : nullptr);
     auto program = std::make_unique<Program>(host, typeAheadKeys);
     host.attach(program->machine);
+    Gamepads gamepads(playerPadMap());
+    if (gamepads.available()) host.attachGamepads(gamepads);
     try {
         runProgram(*program);
     } catch (const RunEnded&) {
@@ -137,6 +142,9 @@ int play(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Noted before /dev/null takes its place: text asked for there can never be given.
+    const bool outputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
+    openMissingStandardDescriptors();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parseOptions(arguments);
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
@@ -144,6 +152,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
+        if (outputClosed) {
+            std::fputs("quorevan: cannot write '-': standard output is closed\n", stderr);
+            return 1;
+        }
         // Asked for text it could not give (a full disk, a closed output): not a success.
         if (std::fputs((*info == InfoRequest::help ? usageText() : versionText()).c_str(), stdout) == EOF ||
             std::fflush(stdout) != 0) {
@@ -152,7 +164,5 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    // Only now: a closed output must still fail --help, but the game opens the X connection.
-    openMissingStandardDescriptors();
     return play(std::get<Options>(parsed));
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "hosts/common/KeyNames.hpp"
+
 namespace quorevan::replay {
 
 namespace {
@@ -79,20 +81,7 @@ LineKind readLine(std::string_view line, ScriptLine& entry, std::string& message
 
 }  // namespace
 
-KeyText keyNamed(std::string_view name) {
-    if (name.size() == 1) {
-        const auto c = static_cast<unsigned char>(name[0]);
-        if (c > 32 && c < 127) return KeyText::character(name[0]);
-        return KeyText::none();
-    }
-    if (name == "space") return KeyText::character(' ');
-    if (name == "return") return KeyText::character('\r');
-    if (name == "up") return KeyText::extended('H');
-    if (name == "down") return KeyText::extended('P');
-    if (name == "left") return KeyText::extended('K');
-    if (name == "right") return KeyText::extended('M');
-    return KeyText::none();
-}
+KeyText keyNamed(std::string_view name) { return host::keyNamed(name); }
 
 bool parseFrameNumber(std::string_view text, std::uint64_t& value) {
     if (text.empty()) return false;
