@@ -151,20 +151,32 @@ def restore_interrupt():
     signal.signal(signal.SIGINT, signal.SIG_DFL)
 
 
+def with_leak_suppressions(env):
+    """Under the sanitizers, the system libraries' own leaks (lsan.supp) are not the game's."""
+    if "ASAN_OPTIONS" in env:
+        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        env["LSAN_OPTIONS"] = "suppressions=%s:print_suppressions=0" % supp
+    return env
+
+
 class Game:
-    def __init__(self, binary, display, work, args=(), audio="disk"):
+    def __init__(self, binary, display, work, args=(), audio="disk", close_stderr=False):
         self.display = display
         self.sound_file = os.path.join(work, "sound.raw")
+        self.log_file = os.path.join(work, "test.log")
         env = x_env(display)
+        env["QUOREVAN_TEST_LOG"] = self.log_file
         env["SDL_AUDIODRIVER"] = audio
         env["SDL_DISKAUDIOFILE"] = self.sound_file
-        if "ASAN_OPTIONS" in env:
-            supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-            env["LSAN_OPTIONS"] = "suppressions=%s:print_suppressions=0" % supp
+        with_leak_suppressions(env)
         self.stderr_path = os.path.join(work, "game.stderr")
         self.stderr = open(self.stderr_path, "wb")
+        def start():
+            restore_interrupt()
+            if close_stderr:
+                os.close(2)
         self.process = subprocess.Popen([binary, "--scale", "3", *args], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr, preexec_fn=restore_interrupt)
+                                        stderr=None if close_stderr else self.stderr, preexec_fn=start)
         self.window = wait_for("the game's window", self.find_window, 60, 0.1)
         xdotool(display, "windowfocus", "--sync", self.window)
 
@@ -215,6 +227,32 @@ class Game:
             self.process.kill()
             self.process.wait()
         self.stderr.close()
+
+    def log(self):
+        """The program's own account of what it did so far (TestLog.hpp): a list of entries."""
+        if not os.path.exists(self.log_file):
+            return []
+        with open(self.log_file) as f:
+            text = f.read()
+        # A line still being written is left for the next look.
+        return [Entry(line, at) for at, line in enumerate(text.split("\n")[:-1])]
+
+    def wait_log(self, what, predicate, timeout=30):
+        """Waits until `predicate(entries)` holds for the log and returns what it returned."""
+        def holds():
+            if self.process.poll() is not None:
+                raise Failure("the game ended (status %s) while waiting for %s: %s" %
+                              (self.process.returncode, what, self.errors()))
+            return predicate(self.log())
+        return wait_for(what, holds, timeout, 0.02)
+
+    def wait_played(self, schedule, what, timeout=30):
+        """Waits until the audio device has been handed every sample of the schedule so far."""
+        end = max(t.end for t in schedule)
+        wait_for(what, lambda: self.sound_samples() >= end + EDGE_DELAY + 480, timeout, 0.02)
+
+    def sound_samples(self):
+        return os.path.getsize(self.sound_file) // 2 if os.path.exists(self.sound_file) else 0
 
     def sound(self):
         data = open(self.sound_file, "rb").read() if os.path.exists(self.sound_file) else b""
@@ -404,61 +442,141 @@ def colours_in(capture):
 LOUD = 6000 // 3  # a third of the tone amplitude
 
 
-def bursts(samples, gap_samples=48):
-    """(first, last) sample of each stretch of sound. Contiguous tones make one stretch; the
-    rest after each note of a tune (1/32 tick, 82 samples) ends one."""
-    gap = gap_samples
-    found = []
-    start = last = None
-    for i, v in enumerate(samples):
-        if v > LOUD or v < -LOUD:
-            if start is None:
-                start = i
-            elif i - last > gap:
-                found.append((start, last))
-                start = i
-            last = i
-    if start is not None:
-        found.append((start, last))
-    return found
-
-
 def pitch(samples, first, last):
     crossings = sum(1 for i in range(first + 1, last) if (samples[i - 1] > 0) != (samples[i] > 0))
     return crossings / 2 / ((last - first) / RATE)
 
 
-class Run:
-    """Stretches of sound with no silence of 50 ms between them: one sequence of tones. A gap
-    of a few milliseconds inside one means the game ran late on a busy machine and started a
-    tone after the one before had ended; the tones themselves keep their lengths."""
+class Entry:
+    """One line of the test log: its kind, its fields, and where it stands in the log."""
 
-    def __init__(self, samples, stretches):
-        self.stretches = stretches
-        self.sound = array("h")
-        for first, last in stretches:
-            self.sound.extend(samples[first:last + 1])
+    def __init__(self, line, at):
+        self.at = at
+        fields = line.split()
+        self.kind = fields[0]
+        self.fields = fields[1:]
 
-    def describe(self):
-        return "%.5f s of sound in %d stretches from sample %d" % (
-            len(self.sound) / RATE, len(self.stretches), self.stretches[0][0])
+    def number(self, i):
+        return int(self.fields[i])
 
 
-def runs(samples, silence_seconds=0.05):
-    found, current = [], []
-    for stretch in bursts(samples):
-        if current and stretch[0] - current[-1][1] > silence_seconds * RATE:
-            found.append(Run(samples, current))
-            current = []
-        current.append(stretch)
-    if current:
-        found.append(Run(samples, current))
+class Tone:
+    """A tone as the program handed it to the speaker, on the speaker's sample timeline: it
+    sounds from `begin` (or from where the device already was, if it came late) to `end`."""
+
+    def __init__(self, entry):
+        self.frequency = entry.number(0)
+        self.scheduled = entry.number(1)
+        self.end = entry.number(2)
+        self.begin = min(max(self.scheduled, entry.number(3)), self.end)
+
+    def audible(self):
+        return 0 < self.frequency < RATE // 2
+
+    def length(self):
+        return self.end - self.begin
+
+
+def tones_of(entries):
+    return [Tone(e) for e in entries if e.kind == "tone"]
+
+
+def builds(entries):
+    """Where each start of the program ends its image build: the index of its last picture."""
+    found = []
+    for i, e in enumerate(entries):
+        if e.kind == "picture" and (i + 1 == len(entries) or entries[i + 1].kind != "picture"):
+            found.append(i)
     return found
 
 
-def check_sound_time(run, expected, what):
-    check(abs(len(run.sound) - expected) <= RATE // 1000,
-          "%s: %s, not %.5f s" % (what, run.describe(), expected / RATE))
+def title_of(entries, start):
+    """The 100 tones of the title that follows the program's start number `start` (0 the first),
+    or None while they are not all queued."""
+    ends = builds(entries)
+    if len(ends) <= start:
+        return None
+    tones = tones_of(entries[ends[start] + 1:])
+    return tones[:100] if len(tones) >= 100 else None
+
+
+# Output runs this many samples behind the timeline (SpeakerSignal::edgeHalfWidth).
+EDGE_DELAY = 16
+# The samples next to a tone's ends, where its band-limited edge is still rising or falling.
+EDGE = 40
+
+
+def capture_offset(samples, entries):
+    """Where sample 0 of the speaker's timeline lies in the capture: found from the title's first
+    tone and the device's buffers of 480 samples."""
+    first = tones_of(entries)[0].begin
+    loud = next((i for i, v in enumerate(samples) if v > LOUD or v < -LOUD), None)
+    check(loud is not None, "the capture holds no sound at all")
+    return round((loud - first - EDGE_DELAY) / 480) * 480 + EDGE_DELAY
+
+
+def check_heard(samples, offset, schedule, what):
+    """The capture against the program's own schedule: sound all through each tone, silence
+    between the tones and during the silences, up to the end of the last one. Returns the
+    schedule's sound time in samples."""
+    check(schedule, "%s: no tones" % what)
+    end = schedule[-1].end + offset
+    check(len(samples) >= end + EDGE, "%s: the device has played %d samples, not yet the %d the schedule needs" %
+          (what, len(samples), end + EDGE))
+
+    def quiet_run(first, last):
+        longest = run = 0
+        for i in range(first, last):
+            run = run + 1 if -LOUD <= samples[i] <= LOUD else 0
+            longest = max(longest, run)
+        return longest
+
+    sounding = [t for t in schedule if t.audible() and t.length() > 2 * EDGE]
+    for t in sounding:
+        first, last = t.begin + offset + EDGE, t.end + offset - EDGE
+        # Each half-wave is loud but for its edges, which pass zero within a few samples.
+        check(quiet_run(first, last) < 48, "%s: silence inside the %d Hz tone at timeline %d-%d" %
+              (what, t.frequency, t.begin, t.end))
+    previous_end = None
+    for t in schedule:
+        gaps = []
+        if previous_end is not None and t.begin - previous_end > 2 * EDGE:
+            gaps.append((previous_end, t.begin))
+        if not t.audible() and t.length() > 2 * EDGE:
+            gaps.append((t.begin, t.end))
+        for a, b in gaps:
+            loud = next((i for i in range(a + offset + EDGE, b + offset - EDGE) if not -LOUD <= samples[i] <= LOUD),
+                        None)
+            if loud is not None:
+                raise Failure("%s: sound at timeline %d, between tones" % (what, loud - offset))
+        previous_end = max(previous_end or 0, t.end)
+    return sum(t.length() for t in schedule if t.audible())
+
+
+def sound_of(samples, offset, schedule):
+    """The captured samples of the schedule's tones, one after the other, without what lies
+    between them."""
+    sound = array("h")
+    for t in schedule:
+        if t.audible():
+            sound.extend(samples[t.begin + offset:t.end + offset])
+    return sound
+
+
+def describe(schedule):
+    late = sum(t.begin - t.scheduled for t in schedule)
+    return "%d tones, %.5f s of sound from timeline sample %d%s" % (
+        len(schedule), sum(t.length() for t in schedule if t.audible()) / RATE, schedule[0].begin,
+        ", %d samples cut from late tones" % late if late else "")
+
+
+def check_sound_time(heard, expected, schedule, what):
+    """The game's rules fix every length: the schedule gives them to the sample, but for the
+    rounding of each stretch of tones that a late start broke off from the one before (under a
+    sample each); a tone that came late loses its start, which the schedule shows."""
+    late = sum(t.begin - t.scheduled for t in schedule)
+    breaks = sum(1 for a, b in zip(schedule, schedule[1:]) if b.scheduled != a.end)
+    check(abs(heard + late - expected) <= breaks + 1, "%s: %s, not %.5f s" % (what, describe(schedule), expected / RATE))
 
 
 # --- the cases -----------------------------------------------------------------------------
@@ -487,6 +605,9 @@ def case_title(args, display, work, game_args=(), audio="disk"):
         # The question stays, waiting, whatever time passes.
         time.sleep(0.5)
         check(screen_from_capture(game.capture(), COLOUR) == question, "the question did not stay")
+        title = game.wait_log("the title's tones", lambda e: title_of(e, 0))
+        if audio == "disk" and "--mute" not in game_args:
+            game.wait_played(title, "the title's last tone played")
         game.close_window()
         status, _ = game.wait_end(10)
         check(status == 0, "exit status %d after closing the window" % status)
@@ -497,9 +618,13 @@ def case_title(args, display, work, game_args=(), audio="disk"):
 
 def case_title_sound(args, display, work):
     game = case_title(args, display, work)
-    found = runs(game.sound())
-    check(len(found) == 1, "expected the title burst alone, found %s" % [r.describe() for r in found])
-    check_sound_time(found[0], TITLE_BURST, "the title burst")
+    entries, samples = game.log(), game.sound()
+    schedule = tones_of(entries)
+    title = title_of(entries, 0)
+    check(len(schedule) == 100, "expected the title's 100 tones alone, the program queued %d" % len(schedule))
+    heard = check_heard(samples, capture_offset(samples, entries), title, "the title burst")
+    check_sound_time(heard, TITLE_BURST, title, "the title burst")
+    print("title burst: %s" % describe(title))
 
 
 def case_title_mute(args, display, work):
@@ -510,6 +635,14 @@ def case_title_mute(args, display, work):
 
 def case_title_no_audio(args, display, work):
     game = case_title(args, display, work, audio="no-such-driver")
+    lines = game.errors().splitlines()
+    check(len(lines) == 1 and "playing silently" in lines[0], "expected one line about the silence, got %r" % lines)
+
+
+def case_title_no_sound_device(args, display, work):
+    # ALSA with no card to open prints its own lines to standard error; the player sees ours.
+    os.environ["ALSA_CARD"] = "quorevan-no-such-card"
+    game = case_title(args, display, work, audio="alsa")
     lines = game.errors().splitlines()
     check(len(lines) == 1 and "playing silently" in lines[0], "expected one line about the silence, got %r" % lines)
 
@@ -545,18 +678,25 @@ def case_play(args, display, work):
         check(status == 0, "exit status %d after closing the window" % status)
         check(seconds < 1.0, "the game took %.2f s to end after its window was closed" % seconds)
 
-        found = runs(game.sound())
-        check(len(found) == 2, "expected the title burst, then the launch sweep and the thrust tune, found %s" %
-              [r.describe() for r in found])
-        check_sound_time(found[0], TITLE_BURST, "the title burst")
-        # The first frame's thrust tune (eight notes of 7/32 tick) follows the sweep at once.
-        check_sound_time(found[1], LAUNCH_SWEEP + 8 * THRUST_NOTE, "the launch sweep and the thrust tune")
-        sweep = found[1].sound
-        low = pitch(sweep, 0, RATE // 20)
-        high = pitch(sweep, LAUNCH_SWEEP - RATE // 20, LAUNCH_SWEEP)
+        entries, samples = game.log(), game.sound()
+        offset = capture_offset(samples, entries)
+        after_title = tones_of(entries)[100:]
+        title, sweep, tune = title_of(entries, 0), after_title[:191], after_title[191:207]
+        check(len(tune) == 16, "expected the title, the sweep and the thrust tune, the program queued %s" %
+              describe(tones_of(entries)))
+        check_sound_time(check_heard(samples, offset, title, "the title burst"), TITLE_BURST, title, "the title burst")
+        check_sound_time(check_heard(samples, offset, sweep, "the launch sweep"), LAUNCH_SWEEP, sweep, "the sweep")
+        # The first frame's thrust tune: eight notes of 7/32 tick, each with its rest.
+        heard = check_heard(samples, offset, tune, "the thrust tune")
+        check_sound_time(heard, 8 * THRUST_NOTE, [t for t in tune if t.audible()], "the thrust tune")
+        # Measured on the sweep's own tones, cut where the program put them, not across the gaps
+        # that a late tone leaves.
+        sound = sound_of(samples, offset, sweep)
+        low = pitch(sound, 0, RATE // 20)
+        high = pitch(sound, len(sound) - RATE // 20, len(sound))
         check(90 < low < 200 and 1800 < high < 2010, "the sweep rises from %.0f Hz to %.0f Hz" % (low, high))
-        print("title burst: %s; sweep and tune: %s; sweep from %.0f Hz to %.0f Hz; closed in %.3f s" %
-              (found[0].describe(), found[1].describe(), low, high, seconds))
+        print("title burst: %s; sweep: %s; sweep from %.0f Hz to %.0f Hz; closed in %.3f s" %
+              (describe(title), describe(sweep), low, high, seconds))
     finally:
         game.stop()
 
@@ -600,17 +740,23 @@ def case_restart(args, display, work):
         wait_for_screen(game, COLOUR, title_screens(replay), "the colour question")
         game.keys("y", "Right", "asterisk", "Return")
         wait_for_screen(game, COLOUR, again, "the title again after Return", 40)
-        # The question shows as the burst's last tone starts: let that tone end before Ctrl+C.
-        time.sleep(0.5)
+        # The question shows as the burst's last tone starts: Ctrl+C once the device has played it.
+        second = game.wait_log("the second title's tones", lambda e: title_of(e, 1))
+        game.wait_played(second, "the second title's last tone played")
         game.interrupt()
         status, _ = game.wait_end(5)
         check(status == 0, "exit status %d after Ctrl+C" % status)
-        # The game-over tone was cut short by the restart, since Return was already waiting (how
-        # much of it sounded first depends on how soon the game ran on).
-        found = runs(game.sound())
-        check(len(found) >= 3, "expected title, sweep and title again, found %s" % [r.describe() for r in found])
-        check_sound_time(found[0], TITLE_BURST, "the first title burst")
-        check_sound_time(found[-1], TITLE_BURST, "the second title burst")
+        # The keys reached the question while the first title's last tone still sounded, so the
+        # sweep may follow it without a gap: the program's own schedule tells them apart. The
+        # game-over tone was cut short by the restart, since Return was already waiting.
+        entries, samples = game.log(), game.sound()
+        offset = capture_offset(samples, entries)
+        check(any(e.kind == "stop" for e in entries), "the restart did not silence the speaker")
+        first = title_of(entries, 0)
+        check_sound_time(check_heard(samples, offset, first, "the first title"), TITLE_BURST, first, "the first title")
+        check_sound_time(check_heard(samples, offset, second, "the second title"), TITLE_BURST, second,
+                         "the second title")
+        print("first title: %s; second title: %s" % (describe(first), describe(second)))
     finally:
         game.stop()
 
@@ -622,18 +768,32 @@ def case_type_ahead(args, display, work):
     question = title_screens(replay)
     game = Game(args.game, display, work)
     try:
-        wait_for("the title", lambda: title_playing(screen_from_capture(game.capture(), COLOUR), question), 30)
+        # Typed as soon as the title's tones begin: 0.6 s of typing inside its 2.7 s.
+        game.wait_log("the title's tones", lambda e: tones_of(e)[:1] or None)
         game.keys(*["x"] * 20)
         wait_for_screen(game, COLOUR, question, "the colour question")
-        time.sleep(15 * BEEP / RATE + 1.0)
+        # Every key read: the question waits for the next.
+        game.wait_log("the question waiting", lambda e: any(x.kind == "await" for x in e), 30)
+        beeps = tones_of(game.log())[100:]
+        game.wait_played(beeps, "the beeps played", 30)
         game.close_window()
         game.wait_end(5)
-        # The beeps follow the title's tones at once: one sequence, 15 beeps longer than the title.
-        found = runs(game.sound())
-        check(len(found) == 1, "expected the title burst and the beeps in one, found %s" % [r.describe() for r in found])
-        check_sound_time(found[0], samples_at(100 * 16 + 15 * 128), "the title burst and 15 beeps")
-        beeps = pitch(found[0].sound, TITLE_BURST, len(found[0].sound))
-        check(790 < beeps < 810, "the beeps sound at %.0f Hz" % beeps)
+        entries, samples = game.log(), game.sound()
+        keys = [e for e in entries if e.kind == "key"]
+        title_end = title_of(entries, 0)[-1].end
+        check(all(e.number(2) < title_end for e in keys), "the keys were not all typed while the title played")
+        kept = [e for e in keys if e.fields[1] == "press"]
+        check(len(keys) == 20 and len(kept) == 15, "of %d keys typed %d were kept, not 15 of 20" % (len(keys), len(kept)))
+        check(len(beeps) == 15 and all(b.frequency == 800 for b in beeps),
+              "expected 15 beeps of 800 Hz after the title, the program queued %s" % describe(beeps))
+        offset = capture_offset(samples, entries)
+        title = title_of(entries, 0)
+        # The beeps follow the title's tones at once, each after the one before.
+        heard = check_heard(samples, offset, title + beeps, "the title and the beeps")
+        check_sound_time(heard, samples_at(100 * 16 + 15 * 128), title + beeps, "the title burst and 15 beeps")
+        sound = sound_of(samples, offset, beeps)
+        measured = pitch(sound, 0, len(sound))
+        check(790 < measured < 810, "the beeps sound at %.0f Hz" % measured)
     finally:
         game.stop()
 
@@ -647,16 +807,30 @@ def case_host_keys(args, display, work):
     try:
         wait_for_screen(game, COLOUR, question, "the colour question")
         game.keys("F11", "alt+Return", "F11", "alt+Return", "alt+KP_Enter", "alt+KP_Enter")
-        time.sleep(0.5)
         game.keys("q")  # a key of the game's own: one beep
-        time.sleep(BEEP / RATE + 0.5)
+        game.wait_log("the q typed", lambda e: any(x.kind == "key" for x in e))
+        beep = game.wait_log("its beep", lambda e: tones_of(e)[100:] or None)
+        game.wait_played(beep, "the beep played")
         game.close_window()
         game.wait_end(5)
-        found = runs(game.sound())
-        check(len(found) == 2, "expected the title burst and one beep, found %s" % [r.describe() for r in found])
-        check_sound_time(found[1], BEEP, "the one beep")
+        entries, samples = game.log(), game.sound()
+        keys = [e.fields[0] for e in entries if e.kind == "key"]
+        check(keys == ["71"], "the game was typed %s, not the q alone" % keys)
+        beeps = tones_of(entries)[100:]
+        check(len(beeps) == 1, "expected one beep, the program queued %s" % describe(beeps))
+        heard = check_heard(samples, capture_offset(samples, entries), beeps, "the one beep")
+        check_sound_time(heard, BEEP, beeps, "the one beep")
     finally:
         game.stop()
+
+
+def debris_of(tones):
+    """The explosion's debris tones: 40 to 240 Hz, a tenth of a tick or j/100 of one. The thrust
+    tune's notes lie in the same range, but each is followed by its rest of 1/32 tick."""
+    def tune_note(i):
+        return i + 1 < len(tones) and tones[i + 1].frequency == 0 and \
+            tones[i + 1].end - tones[i + 1].scheduled <= samples_at(1) + 1
+    return [t for i, t in enumerate(tones) if 40 <= t.frequency <= 240 and not tune_note(i)]
 
 
 def close_during(args, display, work, state):
@@ -675,7 +849,9 @@ def close_during(args, display, work, state):
                 game.keys("y", "space")
                 wait_for_frame(game, COLOUR, frames, "the play-field")
                 game.keys("a")
-                time.sleep(0.5)
+                # The pause reads keys until one comes: it waits.
+                game.wait_log("the pause waiting for a key",
+                              lambda e: any(x.kind == "key" and x.fields[0] == "61" for x in e) and e[-1].kind == "await")
             elif state == "explosion":
                 frames = replay.frames("keys y space\n", 600)
                 game.keys("y", "space")
@@ -683,32 +859,67 @@ def close_during(args, display, work, state):
                 # Sinking at full rate, the ship reaches the ground in eight frames; the
                 # explosion and fuel sweep then take two seconds.
                 game.keys(*["2"] * 6)
-                time.sleep(1.0)
+                # The crash: its debris tones (40 to 240 Hz) are queued while it plays.
+                debris = game.wait_log(
+                    "the explosion's debris tones",
+                    lambda e: debris_of(tones_of(e)[100 + 191:])[4:] or None)
+                # Closed once the device is playing them.
+                offset = capture_offset(game.sound(), game.log())
+                wait_for("the debris sounding", lambda: game.sound_samples() > debris[0].begin + offset + 480, 10, 0.01)
             game.close_window()
         status, seconds = game.wait_end(5)
         check(status == 0, "exit status %d when ended during the %s" % (status, state))
         check(seconds < 1.0, "the game took %.2f s to end during the %s" % (seconds, state))
         if state == "explosion":
-            # The debris tones (40 to 240 Hz) were still sounding when the window closed.
-            samples = game.sound()
-            first, last = bursts(samples)[-1]
-            check(len(samples) - last < RATE // 10, "no sound when the window closed")
-            debris = pitch(samples, first, last)
-            check(40 <= debris <= 240, "the last sound was at %.0f Hz, not the explosion's" % debris)
+            # The debris tones were still sounding when the window closed: the last tone the
+            # device had begun is one of them, and the capture sounds in it.
+            entries, samples = game.log(), game.sound()
+            offset = capture_offset(samples, entries)
+            played = len(samples) - offset
+            begun = [t for t in tones_of(entries) if t.audible() and t.begin < played]
+            check(begun[-1] in debris_of(begun) and played - begun[-1].end < RATE // 10,
+                  "the last sound when the window closed was %d Hz at timeline %d, not the explosion's" %
+                  (begun[-1].frequency, begun[-1].begin))
+            check_heard(samples, offset, [t for t in begun if t.end + EDGE <= played][-20:], "the debris")
         print("ended during the %s in %.3f s" % (state, seconds))
     finally:
         game.stop()
 
 
 def case_no_display(args, work):
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    env["SDL_VIDEODRIVER"] = "x11"
-    result = subprocess.run([args.game], env=env, capture_output=True, timeout=30)
-    lines = result.stderr.decode(errors="replace").splitlines()
-    check(result.returncode != 0, "exit status 0 without a display")
-    check(len(lines) == 1 and lines[0].startswith("quorevan: "), "expected one line of error, got %r" % lines)
+    # Without a display SDL would fall back to a driver that shows nothing and play on unseen.
+    base = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+        base.pop(name, None)
+    base["SDL_AUDIODRIVER"] = "disk"
+    base["SDL_DISKAUDIOFILE"] = os.devnull
+    with_leak_suppressions(base)
+    cases = [("no DISPLAY", {}), ("no DISPLAY, x11 asked for", {"SDL_VIDEODRIVER": "x11"}),
+             ("a DISPLAY with no server", {"DISPLAY": ":97"}), ("a DISPLAY that is no name", {"DISPLAY": "nowhere"})]
+    for what, extra in cases:
+        started = time.monotonic()
+        try:
+            result = subprocess.run([args.game], env={**base, **extra}, capture_output=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s: the game was still running 20 s later" % what)
+        lines = result.stderr.decode(errors="replace").splitlines()
+        check(result.returncode == 1, "%s: exit status %d, not 1" % (what, result.returncode))
+        check(len(lines) == 1 and lines[0].startswith("quorevan: cannot open a window"),
+              "%s: expected one line of error, got %r" % (what, lines))
+        print("%s: %r in %.3f s" % (what, lines[0], time.monotonic() - started))
+    # Asked for by name, the invisible driver is the player's choice: the game runs on it.
+    log = os.path.join(work, "offscreen.log")
+    process = subprocess.Popen([args.game, "--mute"], env={**base, "SDL_VIDEODRIVER": "offscreen",
+                                                           "QUOREVAN_TEST_LOG": log},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        def at_question():
+            check(process.poll() is None, "the offscreen driver asked for by name: exit status %s" % process.returncode)
+            return os.path.exists(log) and "await" in open(log).read()
+        wait_for("the colour question on the offscreen driver", at_question, 30)
+    finally:
+        process.kill()
+        process.communicate()
 
 
 def case_options(args, work):
@@ -730,6 +941,167 @@ def case_options(args, work):
             check(stderr.startswith(err) and stderr.count("\n") == 1, "%s: said %r" % (argv, stderr))
 
 
+def case_closed_stderr(args, display, work):
+    # With standard error closed, the line about the missing sound must not go into whatever
+    # the program opened next (the X connection): the window still closes and the game ends.
+    game = Game(args.game, display, work, audio="no-such-driver", close_stderr=True)
+    try:
+        game.wait_log("the colour question", lambda e: any(x.kind == "await" for x in e))
+        game.close_window()
+        status, seconds = game.wait_end(10)
+        check(status == 0, "exit status %d after closing the window" % status)
+        print("ended in %.3f s" % seconds)
+    finally:
+        game.stop()
+
+
+def case_window_destroyed(args, display, work):
+    # Destroyed from outside while the title's tones play (the audio thread busy): the same end
+    # as a closed window, with nothing on standard error, under the sanitizers too.
+    game = Game(args.game, display, work)
+    try:
+        game.wait_log("the title's tones", lambda e: len(tones_of(e)) > 20)
+        xdotool(display, "windowclose", game.window)
+        status, seconds = game.wait_end(10)
+        check(status == 0, "exit status %d after the window was destroyed" % status)
+        check(game.errors() == "", "said %r" % game.errors())
+        print("ended in %.3f s" % seconds)
+    finally:
+        game.stop()
+
+
+def case_display_lost(args, display, work, xvfb):
+    # The X server dies while the title's tones play: one line and status 1, never a hang or a
+    # report of memory freed under the audio thread.
+    game = Game(args.game, display, work)
+    try:
+        game.wait_log("the title's tones", lambda e: len(tones_of(e)) > 20)
+        xvfb.process.kill()
+        status, seconds = game.wait_end(10)
+        lines = game.errors().splitlines()
+        check(status == 1, "exit status %d after the display was lost" % status)
+        check(len(lines) == 1 and lines[0].startswith("quorevan: lost"), "expected one line, got %r" % lines)
+        print("%r, status 1, in %.3f s" % (lines[0], seconds))
+    finally:
+        game.stop()
+
+
+def start_playing(game):
+    """Answers the question and starts a game; returns once the first frames have run."""
+    game.wait_log("the colour question", lambda e: any(x.kind == "await" for x in e), 30)
+    game.keys("y", "space")
+    return game.wait_log("play frames", lambda e: [x for x in e if x.kind == "frame"][3:] or None, 30)
+
+
+def case_held_key(args, display, work):
+    # A key held for 3 s repeats at the PC's pace (10.9 a second after half a second), which
+    # the frames read as fast as it comes: the next key acts at once, not after a backlog.
+    game = Game(args.game, display, work)
+    try:
+        start_playing(game)
+        # Slower at a standstill does nothing: the held key moves nothing and sounds nothing.
+        xdotool(display, "keydown", "Left")
+        time.sleep(3.0)
+        xdotool(display, "keyup", "Left")
+        game.keys("Up")
+        up = game.wait_log("the Up key typed", lambda e: [x for x in e if x.kind == "key" and x.fields[0] == "0048"])
+        thrust = game.wait_log("its thrust tune", lambda e: [t for t in tones_of(e[up[0].at:])
+                                                             if t.frequency > 0][:1] or None)
+        entries = game.log()
+        left = [x for x in entries if x.kind == "key" and x.fields[0] == "004b"]
+        presses = [x for x in left if x.fields[1] == "press"]
+        repeats = [x for x in left if x.fields[1] == "repeat"]
+        check(len(presses) == 1, "the held key was typed as %d presses" % len(presses))
+        # By the key repeat's own time base (microseconds): repeat n falls due 0.5 s + n / 10.9 s
+        # after the press and is typed at the first look after that, so each comes no sooner,
+        # and none before the next key can outnumber the time to it.
+        pressed = presses[0].number(3)
+        held = (up[0].number(3) - pressed) / 1e6
+        for n, r in enumerate(repeats):
+            due = 500000 + n * 10000000 // 109
+            check(r.number(3) - pressed >= due, "repeat %d came %d us after the press, before its time %d us" %
+                  (n, r.number(3) - pressed, due))
+        most = 1 + int((held - 0.5) * 10.9)
+        check(10 <= len(repeats) <= most, "%d repeats in %.2f s of holding (the PC's rate allows %d)" %
+              (len(repeats), held, most))
+        first = (repeats[0].number(3) - pressed) / 1e6
+        lost = [x for x in left if x.fields[1].endswith("lost")]
+        check(not lost, "%d repeats were lost to a full type-ahead buffer" % len(lost))
+        # The thrust tune starts at the frame that read the key, by the program's own clock.
+        late = (thrust[0].begin - up[0].number(2)) / RATE
+        check(late <= 0.25, "the Up key's thrust tune began %.3f s after the key" % late)
+        print("held %.2f s: %d repeats, the first after %.3f s; the next key's thrust %.3f s after it" %
+              (held, len(repeats), first, late))
+    finally:
+        game.stop()
+
+
+def frames_of(entries):
+    return [x for x in entries if x.kind == "frame"]
+
+
+def check_suspended(game, hide, show, what):
+    """Suspends the run with `hide`, holds it for 1.5 s, resumes it with `show`: no frame runs
+    and the sound clock stands meanwhile, and the run goes on from the frame it stood at."""
+    since = len(game.log())
+    hide()
+    suspended = game.wait_log("the run suspended", lambda e: [x for x in e[since:] if x.kind == "suspend"] or None)
+    check(xdotool(game.display, "search", "--name", "^QUOREVAN \\(suspended\\)$") == [game.window],
+          "%s: the window title does not say it is suspended" % what)
+    time.sleep(1.5)
+    stood = frames_of(game.log())
+    show()
+    resumed = game.wait_log("the run resumed", lambda e: [x for x in e[since:] if x.kind == "resume"] or None)
+    game.wait_log("frames again", lambda e: len(frames_of(e)) > len(stood) + 3)
+    entries = game.log()
+    at = suspended[0].at
+    during = entries[at:resumed[0].at]
+    check(not frames_of(during), "%s: %d frames ran while suspended" % (what, len(frames_of(during))))
+    check([x.at for x in frames_of(game.log()[:at])] == [x.at for x in stood],
+          "%s: frames ran after the suspension began" % what)
+    stood_clock = resumed[0].number(0) - suspended[0].number(0)
+    check(stood_clock < RATE // 10, "%s: the sound clock ran on %d samples while suspended" % (what, stood_clock))
+    after = frames_of(entries[resumed[0].at:])
+    check(after[0].number(0) == stood[-1].number(0) + 1 and after[0].number(1) - stood[-1].number(1) <= 1,
+          "%s: the run went on at frame %d, sector %d, not from frame %d, sector %d" %
+          (what, after[0].number(0), after[0].number(1), stood[-1].number(0), stood[-1].number(1)))
+    print("%s: suspended at frame %d, sector %d; the clock moved %d samples in 1.5 s" %
+          (what, stood[-1].number(0), stood[-1].number(1), stood_clock))
+
+
+def case_suspend(args, display, work):
+    # A window manager minimises a window by unmapping it; bare Xvfb has none, so the test does.
+    game = Game(args.game, display, work)
+    try:
+        start_playing(game)
+        # Under way, so the sector count would move if the frames ran.
+        game.keys(*["6"] * 6)
+        game.wait_log("a sector passed", lambda e: [x for x in frames_of(e) if x.number(1) > 0] or None, 30)
+
+        def show():
+            xdotool(display, "windowmap", "--sync", game.window)
+            xdotool(display, "windowfocus", "--sync", game.window)
+        check_suspended(game, lambda: xdotool(display, "windowunmap", "--sync", game.window), show, "hidden")
+        root = xdotool(display, "search", "--maxdepth", "0", "--name", "")
+        check_suspended(game, lambda: xdotool(display, "windowfocus", root[0] if root else "0"),
+                        lambda: xdotool(display, "windowfocus", "--sync", game.window), "focus lost")
+    finally:
+        game.stop()
+
+
+def case_focus_loss_plays_on(args, display, work):
+    game = Game(args.game, display, work, ["--no-pause-on-focus-loss"])
+    try:
+        start_playing(game)
+        root = xdotool(display, "search", "--maxdepth", "0", "--name", "")
+        xdotool(display, "windowfocus", root[0] if root else "0")
+        before = len(frames_of(game.log()))
+        game.wait_log("frames without the focus", lambda e: len(frames_of(e)) > before + 20)
+        check(not [x for x in game.log() if x.kind == "suspend"], "the run was suspended")
+    finally:
+        game.stop()
+
+
 DISPLAY_CASES = {
     "title": case_title_sound,
     "title-mute": case_title_mute,
@@ -744,7 +1116,15 @@ DISPLAY_CASES = {
     "close-question": lambda a, d, w: close_during(a, d, w, "colour question"),
     "close-pause": lambda a, d, w: close_during(a, d, w, "pause"),
     "close-explosion": lambda a, d, w: close_during(a, d, w, "explosion"),
+    "title-no-sound-device": case_title_no_sound_device,
+    "closed-stderr": case_closed_stderr,
+    "window-destroyed": case_window_destroyed,
+    "held-key": case_held_key,
+    "suspend": case_suspend,
+    "focus-loss-plays-on": case_focus_loss_plays_on,
 }
+# Cases that need the X server itself.
+XVFB_CASES = {"display-lost": case_display_lost}
 PLAIN_CASES = {"no-display": case_no_display, "options": case_options}
 
 
@@ -752,7 +1132,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True)
     parser.add_argument("--replay", required=True)
-    parser.add_argument("case", choices=sorted(list(DISPLAY_CASES) + list(PLAIN_CASES)))
+    parser.add_argument("case", choices=sorted(list(DISPLAY_CASES) + list(XVFB_CASES) + list(PLAIN_CASES)))
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="quorevan-e2e-")
     xvfb = None
@@ -764,7 +1144,10 @@ def main():
                 print("Xvfb is not installed: skipped")
                 return SKIP
             xvfb = Xvfb(work)
-            DISPLAY_CASES[args.case](args, xvfb.display, work)
+            if args.case in XVFB_CASES:
+                XVFB_CASES[args.case](args, xvfb.display, work, xvfb)
+            else:
+                DISPLAY_CASES[args.case](args, xvfb.display, work)
     except Failure as failure:
         print("FAILED: %s (files in %s)" % (failure, work))
         return 1

@@ -43,11 +43,15 @@ DesktopHost::DesktopHost(Video& video, Audio* audio, int framesPerSecond, bool p
 std::int64_t DesktopHost::runNanoseconds() const { return steadyNanoseconds() - suspendedNanoseconds_; }
 
 std::int64_t DesktopHost::clockSamples() {
+    // Never backwards, whatever a device that stalled and came back reports.
+    lastClock_ = loggedClock();
+    return lastClock_;
+}
+
+std::int64_t DesktopHost::loggedClock() {
     const std::int64_t now = runNanoseconds();
     const std::int64_t samples = audio_ != nullptr ? audio_->clockSamples(now) : host::samplesIn(now - start_);
-    // Never backwards, whatever a device that stalled and came back reports.
-    lastClock_ = std::max(lastClock_, samples);
-    return lastClock_;
+    return std::max(lastClock_, samples);
 }
 
 std::int64_t DesktopHost::nowTicks32() { return host::ticks32AtSample(clockSamples()); }
@@ -68,10 +72,10 @@ void DesktopHost::waitUntilTicks32(std::int64_t ticks32) {
 }
 
 void DesktopHost::toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
-    if (log_ != nullptr && log_->on()) {
+    if (log_ != nullptr) {
         log_->tone(frequencyHz, host::sampleAtTicks32(startTicks32),
                    host::sampleAtTicks32(startTicks32 + durationTicks32),
-                   audio_ != nullptr ? audio_->position() : clockSamples());
+                   audio_ != nullptr ? audio_->position() : loggedClock());
     }
     if (audio_ != nullptr) audio_->tone(frequencyHz, startTicks32, durationTicks32);
 }
@@ -84,7 +88,7 @@ void DesktopHost::speakerStopped(std::int64_t atTicks32) {
 void DesktopHost::awaitKey() {
     handleEvents();
     present();
-    if (log_ != nullptr && log_->on()) log_->awaitKey(clockSamples());
+    if (log_ != nullptr) log_->awaitKey(loggedClock());
     while (machine_ != nullptr && machine_->keyboard.waiting() == 0) sleepForEvents(longestSleepMs);
 }
 
@@ -98,7 +102,7 @@ void DesktopHost::beforeKeyStep(const GameState&) { handleEvents(); }
 
 void DesktopHost::frameEnds(const GameState& state) {
     ++frames_;
-    if (log_ != nullptr && log_->on()) log_->frame(frames_, state.sectors, clockSamples());
+    if (log_ != nullptr) log_->frame(frames_, state.sectors, loggedClock());
     present();
     sleepUntil(pacer_.deadlineAfterFrame(runNanoseconds()));
 }
@@ -114,6 +118,7 @@ void DesktopHost::moment(Moment moment) {
     if (moment == Moment::pictureDrawn) padScreens_.startUp();
     handleEvents();
     present();
+    if (log_ != nullptr) log_->event(moment == Moment::farewellShown ? "farewell" : "picture", loggedClock());
     // Each picture of the image build stands for a frame's time; the farewell long enough to read.
     const std::int64_t hold = moment == Moment::farewellShown ? farewellNanoseconds : pictureNanoseconds_;
     sleepUntil(runNanoseconds() + hold);
@@ -151,7 +156,7 @@ void DesktopHost::handleEvents() {
 
 void DesktopHost::waitWhileSuspended() {
     const std::int64_t from = steadyNanoseconds();
-    if (log_ != nullptr && log_->on()) log_->event("suspend", clockSamples());
+    if (log_ != nullptr) log_->event("suspend", loggedClock());
     if (audio_ != nullptr) audio_->suspend();
     // A key held into the suspension does not go on repeating out of it.
     typematic_.releaseAll();
@@ -166,14 +171,14 @@ void DesktopHost::waitWhileSuspended() {
     const std::int64_t suspended = steadyNanoseconds() - from;
     suspendedNanoseconds_ += suspended;
     if (audio_ != nullptr) audio_->resume(suspended);
-    if (log_ != nullptr && log_->on()) log_->event("resume", clockSamples());
+    if (log_ != nullptr) log_->event("resume", loggedClock());
     if (quit_) throw RunEnded{};
 }
 
 void DesktopHost::typeKey(KeyText key, bool repeat) {
     if (machine_ == nullptr) return;
     const bool kept = machine_->keyboard.type(key);
-    if (log_ != nullptr && log_->on()) log_->key(key, repeat, kept, clockSamples());
+    if (log_ != nullptr) log_->key(key, repeat, kept, loggedClock(), runNanoseconds() / 1000);
 }
 
 // A pad's keys are typed and repeat as the keyboard's do, each pad a source of held keys.

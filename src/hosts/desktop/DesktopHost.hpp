@@ -36,7 +36,7 @@ public:
     static constexpr int longestSleepMs = 100;
 
     // `audio` and `log` may be null: the game then plays silently with the same timing, and
-    // writes no test log.
+    // writes no test log (pass only a log that is on).
     DesktopHost(Video& video, Audio* audio, int framesPerSecond, bool pauseOnFocusLoss, TestLog* log);
 
     void attach(Machine& machine) { machine_ = &machine; }
@@ -59,6 +59,9 @@ private:
     // The steady clock less the time spent suspended: every deadline of the run is in it.
     std::int64_t runNanoseconds() const;
     std::int64_t clockSamples();
+    // The clock as clockSamples() would read it, for the test log: reading it there must not
+    // change what the game reads later.
+    std::int64_t loggedClock();
     void present();
     // Handles what the desktop sent, types the repeats due and stays here while the run is
     // suspended; throws RunEnded once the player closed the window or interrupted the program.

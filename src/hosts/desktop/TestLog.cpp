@@ -33,11 +33,12 @@ void TestLog::stop(std::int64_t sample) {
     if (file_ != nullptr) std::fprintf(file_, "stop %" PRId64 "\n", sample);
 }
 
-void TestLog::key(KeyText key, bool repeat, bool kept, std::int64_t clockSample) {
+void TestLog::key(KeyText key, bool repeat, bool kept, std::int64_t clockSample, std::int64_t runMicroseconds) {
     if (file_ == nullptr) return;
     std::fprintf(file_, "key ");
     for (const char c : key.view()) std::fprintf(file_, "%02x", static_cast<unsigned char>(c));
-    std::fprintf(file_, " %s%s %" PRId64 "\n", repeat ? "repeat" : "press", kept ? "" : "-lost", clockSample);
+    std::fprintf(file_, " %s%s %" PRId64 " %" PRId64 "\n", repeat ? "repeat" : "press", kept ? "" : "-lost",
+                 clockSample, runMicroseconds);
 }
 
 void TestLog::awaitKey(std::int64_t clockSample) { event("await", clockSample); }

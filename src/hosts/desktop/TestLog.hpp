@@ -28,7 +28,8 @@ public:
     // Samples are on the speaker's timeline; `device` is how far the device had played.
     void tone(int frequencyHz, std::int64_t beginSample, std::int64_t endSample, std::int64_t device);
     void stop(std::int64_t sample);
-    void key(KeyText key, bool repeat, bool kept, std::int64_t clockSample);
+    // `runMicroseconds`: the host's steady time less its suspensions, the key repeat's time base.
+    void key(KeyText key, bool repeat, bool kept, std::int64_t clockSample, std::int64_t runMicroseconds);
     void awaitKey(std::int64_t clockSample);
     void frame(std::int64_t frame, int sectors, std::int64_t clockSample);
     void event(const char* what, std::int64_t clockSample);

@@ -1,5 +1,6 @@
 #include "hosts/desktop/X11Errors.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 #if QUOREVAN_HAVE_X11
