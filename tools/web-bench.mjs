@@ -5,6 +5,7 @@
 //   3. the CPU of all the browser's processes over 10 s while the colour question waits, and
 //      while a game plays at the default pace (a key every 0.4 s).
 // Usage: node tools/web-bench.mjs [build/web]   (after make web; make deps for the driver)
+//        QUERY='&mute' node tools/web-bench.mjs   (the page with no audio device)
 import { readdirSync, readFileSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
