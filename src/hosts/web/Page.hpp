@@ -16,10 +16,6 @@ void pagePresent(const std::uint8_t* rgba, int top, int bottom);
 void pageSleep(int ms);
 // Samples the audio device has taken from what it was handed; negative when there is none.
 double pageAudioTaken();
-// The device rests (suspended) while the speaker is silent, or plays again.
-void pageAudioRest(bool rest);
-// The device's queue starts over, its next sample being sample `position` of the signal.
-void pageAudioRestart(double position);
 // Hands the audio device the next samples.
 void pageAudioPush(const std::int16_t* samples, int count);
 // The screen at hand for the touch pad: 1 the colour question, 2 the instruction page, 3 play,

@@ -62,7 +62,7 @@ std::int64_t WebHost::nowTicks32() { return host::ticks32AtSample(clockSamples()
 // Keeps the device's queue `bufferSamples` ahead of what it has played, a request at a time,
 // but never past `limit`.
 void WebHost::feedSound(std::int64_t limit) {
-    if (!sound_.device || hidden_ || resting_) return;
+    if (!sound_.device || hidden_) return;
     const double taken = pageAudioTaken();
     if (taken < 0.0) return;
     const std::int64_t wanted = std::min(static_cast<std::int64_t>(taken) + bufferSamples, limit);
@@ -115,7 +115,7 @@ void WebHost::awaitKey() {
     while (machine_ != nullptr && machine_->keyboard.waiting() == 0) {
         // Only a sounding speaker and a held key need the page meanwhile; a typed key ends the
         // sleep at once.
-        int sleepMs = sound_.device && !resting_ ? longestSleepMs : longestKeySleepMs;
+        int sleepMs = sound_.device ? longestSleepMs : longestKeySleepMs;
         if (const auto repeat = typematic_.nextRepeatAt()) {
             sleepMs = millisecondsUntil(*repeat - nowNanoseconds(), sleepMs);
         }

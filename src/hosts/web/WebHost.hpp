@@ -110,7 +110,6 @@ private:
     SoundChoice sound_;
     host::SpeakerSignal signal_;
     host::SoundClock clock_{leadSamples, requestSamples, 250'000'000};
-    bool resting_ = false;  // the device is suspended while the speaker is silent
     host::FramePacer pacer_;
     std::int64_t pictureNanoseconds_;
     std::int64_t start_;

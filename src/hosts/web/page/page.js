@@ -21,8 +21,6 @@
   const fullButton = document.getElementById('full');
   const saveButton = document.getElementById('save');
   const statusLine = document.getElementById('status');
-  const volumeInput = document.getElementById('volume');
-  const speakerButton = document.getElementById('speaker');
 
   const view = canvas.getContext('2d', { alpha: false, willReadFrequently: testMode });
   // The game's 320x200 picture; then each pixel repeated a whole number of times; then that,
@@ -260,32 +258,9 @@
     audio.post(chunk);
   }
 
-  function audioRest(rest) {
-    if (audio.context === null) return;
-    if (rest) audio.context.suspend(); else audio.context.resume();
-  }
-
-  function audioRestart(position) {
-    audio.reset();
-    audio.base = audio.taken() - position;
-  }
-
-  // The desktop's settings: `mute = yes|no`, `volume = 0..100`, `speaker = clean|pc`.
+  // The desktop's setting: `mute = yes|no`.
   function soundOn() {
     return setting('mute') !== 'yes';
-  }
-
-  // The pieces a build may be without: the recorder, the watched script, the speaker's choices.
-  const has = (name) => typeof Module['_quorevan_' + name] === 'function';
-
-  function setSound() {
-    if (has('set_sound')) Module._quorevan_set_sound(Number(volumeInput.value), setting('speaker') === 'pc' ? 1 : 0);
-  }
-
-  function showSpeaker() {
-    speakerButton.textContent = setting('speaker') === 'pc' ? 'pc speaker' : 'clean';
-    const volume = Number(setting('volume') || '100');
-    volumeInput.value = Number.isInteger(volume) && volume >= 0 && volume <= 100 ? volume : 100;
   }
 
   function applyVolume() {
@@ -457,7 +432,6 @@
       }
       return;
     }
-    if (!has('check_script')) return;
     const error = withText(text, (at) => UTF8ToString(Module._quorevan_check_script(at)));
     if (error !== '') {
       pendingScript = null;
@@ -621,18 +595,6 @@
     applyVolume();
     canvas.focus();
   });
-  volumeInput.addEventListener('input', () => {
-    setSetting('volume', volumeInput.value);
-    setSound();
-  });
-  volumeInput.addEventListener('change', () => canvas.focus());
-  speakerButton.addEventListener('click', () => {
-    const pc = speakerButton.textContent !== 'pc speaker';
-    setSetting('speaker', pc ? 'pc' : 'clean');
-    showSpeaker();
-    setSound();
-    canvas.focus();
-  });
   window.addEventListener('resize', () => { placePad(); fitCanvas(); });
   // The tools fade while the game runs and the mouse rests, off the picture's corner.
   let idleTimer = 0;
@@ -698,17 +660,13 @@
   }
 
   window.Module = {
-    quorevanPage: { present, sleep, audioTaken, audioPush, audioRest, audioRestart, padChanged, loadSettings,
+    quorevanPage: { present, sleep, audioTaken, audioPush, padChanged, loadSettings,
                     saveSettings, status },
     onRuntimeInitialized() {
       ready = true;
       placePad();
       fitCanvas();
       applyVolume();
-      showSpeaker();
-      saveButton.hidden = !has('recording');
-      volumeInput.hidden = !has('set_sound');
-      speakerButton.hidden = !has('set_sound');
       if (testMode) window.quorevanTest = testHooks();
       showOverlay('press a key or tap to start');
       let dropped = null;
