@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "KeyLog.hpp"
+#include "hosts/common/KeyNames.hpp"
 #include "hosts/replay/Script.hpp"
 
 namespace {
@@ -43,13 +43,14 @@ std::string written(const Script& script) {
     for (const ScriptLine& line : script.lines) {
         text += line.atFrame == 0 ? std::string("keys") : "at " + std::to_string(line.atFrame);
         for (const KeyText& key : line.keys) {
-            const std::string_view name = stress::keyName(key);
+            const std::string name = host::nameOfKey(key);
             if (name.empty()) broken("read a key that has no name");
             text += ' ';
             text += name;
         }
         text += '\n';
     }
+    if (script.endFrame != 0) text += "end " + std::to_string(script.endFrame) + "\n";
     return text;
 }
 
@@ -81,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         line = line.substr(0, line.find('\n'));
         const auto alone = parseScript(line);
         const auto* again = std::get_if<ScriptError>(&alone);
-        if (again == nullptr || again->lineNumber != 1 || again->message != error->message) {
+        // A second `end` line is bad only after the first.
+        const bool badInContext = error->message == "a second 'end' line";
+        if (!badInContext && (again == nullptr || again->lineNumber != 1 || again->message != error->message)) {
             broken("the bad line reads differently alone:", error->message);
         }
         return 0;
@@ -99,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto reread = parseScript(written(script));
     const auto* same = std::get_if<Script>(&reread);
-    if (same == nullptr || !sameLines(script, *same)) broken("the script written out reads differently");
+    if (same == nullptr || !sameLines(script, *same) || same->endFrame != script.endFrame)
+        broken("the script written out reads differently");
     return 0;
 }

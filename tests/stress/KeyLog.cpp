@@ -1,24 +1,8 @@
 #include "KeyLog.hpp"
 
-namespace quorevan::stress {
+#include "hosts/common/KeyNames.hpp"
 
-std::string_view keyName(const KeyText& key) {
-    if (key.length == 2 && key.chars[0] == '\0') {
-        switch (key.chars[1]) {
-            case 'H': return "up";
-            case 'P': return "down";
-            case 'K': return "left";
-            case 'M': return "right";
-            default: return {};
-        }
-    }
-    if (key.length != 1) return {};
-    const auto c = static_cast<unsigned char>(key.chars[0]);
-    if (c == ' ') return "space";
-    if (c == '\r') return "return";
-    if (c > 32 && c < 127) return key.view();
-    return {};
-}
+namespace quorevan::stress {
 
 void KeyLog::beginLine(std::uint64_t atFrame) {
     // A line that got no key says nothing; reuse it.
@@ -49,7 +33,7 @@ std::string KeyLog::script(std::string_view heading) const {
         text += std::to_string(lines_[l].atFrame);
         for (std::size_t k = first; k < last; ++k) {
             text += ' ';
-            text += keyName(keys_[k]);
+            text += host::nameOfKey(keys_[k]);
         }
         text += '\n';
     }

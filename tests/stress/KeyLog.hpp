@@ -9,9 +9,6 @@
 
 namespace quorevan::stress {
 
-// The script name of a key the runner can type, or an empty view for one it cannot.
-std::string_view keyName(const KeyText& key);
-
 // Every key a host typed and when, kept so that a run can be replayed by the runner. Each
 // typing is one line: a line typed at a key step belongs to that frame; one typed at a wait
 // or during a tone is held for the next frame's key step, which a wait that finds the
