@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <span>
 
@@ -17,7 +18,9 @@ Audio::~Audio() {
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool Audio::open(std::string& whyNot) {
+bool Audio::open(std::string& whyNot, int volumePercent, host::Speaker speaker) {
+    signal_.setVolume(volumePercent);
+    signal_.setSpeaker(speaker);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         whyNot = SDL_GetError();
         return false;
@@ -49,6 +52,11 @@ void Audio::pull(void* self, Uint8* stream, int length) {
     auto& audio = *static_cast<Audio*>(self);
     const std::span samples(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 2);
     const std::lock_guard lock(audio.mutex_);
+    if (audio.resting_) {
+        // Called once more as the device is paused: silence, and the clock keeps to real time.
+        std::fill(samples.begin(), samples.end(), std::int16_t{0});
+        return;
+    }
     audio.signal_.render(samples);
     audio.clock_.rendered(audio.signal_.position(), steadyNanoseconds());
 }
@@ -59,10 +67,36 @@ std::int64_t Audio::clockSamples(std::int64_t nowNanoseconds) {
 }
 
 void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
+    bool wake = false;
+    {
+        const std::lock_guard lock(mutex_);
+        if (resting_) {
+            // The device takes up again where real time has brought the clock.
+            signal_.skipTo(clock_.wake(steadyNanoseconds()));
+            resting_ = false;
+            wake = true;
+        }
+        const std::int64_t lateBefore = signal_.lateSamples();
+        signal_.tone(frequencyHz, startTicks32, durationTicks32);
+        if (signal_.lateSamples() > lateBefore) clock_.lengthenLead(requestSamples, longestLeadSamples);
+    }
+    // Outside the lock: SDL takes its own, which the device holds while it calls pull().
+    if (wake) SDL_PauseAudioDevice(device_, 0);
+}
+
+void Audio::restIfSilent(std::int64_t nowNanoseconds) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (resting_ || !signal_.resting() || signal_.quietSamples() < restAfterSamples) return;
+        clock_.rest(nowNanoseconds);
+        resting_ = true;
+    }
+    SDL_PauseAudioDevice(device_, 1);
+}
+
+bool Audio::resting() {
     const std::lock_guard lock(mutex_);
-    const std::int64_t lateBefore = signal_.lateSamples();
-    signal_.tone(frequencyHz, startTicks32, durationTicks32);
-    if (signal_.lateSamples() > lateBefore) clock_.lengthenLead(requestSamples, longestLeadSamples);
+    return resting_;
 }
 
 void Audio::stop(std::int64_t atTicks32) {

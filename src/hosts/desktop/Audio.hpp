@@ -28,12 +28,19 @@ public:
     Audio& operator=(const Audio&) = delete;
     ~Audio();
 
+    // A device silent this long rests (paused) until the next tone.
+    static constexpr int restAfterSamples = host::sampleRateHz;
+
     // Opens the default output; false with the reason when there is none.
-    bool open(std::string& whyNot);
+    bool open(std::string& whyNot, int volumePercent, host::Speaker speaker);
 
     std::int64_t clockSamples(std::int64_t nowNanoseconds);
     void tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32);
     void stop(std::int64_t atTicks32);
+    // Lets the device rest once the speaker has been silent for a while; the sound clock then
+    // runs by real time, and the next tone wakes the device where the clock has come to.
+    void restIfSilent(std::int64_t nowNanoseconds);
+    bool resting();
 
 private:
     static void pull(void* self, Uint8* stream, int length);
@@ -41,6 +48,7 @@ private:
     std::mutex mutex_;
     host::SpeakerSignal signal_;
     host::SoundClock clock_{leadSamples, requestSamples, 250'000'000};
+    bool resting_ = false;
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;
 };

@@ -8,6 +8,7 @@
 #include "hosts/common/PcCharacters.hpp"
 #include "hosts/common/SpeakerSignal.hpp"
 #include "hosts/desktop/Audio.hpp"
+#include "hosts/desktop/DesktopSettings.hpp"
 #include "hosts/desktop/KeyMap.hpp"
 #include "hosts/desktop/Video.hpp"
 
@@ -103,6 +104,7 @@ void DesktopHost::sleepUntil(std::int64_t deadlineNanoseconds) {
 }
 
 void DesktopHost::sleepForEvents(int ms) {
+    if (audio_ != nullptr) audio_->restIfSilent(steadyNanoseconds());
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, ms) != 0) handle(event);
     handleEvents();
@@ -113,6 +115,7 @@ void DesktopHost::sleepForEvents(int ms) {
 void DesktopHost::handleEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(event);
+    if (keeper_ != nullptr) keeper_->writeIfDue(steadyNanoseconds());
     if (quit_) throw WindowClosed{};
 }
 
@@ -125,10 +128,16 @@ void DesktopHost::handle(const SDL_Event& event) {
                 event.window.event == SDL_WINDOWEVENT_RESTORED) {
                 video_.invalidate();
             }
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && keeper_ != nullptr) {
+                keeper_->windowResized(video_.windowSize(), video_.fullscreen(), steadyNanoseconds());
+            }
             break;
         case SDL_KEYDOWN:
             if (hostKeyFor(event.key.keysym) == HostKey::toggleFullscreen) {
-                if (event.key.repeat == 0) video_.toggleFullscreen();
+                if (event.key.repeat == 0) {
+                    video_.toggleFullscreen();
+                    if (keeper_ != nullptr) keeper_->fullscreenChanged(video_.fullscreen());
+                }
                 break;
             }
             if (machine_ == nullptr) break;

@@ -14,6 +14,7 @@ struct Machine;
 namespace quorevan::desktop {
 
 class Audio;
+class SettingsKeeper;
 class Video;
 
 // Thrown from inside the game when the player closes the window or interrupts the program.
@@ -35,6 +36,8 @@ public:
     DesktopHost(Video& video, Audio* audio, int framesPerSecond);
 
     void attach(Machine& machine) { machine_ = &machine; }
+    // Fullscreen and window size changes go to the settings file.
+    void keepSettings(SettingsKeeper& keeper) { keeper_ = &keeper; }
 
     std::int64_t nowTicks32() override;
     void waitUntilTicks32(std::int64_t ticks32) override;
@@ -60,6 +63,7 @@ private:
     Video& video_;
     Audio* audio_;
     Machine* machine_ = nullptr;
+    SettingsKeeper* keeper_ = nullptr;
     host::FramePacer pacer_;
     std::int64_t pictureNanoseconds_;
     std::int64_t start_;

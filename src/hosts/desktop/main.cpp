@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "hosts/common/Icon.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
+#include "hosts/desktop/DesktopSettings.hpp"
 #include "hosts/desktop/Options.hpp"
 #include "hosts/desktop/Video.hpp"
 #include "hosts/desktop/X11Errors.hpp"
@@ -32,7 +34,18 @@ struct SdlSession {
     ~SdlSession() { SDL_Quit(); }
 };
 
-int play(const Options& options) {
+void tell(const std::optional<std::string>& line) {
+    if (line) std::fprintf(stderr, "quorevan: %s\n", line->c_str());
+}
+
+int play(Options options) {
+    // What the player chose last time, where the command line says nothing.
+    const auto path = host::settingsPath([](const char* name) { return std::getenv(name); });
+    host::SettingsFile file = path ? host::readSettingsFile(*path) : host::SettingsFile{};
+    tell(file.warning);
+    tell(applySettings(file.settings, options));
+    SettingsKeeper keeper(path, std::move(file));
+
     // Without a GPU, SDL would present the window surface through a software OpenGL rasteriser
     // at many times the cost; a plain framebuffer is all a 320x200 picture needs.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -46,18 +59,19 @@ int play(const Options& options) {
     }
     std::optional<Video> video;
     try {
-        video.emplace(options.scale, options.fullscreen);
+        video.emplace(WindowSetup{options.scaling, options.scale, options.window, options.fullscreen});
     } catch (const DisplayMissing& e) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", e.what());
         return 1;
     }
+    tell(video->note());
     video->setIcon(host::shipIcon(), host::iconSize);
 
     Audio audio;
     bool sound = false;
     if (!options.mute) {
         std::string whyNot;
-        sound = audio.open(whyNot);
+        sound = audio.open(whyNot, options.volume, options.speaker);
         if (!sound) std::fprintf(stderr, "quorevan: no sound (%s); playing silently\n", whyNot.c_str());
     }
     SDL_StartTextInput();
@@ -65,11 +79,14 @@ int play(const Options& options) {
     DesktopHost host(*video, sound ? &audio : nullptr, options.framesPerSecond);
     auto program = std::make_unique<Program>(host, typeAheadKeys);
     host.attach(program->machine);
+    host.keepSettings(keeper);
     try {
         runProgram(*program);
     } catch (const WindowClosed&) {
         // The player closed the window or interrupted the program: a normal end.
     }
+    keeper.writePending();
+    tell(keeper.takeError());
     return 0;
 }
 
