@@ -31,6 +31,7 @@ xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
+export XDG_CONFIG_HOME="$work/config"  # the player's own settings stay out of it
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-disk} SDL_DISKAUDIOFILE=${SDL_DISKAUDIOFILE:-/dev/null}
 
 "$game" "$@" >"$work/game.log" 2>&1 &

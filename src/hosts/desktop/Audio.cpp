@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <span>
 
 namespace quorevan::desktop {
@@ -26,6 +27,16 @@ bool Audio::open(std::string& whyNot, int volumePercent, host::Speaker speaker) 
         return false;
     }
     subsystem_ = true;
+    if (!openDevice(whyNot)) return false;
+    {
+        const std::lock_guard lock(mutex_);
+        clock_.rendered(0, steadyNanoseconds());
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+bool Audio::openDevice(std::string& whyNot) {
     SDL_AudioSpec wanted{};
     wanted.freq = host::sampleRateHz;
     wanted.format = AUDIO_S16SYS;
@@ -40,11 +51,6 @@ bool Audio::open(std::string& whyNot, int volumePercent, host::Speaker speaker) 
         whyNot = SDL_GetError();
         return false;
     }
-    {
-        const std::lock_guard lock(mutex_);
-        clock_.rendered(0, steadyNanoseconds());
-    }
-    SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
@@ -53,7 +59,7 @@ void Audio::pull(void* self, Uint8* stream, int length) {
     const std::span samples(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 2);
     const std::lock_guard lock(audio.mutex_);
     if (audio.resting_) {
-        // Called once more as the device is paused: silence, and the clock keeps to real time.
+        // Called once more as the device closes: silence, and the clock keeps to real time.
         std::fill(samples.begin(), samples.end(), std::int16_t{0});
         return;
     }
@@ -70,8 +76,9 @@ void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
-        if (resting_) {
-            // The device takes up again where real time has brought the clock.
+        if (resting_ && !lost_) {
+            // The device takes up again where real time has brought the clock; until it asks
+            // for samples, the clock waits for it as it always does.
             signal_.skipTo(clock_.wake(steadyNanoseconds()));
             resting_ = false;
             wake = true;
@@ -80,8 +87,26 @@ void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32
         signal_.tone(frequencyHz, startTicks32, durationTicks32);
         if (signal_.lateSamples() > lateBefore) clock_.lengthenLead(requestSamples, longestLeadSamples);
     }
-    // Outside the lock: SDL takes its own, which the device holds while it calls pull().
-    if (wake) SDL_PauseAudioDevice(device_, 0);
+    if (wake) {
+        // Outside the lock: the device's thread takes it in pull().
+        std::string whyNot;
+        if (openDevice(whyNot)) {
+            SDL_PauseAudioDevice(device_, 0);
+        } else {
+            {
+                const std::lock_guard lock(mutex_);
+                clock_.rest(steadyNanoseconds());
+                resting_ = true;
+                lost_ = true;
+            }
+            std::fprintf(stderr, "quorevan: no sound (%s); playing silently\n", whyNot.c_str());
+        }
+    }
+}
+
+void Audio::stop(std::int64_t atTicks32) {
+    const std::lock_guard lock(mutex_);
+    signal_.stop(atTicks32);
 }
 
 void Audio::restIfSilent(std::int64_t nowNanoseconds) {
@@ -91,17 +116,10 @@ void Audio::restIfSilent(std::int64_t nowNanoseconds) {
         clock_.rest(nowNanoseconds);
         resting_ = true;
     }
-    SDL_PauseAudioDevice(device_, 1);
-}
-
-bool Audio::resting() {
-    const std::lock_guard lock(mutex_);
-    return resting_;
-}
-
-void Audio::stop(std::int64_t atTicks32) {
-    const std::lock_guard lock(mutex_);
-    signal_.stop(atTicks32);
+    // A paused device still wakes a hundred times a second to be handed silence: closed, it
+    // costs nothing. Outside the lock, as the device's thread ends after its last pull().
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
 }
 
 }  // namespace quorevan::desktop

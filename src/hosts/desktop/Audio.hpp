@@ -37,18 +37,21 @@ public:
     std::int64_t clockSamples(std::int64_t nowNanoseconds);
     void tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32);
     void stop(std::int64_t atTicks32);
-    // Lets the device rest once the speaker has been silent for a while; the sound clock then
-    // runs by real time, and the next tone wakes the device where the clock has come to.
+    // Lets the device rest (closed) once the speaker has been silent for a while; the sound
+    // clock then runs by real time, and the next tone opens the device where the clock has come
+    // to. A device that cannot be opened again leaves the game silent (one line says so), with
+    // the same timing.
     void restIfSilent(std::int64_t nowNanoseconds);
-    bool resting();
 
 private:
     static void pull(void* self, Uint8* stream, int length);
+    bool openDevice(std::string& whyNot);
 
     std::mutex mutex_;
     host::SpeakerSignal signal_;
     host::SoundClock clock_{leadSamples, requestSamples, 250'000'000};
     bool resting_ = false;
+    bool lost_ = false;
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;
 };

@@ -18,7 +18,7 @@ bool parseWhole(std::string_view text, int low, int high, int& into) {
 
 std::string usageText() {
     return "usage: quorevan [--fps N] [--scale N] [--scaling MODE] [--fullscreen] [--mute] [--volume N]\n"
-           "                [--speaker clean|pc]\n"
+           "                [--speaker KIND]\n"
            "  --fps N         play frames a second, 1 to 1000 (default 20)\n"
            "  --scale N       a window of N times 320x240, or 320x200 with square pixels, up to what\n"
            "                  the desktop shows (default: the last size, or the largest that fits)\n"

@@ -42,8 +42,10 @@ int play(Options options) {
     // What the player chose last time, where the command line says nothing.
     const auto path = host::settingsPath([](const char* name) { return std::getenv(name); });
     host::SettingsFile file = path ? host::readSettingsFile(*path) : host::SettingsFile{};
-    tell(file.warning);
-    tell(applySettings(file.settings, options));
+    // One line for all that was wrong with them.
+    std::optional<std::string> wrong = applySettings(file.settings, options);
+    if (file.warning) wrong = wrong ? *file.warning + "; " + *wrong : *file.warning;
+    tell(wrong);
     SettingsKeeper keeper(path, std::move(file));
 
     // Without a GPU, SDL would present the window surface through a software OpenGL rasteriser
