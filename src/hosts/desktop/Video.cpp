@@ -159,7 +159,9 @@ void Video::blendRow(int sourceRow, const Screen::Pixels& pixels, std::vector<st
     std::uint32_t* out = into.data();
     for (const host::Blend& c : columnBlends_) {
         const std::uint32_t a = mapped_[source[c.source] & 3];
-        *out++ = c.weight == 0 ? a : blend(a, mapped_[source[c.source + 1] & 3], c.weight);
+        // Mostly the same colour either side (the sky is black): nothing to blend.
+        const std::uint32_t b = c.weight == 0 ? a : mapped_[source[c.source + 1] & 3];
+        *out++ = a == b ? a : blend(a, b, c.weight);
     }
 }
 
@@ -200,7 +202,11 @@ std::pair<int, int> Video::drawSharp(SDL_Surface* surface, int firstRow, int las
                 blendRow(r.source + 1, pixels, lower_);
                 lowerRow = r.source + 1;
             }
-            for (std::size_t x = 0; x < line_.size(); ++x) line_[x] = blend(upper_[x], lower_[x], r.weight);
+            // One weight for the whole row: a plain loop the compiler turns into vector code.
+            const std::uint32_t* a = upper_.data();
+            const std::uint32_t* b = lower_.data();
+            std::uint32_t* into = line_.data();
+            for (std::size_t x = 0; x < line_.size(); ++x) into[x] = blend(a[x], b[x], r.weight);
             line = &line_;
         }
         if (bytes == 4) {
