@@ -128,6 +128,20 @@ TEST_F(SettingsKeeping, FullscreenAtOnceAndAResizeOnceItRests) {
     EXPECT_FALSE(keeper.takeError());
 }
 
+TEST_F(SettingsKeeping, TheSizeTheWindowOpenedAtIsNoChange) {
+    // Opened at --scale 2: the window manager confirming that size writes nothing.
+    SettingsKeeper keeper(path_, host::readSettingsFile(path_));
+    keeper.windowOpened({640, 480});
+    keeper.windowResized({640, 480}, false, 0);
+    keeper.writePending();
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    // Away and back again is the player's doing.
+    keeper.windowResized({700, 480}, false, 10 * ms);
+    keeper.windowResized({640, 480}, false, 20 * ms);
+    keeper.writePending();
+    EXPECT_EQ(contents(), "window = 640x480\n");
+}
+
 TEST_F(SettingsKeeping, WhatIsPendingIsWrittenAtTheEnd) {
     SettingsKeeper keeper(path_, host::readSettingsFile(path_));
     keeper.windowResized({800, 600}, false, 0);

@@ -93,8 +93,8 @@ void SettingsKeeper::fullscreenChanged(bool fullscreen) {
 }
 
 void SettingsKeeper::windowResized(host::Size size, bool fullscreen, std::int64_t atNanoseconds) {
-    if (fullscreen || size.width <= 0 || size.height <= 0) return;
-    if (file_.settings.get("window") == windowSetting(size) && !pendingSize_) return;
+    if (fullscreen || size.width <= 0 || size.height <= 0 || size == current_) return;
+    current_ = size;
     pendingSize_ = size;
     resizedAt_ = atNanoseconds;
 }

@@ -31,6 +31,8 @@ public:
     // No path, or a file that could not be read: nothing is ever written.
     SettingsKeeper(std::optional<std::filesystem::path> path, host::SettingsFile file);
 
+    // The size the window opened at: the window manager's word that it has it is no change.
+    void windowOpened(host::Size size) { current_ = size; }
     void fullscreenChanged(bool fullscreen);
     // The window's size in the desktop's units; sizes while fullscreen are not the player's.
     void windowResized(host::Size size, bool fullscreen, std::int64_t atNanoseconds);
@@ -48,6 +50,7 @@ private:
 
     std::optional<std::filesystem::path> path_;
     host::SettingsFile file_;
+    std::optional<host::Size> current_;
     std::optional<host::Size> pendingSize_;
     std::int64_t resizedAt_ = 0;
     std::optional<std::string> error_;

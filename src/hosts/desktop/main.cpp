@@ -67,6 +67,7 @@ int play(Options options) {
         return 1;
     }
     tell(video->note());
+    if (!video->fullscreen()) keeper.windowOpened(video->windowSize());
     video->setIcon(host::shipIcon(), host::iconSize);
 
     Audio audio;
