@@ -1,11 +1,17 @@
 # Thin wrapper over the CMake presets. `make play` and `make test` set up a fresh
 # Debian 12 machine themselves.
-.PHONY: all deps configure build play test test-fast bench fuzz soak format clean
+.PHONY: all deps deps-play configure build play test test-fast bench fuzz soak format clean install uninstall deb
+
+# Where `make install` puts the game; DESTDIR (for staging) goes in front of it.
+PREFIX ?= /usr/local
 
 all: build
 
 deps:
-	@bash tools/install-deps.sh
+	@bash tools/install-deps.sh test
+
+deps-play:
+	@bash tools/install-deps.sh play
 
 configure: deps
 	cmake --preset default
@@ -13,7 +19,13 @@ configure: deps
 build: configure
 	cmake --build --preset default
 
-play: build
+# Only what building and playing needs, and only the game; CMake's and Ninja's chatter is
+# kept in build/play.log unless something fails.
+play: deps-play
+	@echo "building the game..."
+	@mkdir -p build
+	@{ cmake --preset play && cmake --build --preset play; } >build/play.log 2>&1 || \
+	  { tail -n 30 build/play.log; echo "the build failed (all of it in build/play.log)"; exit 1; }
 	./build/quorevan
 
 # Every test, then the whole suite again under AddressSanitizer and UBSan.
@@ -37,6 +49,18 @@ fuzz: deps
 
 soak: build
 	QUOREVAN_SOAK=1 ctest --preset default -R Soak --timeout 0
+
+# The programs, menu entry, icons, metadata, manual pages and documents under $(DESTDIR)$(PREFIX).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# Takes away exactly what the last `make install` put in, and the folders it made.
+uninstall:
+	cmake --build --preset default --target uninstall
+
+# A Debian package of the two programs, built with Debian's own tools into build/.
+deb: deps
+	bash tools/make-deb.sh build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

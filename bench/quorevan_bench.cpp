@@ -14,7 +14,7 @@
 #include "flow/Program.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/replay/Script.hpp"
-#include "support/SteadyPilot.hpp"
+#include "support/Pilot.hpp"
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr std::uint64_t stretchFrames = 1000;
 struct Stop {};
 
 using testing::allSlotsOut;
-using Pilot = testing::SteadyPilot;
+using testing::Pilot;
 
 Script parsed(const std::string& text) { return std::get<Script>(parseScript(text)); }
 
@@ -40,7 +40,7 @@ struct Recording {
 
 // Plays one game with the pilot at the keys, writing down each key as the `at` line that
 // types it at the same key step: the runner replaying the script plays the same game.
-Recording record(const Pilot& pilot, std::uint64_t lastFrame, std::uint64_t framesAfterAllOut) {
+Recording record(Pilot pilot, std::uint64_t lastFrame, std::uint64_t framesAfterAllOut) {
     Recording r;
     r.script = "keys y space\n";
     ReplayHost host(parsed(r.script), {});
@@ -213,7 +213,7 @@ void timeStretch(benchmark::State& state, Stretch& stretch) {
 }
 
 const Recording& openingRecording() {
-    static const Recording r = record(Pilot{2, 2, false}, 600, 0);
+    static const Recording r = record(Pilot({.cruise = 2, .busyCruise = 2, .fires = false}), 600, 0);
     return r;
 }
 
@@ -222,7 +222,13 @@ const Recording& busyRecording(int speed) {
     static std::map<int, Recording> recordings;
     auto found = recordings.find(speed);
     if (found == recordings.end()) {
-        found = recordings.emplace(speed, record(Pilot{12, speed, true}, 20000, stretchFrames)).first;
+        found =
+            recordings
+                .emplace(
+                    speed,
+                    record(Pilot({.busyCruise = speed, .baseLookoutColumn = 600, .baseSlackRows = 3, .baseClimb = 4}),
+                           20000, stretchFrames))
+                .first;
     }
     return found->second;
 }
@@ -298,7 +304,7 @@ void BM_WholeRun(benchmark::State& state) {
     std::uint64_t frames = 0;
     for (auto _ : state) {
         auto script = parseScript(r.script);
-        ReplayHost host(std::move(std::get<Script>(script)), ReplayHost::Options{lastFrame, nullptr});
+        ReplayHost host(std::move(std::get<Script>(script)), ReplayHost::Options{lastFrame, nullptr, nullptr});
         auto program = std::make_unique<Program>(host);
         const EndReason reason = host.play(*program);
         benchmark::DoNotOptimize(reason);

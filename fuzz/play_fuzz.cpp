@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "CheckedHost.hpp"
+#include "hosts/replay/Script.hpp"
+#include "support/Pilot.hpp"
 
 namespace {
 
@@ -16,17 +18,22 @@ using namespace quorevan;
 constexpr std::uint64_t frameLimit = 10000;  // per input, to keep each run short
 
 // Key step bytes: the low five bits choose a key, the high three how many frames pass
-// before the next one.
+// before the next one. One choice hands the key step to the pilot, which flies well
+// enough to reach the late game that random keys seldom see.
 constexpr std::array<int, 8> idleFrames = {0, 1, 2, 4, 8, 16, 32, 64};
+constexpr std::size_t pilotsChoice = 14;
 const std::array<KeyText, 32> keyStepKeys = {
-    KeyText::character('6'),  KeyText::character('4'),    KeyText::character('8'),    KeyText::character('2'),
-    KeyText::extended('M'),   KeyText::extended('K'),     KeyText::extended('H'),     KeyText::extended('P'),
-    KeyText::character('M'),  KeyText::character('K'),    KeyText::character('H'),    KeyText::character('P'),
-    KeyText::character(' '),  KeyText::character(' '),    KeyText::character(' '),    KeyText::character('a'),
-    KeyText::character('A'),  KeyText::character('*'),    KeyText::character('\r'),   KeyText::character('X'),
-    KeyText::character('x'),  KeyText::character('y'),    KeyText::character('n'),    KeyText::character('5'),
-    KeyText::character('\0'), KeyText::character('\x1b'), KeyText::character('\xe0'), KeyText::extended(';'),
-    KeyText::extended('G'),   KeyText::extended('\0'),    KeyText::extended('\x85'),  KeyText::character('\xff'),
+    KeyText::character('6'),   KeyText::character('4'),    KeyText::character('8'),
+    KeyText::character('2'),   KeyText::extended('M'),     KeyText::extended('K'),
+    KeyText::extended('H'),    KeyText::extended('P'),     KeyText::character('M'),
+    KeyText::character('K'),   KeyText::character('H'),    KeyText::character('P'),
+    KeyText::character(' '),   KeyText::character(' '),    KeyText::none(),
+    KeyText::character('a'),   KeyText::character('A'),    KeyText::character('*'),
+    KeyText::character('\r'),  KeyText::character('X'),    KeyText::character('x'),
+    KeyText::character('y'),   KeyText::character('n'),    KeyText::character('5'),
+    KeyText::character('\0'),  KeyText::character('\x1b'), KeyText::character('\xe0'),
+    KeyText::extended(';'),    KeyText::extended('G'),     KeyText::extended('\0'),
+    KeyText::extended('\x85'), KeyText::character('\xff'),
 };
 
 // At a wait any key text at all: one character of any code, or a cursor-style pair.
@@ -41,7 +48,7 @@ public:
     FuzzPlayer(const std::uint8_t* data, std::size_t size) : CheckedHost(false), data_(data), size_(size) {}
 
 protected:
-    void keyStep(const GameState&) override {
+    void keyStep(const GameState& g) override {
         if (frames() >= frameLimit) stop();
         if (idle_ > 0) {
             --idle_;
@@ -49,7 +56,12 @@ protected:
         }
         const std::uint8_t b = next();
         idle_ = idleFrames[b >> 5];
-        type(keyStepKeys[b & 0x1F]);
+        const std::size_t choice = b & 0x1F;
+        if (choice != pilotsChoice) {
+            type(keyStepKeys[choice]);
+        } else if (const char* key = pilot_.keyFor(g)) {
+            type(replay::keyNamed(key));
+        }
     }
     void keyWanted(stress::Wait) override { type(waitKey(next())); }
 
@@ -63,6 +75,7 @@ private:
     std::size_t size_;
     std::size_t at_ = 0;
     int idle_ = 0;
+    testing::Pilot pilot_;
 };
 
 }  // namespace

@@ -23,8 +23,8 @@ using namespace quorevan::replay;
 }
 
 // Lines as the reader counts them: each ends at a line feed or at the end of the text.
-int linesIn(std::string_view text) {
-    int lines = 0;
+std::uint64_t linesIn(std::string_view text) {
+    std::uint64_t lines = 0;
     for (std::size_t at = 0; at < text.size(); ++lines) {
         const std::size_t end = text.find('\n', at);
         at = end == std::string_view::npos ? text.size() : end + 1;
@@ -32,9 +32,9 @@ int linesIn(std::string_view text) {
     return lines;
 }
 
-std::size_t startOfLine(std::string_view text, int number) {
+std::size_t startOfLine(std::string_view text, std::uint64_t number) {
     std::size_t at = 0;
-    for (int line = 1; line < number; ++line) at = text.find('\n', at) + 1;
+    for (std::uint64_t line = 1; line < number; ++line) at = text.find('\n', at) + 1;
     return at;
 }
 
@@ -66,7 +66,7 @@ bool sameLines(const Script& a, const Script& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto parsed = parseScript(text);
-    const int lines = linesIn(text);
+    const std::uint64_t lines = linesIn(text);
 
     if (const auto* error = std::get_if<ScriptError>(&parsed)) {
         if (error->lineNumber < 1 || error->lineNumber > lines) broken("named a line that is not there");
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const Script& script = std::get<Script>(parsed);
-    int previous = 0;
+    std::uint64_t previous = 0;
     for (const ScriptLine& line : script.lines) {
         if (line.lineNumber <= previous || line.lineNumber > lines) broken("lines out of order");
         previous = line.lineNumber;

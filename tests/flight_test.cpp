@@ -76,7 +76,7 @@ TEST_F(Game, AnAcceptedKeyShowsTheFlameForOneFrameAndPlaysTheThrustTune) {
     EXPECT_EQ(g().flameShown, 1);
     EXPECT_EQ(g().flameY, 100);
     ASSERT_EQ(host.tones.size(), 16u);
-    EXPECT_EQ(host.tones[0].frequencyHz, notePitchHz(0, 'A'));
+    EXPECT_EQ(host.tones[0].frequencyHz, 110) << "the A of the lowest octave";
     EXPECT_EQ(host.tones[0].duration, 7);
     ASSERT_EQ(frame(), GameFlow::continues);
     EXPECT_EQ(g().flameShown, 0);
@@ -96,7 +96,7 @@ TEST_F(Game, PauseSwallowsTheKeyThatEndsIt) {
 
 TEST_F(Game, PauseWaitsForAKey) {
     type("a");
-    EXPECT_THROW((void)frame(), testing::NoMoreKeys);
+    EXPECT_THROW((void)frame(), RunEnded);
 }
 
 TEST_F(Game, TheGameEndsByStarOrByFuel) {
@@ -124,19 +124,27 @@ TEST_F(Game, CeilingStopsClimbingWithoutADraw) {
 }
 
 TEST_F(Game, ShipMovesByClimbPlusTheRoundedShake) {
-    const int speeds[] = {0, 2, 6, 12};
-    for (const int speed : speeds) {
+    struct Case {
+        int speed;
+        std::uint32_t rngState;  // the generator before the frame; the ship's draw comes first
+        float r;                 // that draw, for the reader
+        int row;
+    };
+    // From row 100 with climb 4: row 104 + (speed/2 - (speed-1)*r)/2, in single precision,
+    // rounded half away from zero; worked out apart from the game's code.
+    const Case cases[] = {
+        {0, 7140929, 0.0f, 104},  {0, 12174572, 0.99999994f, 105},  // 104.49999997 is 104.5 in single precision
+        {2, 7140929, 0.0f, 105},                                    // 104.5
+        {2, 15529537, 0.5f, 104}, {6, 7140929, 0.0f, 106},         {6, 12174572, 0.99999994f, 103},
+        {12, 7140929, 0.0f, 107}, {12, 15529537, 0.5f, 104},       {12, 12174572, 0.99999994f, 102},  // 101.5
+    };
+    for (const Case& c : cases) {
         SetUp();
-        g().speed = static_cast<std::int16_t>(speed);
+        g().speed = static_cast<std::int16_t>(c.speed);
         g().climb = 4;
-        Rng predicted = m().rng;
-        const float r = predicted.rnd();
-        const float shake = (static_cast<float>(speed) * 0.5f - static_cast<float>(speed - 1) * r) * 0.5f;
-        const int expected = nearest(104.0f + shake);
+        m().rng.setState(c.rngState);
         ASSERT_EQ(frame(), GameFlow::continues);
-        EXPECT_EQ(g().shipY, expected) << "speed " << speed;
-        EXPECT_GE(g().shipY - 104, speed == 0 ? 0 : -2);
-        EXPECT_LE(g().shipY - 104, 3);
+        EXPECT_EQ(g().shipY, c.row) << "speed " << c.speed << ", r " << c.r;
     }
 }
 
@@ -240,9 +248,7 @@ TEST_F(Game, ReleasesFollowTheScheduleInDistance) {
     for (const Step& s : steps) {
         g().distance = static_cast<std::int16_t>(s.distance - 1);
         g().sectors = g().distance;
-        m().screen.putSprite(g().markerX[1], g().markerY[1], m().sprites.marker);
-        g().markerX[1] = 4;
-        m().screen.putSprite(g().markerX[1], g().markerY[1], m().sprites.marker);
+        moveMarkerTo(4);
         scrollMarker(g(), m());
         EXPECT_EQ(g().distance, s.distance);
         EXPECT_EQ(g().sectors, s.distance);
@@ -264,9 +270,7 @@ TEST_F(Game, ReleasesFollowTheScheduleInDistance) {
 
 TEST_F(Game, RaisingTheSpeedNearTheLeftPassesASectorAtOnce) {
     g().speed = 2;
-    m().screen.putSprite(g().markerX[1], g().markerY[1], m().sprites.marker);
-    g().markerX[1] = 4;
-    m().screen.putSprite(g().markerX[1], g().markerY[1], m().sprites.marker);
+    moveMarkerTo(4);
     type("6");
     ASSERT_EQ(frame(), GameFlow::continues);
     EXPECT_EQ(g().sectors, 1);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
-#include <string>
+#include <string_view>
 
 #include "flow/Program.hpp"
 #include "support/FakeHost.hpp"
@@ -13,7 +13,6 @@ namespace quorevan {
 namespace {
 
 using testing::FakeHost;
-using testing::NoMoreKeys;
 
 struct Started {
     FakeHost host;
@@ -100,7 +99,7 @@ TEST(TitleScreen, OnlyYesOrNoAnswersAndEveryOtherKeyBeeps) {
 TEST(TitleScreen, ACursorKeyBeepsAndTheQuestionWaits) {
     Started s;
     s.program->machine.keyboard.type(KeyText::extended('H'));
-    EXPECT_THROW(showTitleScreen(s.program->game, s.program->machine), NoMoreKeys);
+    EXPECT_THROW(showTitleScreen(s.program->game, s.program->machine), RunEnded);
     EXPECT_EQ(s.host.tones.back().frequencyHz, 800);
     EXPECT_TRUE(s.program->game.key.empty()) << "the empty read is stored too";
     const Screen& screen = s.program->machine.screen;
@@ -142,7 +141,7 @@ TEST(Instructions, AnyKeyStartsTheLaunchSweepThenBackgroundMode) {
 TEST(Instructions, PageNeverScrolls) {
     Started s;
     Machine& m = s.program->machine;
-    EXPECT_THROW(showInstructions(s.program->game, m), NoMoreKeys);
+    EXPECT_THROW(showInstructions(s.program->game, m), RunEnded);
     EXPECT_EQ(m.screen.cursorRow(), 25);
     EXPECT_EQ(m.screen.cursorColumn(), 37);
     // The heading's underline sits on row 2, under "INSTRUCTIONS" at columns 14-25.

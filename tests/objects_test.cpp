@@ -9,12 +9,6 @@ namespace {
 
 using Objects = testing::GameFixture;
 
-// Empties orb slot 1 so an object phase can be tested alone.
-void clearOrb(GameState& g, Machine& m) {
-    m.screen.putSprite(g.orbX[1], g.orbY[1], m.sprites.orb);
-    g.orbX[1] = 0;
-}
-
 TEST(Windows, ShotAndShipWindowsIncludeTheirEnds) {
     GameState g;
     g.shotActive = 1;
@@ -44,15 +38,21 @@ TEST(Windows, ShotAndShipWindowsIncludeTheirEnds) {
 TEST(Windows, ReentryRollIsTrueOnlyForOneValueInAHundredAndTwentyEight) {
     testing::FakeHost host;
     Machine m(host);
+    // The draw's edges: true for r in [2/128, 3/128), worked out apart from the game's code.
+    const std::tuple<std::uint32_t, float, bool> edges[] = {
+        {902380, 0.015624940f, false},
+        {12645953, 0.015625f, true},
+        {12043500, 0.023437440f, true},
+        {7009857, 0.0234375f, false},
+    };
+    for (const auto& [state, r, reenters] : edges) {
+        m.rng.setState(state);
+        EXPECT_EQ(rollReentry(m), reenters) << "r " << r;
+    }
+    m.rng.setState(Rng::launchState);
     int trues = 0;
     const int rolls = 128 * 2000;
-    for (int i = 0; i < rolls; ++i) {
-        Rng peek = m.rng;
-        const bool expected = static_cast<int>(128.0f * peek.rnd()) == 2;
-        const bool got = rollReentry(m);
-        ASSERT_EQ(got, expected);
-        trues += got;
-    }
+    for (int i = 0; i < rolls; ++i) trues += rollReentry(m);
     EXPECT_NEAR(trues, rolls / 128, 150);
 }
 
@@ -62,25 +62,16 @@ TEST_F(Objects, OrbStandsStillAtRestAndLeavesBeforeItCanBeHit) {
     ASSERT_EQ(updateOrbs(g(), m()), GameFlow::continues);
     EXPECT_EQ(g().orbX[1], x);
     // An orb one move from the edge leaves even with the shot and the ship on it.
-    m().screen.putSprite(g().orbX[1], g().orbY[1], m().sprites.orb);
     g().speed = 4;
-    g().orbX[1] = 8;
-    g().orbY[1] = 100;
-    m().screen.putSprite(8, 100, m().sprites.orb);
+    moveOrbTo(8, 100);
     ASSERT_EQ(updateOrbs(g(), m()), GameFlow::continues);
     EXPECT_EQ(g().orbX[1], 0);
     EXPECT_EQ(g().fuel, 320);
 }
 
 TEST_F(Objects, ShotWinsOverTheShipForOrbs) {
-    m().screen.putSprite(g().orbX[1], g().orbY[1], m().sprites.orb);
-    g().orbX[1] = 50;
-    g().orbY[1] = 100;
-    m().screen.putSprite(50, 100, m().sprites.orb);
-    g().shotActive = 1;
-    g().shotX = 60;
-    g().shotY = 105;
-    m().screen.putSprite(60, 105, m().sprites.beam);
+    moveOrbTo(50, 100);
+    shotAt(60, 105);
     g().speed = 2;
     ASSERT_EQ(updateOrbs(g(), m()), GameFlow::continues);
     EXPECT_EQ(g().orbX[1], 0);
@@ -92,10 +83,7 @@ TEST_F(Objects, ShotWinsOverTheShipForOrbs) {
 }
 
 TEST_F(Objects, OrbThatTouchesTheShipIsThrownBack) {
-    m().screen.putSprite(g().orbX[1], g().orbY[1], m().sprites.orb);
-    g().orbX[1] = 50;
-    g().orbY[1] = 100;
-    m().screen.putSprite(50, 100, m().sprites.orb);
+    moveOrbTo(50, 100);
     g().speed = 2;
     ASSERT_EQ(updateOrbs(g(), m()), GameFlow::continues);
     EXPECT_EQ(g().fuel, 310);
@@ -107,16 +95,10 @@ TEST_F(Objects, OrbThatTouchesTheShipIsThrownBack) {
 }
 
 TEST_F(Objects, HitOnTheLastFuelStopsTheFrameInsideTheObjectPhases) {
-    m().screen.putSprite(g().orbX[1], g().orbY[1], m().sprites.orb);
-    g().orbX[1] = 52;
-    g().orbY[1] = 100;
-    m().screen.putSprite(52, 100, m().sprites.orb);
+    moveOrbTo(52, 100);
     g().fuel = 70;
     g().speed = 2;
-    g().cruiserCount = 1;
-    g().cruiserX[1] = 200;
-    g().cruiserY[1] = 50;
-    m().screen.putSprite(200, 50, m().sprites.cruiser);
+    cruiserAt(1, 200, 50);
     ASSERT_EQ(frame(), GameFlow::ends);
     EXPECT_EQ(g().fuel, 60);
     EXPECT_EQ(g().cruiserX[1], 200) << "the cruiser phase did not run";
@@ -133,7 +115,7 @@ TEST_F(Objects, BaseRefuelsOnceInsideItsWindow) {
                              {160, 40, false}, {150, 31, false}, {150, 53, false}};
     for (const Landing& c : cases) {
         SetUp();
-        clearOrb(g(), m());
+        clearOrb();
         moveShipTo(c.shipY);
         g().fuel = 200;
         g().laser = 300;
@@ -160,7 +142,7 @@ TEST_F(Objects, BaseRefuelsOnceInsideItsWindow) {
 }
 
 TEST_F(Objects, FullGaugesStillCostAHundredPoints) {
-    clearOrb(g(), m());
+    clearOrb();
     moveShipTo(150);
     g().speed = 2;
     g().baseX = 42;
@@ -182,48 +164,53 @@ TEST_F(Objects, BaseWaitsOffScreenThenCrossesAndLeaves) {
     EXPECT_EQ(g().baseFresh, 0);
     EXPECT_EQ(m().screen.pixel(281 + 7, 154 + 1), 2) << "the mast";
     g().docked = 1;
-    m().screen.putSprite(281, 154, m().sprites.base);
-    g().baseX = 12;
-    m().screen.putSprite(12, 154, m().sprites.base);
+    moveSprite(g().baseX, g().baseY, m().sprites.base, 12, 154);
     updateSupplyBase(g(), m());
     EXPECT_EQ(g().baseX, 0);
     EXPECT_EQ(g().docked, 0);
     EXPECT_EQ(m().screen.pixel(19, 155), 0);
 }
 
-// Puts a cruiser in slot i without touching the generator.
-void placeCruiser(GameState& g, Machine& m, int i, int x, int y) {
-    g.cruiserCount = static_cast<std::int16_t>(std::max<int>(g.cruiserCount, i));
-    g.cruiserX[at(i)] = static_cast<std::int16_t>(x);
-    g.cruiserY[at(i)] = static_cast<std::int16_t>(y);
-    m.screen.putSprite(x, y, m.sprites.cruiser);
-}
-
 TEST_F(Objects, CruiserMovesByScrollPlusARandomExtraAndEscapesBelowColumn20) {
-    g().speed = 2;
-    placeCruiser(g(), m(), 1, 100, 50);
-    g().boltActive[1] = 1;  // keep the slot from firing
-    g().boltX[1] = 200;
-    g().boltY[1] = 20;
-    m().screen.putSprite(200, 20, m().sprites.bolt);
-    Rng predicted = m().rng;
-    predicted.rnd();
-    const float extra = 4.0f * predicted.rnd();
-    const int expectedX = nearest(98.0f - extra);
-    const float drift = 1.0f * predicted.rnd();  // toward the ship below it
-    ASSERT_EQ(updateCruisers(g(), m()), GameFlow::continues);
-    EXPECT_EQ(g().cruiserX[1], expectedX);
-    EXPECT_EQ(g().cruiserY[1], nearest(50.0f + drift));
-    EXPECT_EQ(m().rng.state(), predicted.state());
+    struct Case {
+        int slot, x, y, speed;
+        std::uint32_t rngState;  // before the phase: slot 1 empty rolls once, then the cruiser's
+                                 // re-entry roll, extra step and drift
+        float extraR, driftR;    // the last two, for the reader
+        int movedX, movedY;
+    };
+    // Column x - speed - 4*slot*extraR and row y + slot*driftR toward the ship (row 100),
+    // each in single precision and rounded half away from zero; worked out apart from the
+    // game's code.
+    const Case cases[] = {
+        {1, 100, 50, 2, 3156694, 0.0f, 0.103985012f, 98, 50},
+        {1, 100, 50, 2, 13665437, 0.99999994f, 0.091228843f, 94, 50},
+        {1, 100, 50, 2, 5253846, 0.125f, 0.728985012f, 98, 51},  // 97.5 and 50.73
+        {2, 100, 150, 2, 4203855, 0.0f, 0.103985012f, 98, 150},
+        {2, 100, 150, 2, 13765474, 0.99999994f, 0.091228843f, 90, 150},
+        {2, 100, 150, 2, 9551, 0.75f, 0.853985012f, 92, 148},
+        {2, 200, 150, 6, 1058127, 0.0625f, 0.916485012f, 194, 148},  // 193.5 and 148.17
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        g().speed = static_cast<std::int16_t>(c.speed);
+        cruiserAt(c.slot, c.x, c.y);
+        boltAt(c.slot, 200, 20);  // keeps the slot from firing
+        m().rng.setState(c.rngState);
+        Rng afterDraws;
+        afterDraws.setState(c.rngState);
+        for (int draw = 0; draw < c.slot + 2; ++draw) afterDraws.rnd();
+        ASSERT_EQ(updateCruisers(g(), m()), GameFlow::continues);
+        EXPECT_EQ(g().cruiserX[at(c.slot)], c.movedX) << "slot " << c.slot << ", extra r " << c.extraR;
+        EXPECT_EQ(g().cruiserY[at(c.slot)], c.movedY) << "slot " << c.slot << ", drift r " << c.driftR;
+        EXPECT_EQ(m().rng.state(), afterDraws.state()) << "one roll for an empty slot, three for a cruiser";
+    }
 
     // Escaping costs 20 points and draws no steering value.
     SetUp();
     g().speed = 4;
-    placeCruiser(g(), m(), 1, 22, 50);
-    g().boltActive[1] = 1;
-    g().boltX[1] = 200;
-    g().boltY[1] = 20;
-    m().screen.putSprite(200, 20, m().sprites.bolt);
+    cruiserAt(1, 22, 50);
+    boltAt(1, 200, 20);
     ASSERT_EQ(updateCruisers(g(), m()), GameFlow::continues);
     EXPECT_EQ(g().cruiserX[1], 0);
     EXPECT_EQ(g().score, -20);
@@ -231,11 +218,8 @@ TEST_F(Objects, CruiserMovesByScrollPlusARandomExtraAndEscapesBelowColumn20) {
 
 TEST_F(Objects, CruiserShotIsWorthTwentyButRammingWinsOverTheShot) {
     g().speed = 0;
-    placeCruiser(g(), m(), 1, 100, 100);
-    g().shotActive = 1;
-    g().shotX = 110;
-    g().shotY = 105;
-    m().screen.putSprite(110, 105, m().sprites.beam);
+    cruiserAt(1, 100, 100);
+    shotAt(110, 105);
     ASSERT_EQ(updateCruisers(g(), m()), GameFlow::continues);
     EXPECT_EQ(g().score, 20);
     EXPECT_EQ(g().cruiserX[1], 0);
@@ -243,11 +227,8 @@ TEST_F(Objects, CruiserShotIsWorthTwentyButRammingWinsOverTheShot) {
 
     SetUp();
     g().speed = 0;
-    placeCruiser(g(), m(), 1, 48, 100);
-    g().shotActive = 1;
-    g().shotX = 60;
-    g().shotY = 105;
-    m().screen.putSprite(60, 105, m().sprites.beam);
+    cruiserAt(1, 48, 100);
+    shotAt(60, 105);
     ASSERT_EQ(updateCruisers(g(), m()), GameFlow::continues);
     EXPECT_EQ(g().fuel, 310);
     EXPECT_EQ(g().score, -10) << "a hit, and no points for the cruiser";
@@ -258,10 +239,10 @@ TEST_F(Objects, BoltStepGrowsWithSectors) {
     const std::pair<int, int> cases[] = {{0, 10}, {15, 10}, {16, 11}, {47, 11}, {48, 12}, {79, 12}, {80, 13}};
     for (const auto& [sectors, step] : cases) {
         SetUp();
-        clearOrb(g(), m());
+        clearOrb();
         g().sectors = static_cast<std::int16_t>(sectors);
         g().speed = 0;
-        placeCruiser(g(), m(), 1, 290, 30);
+        cruiserAt(1, 290, 30);
         ASSERT_EQ(updateCruisers(g(), m()), GameFlow::continues);
         ASSERT_EQ(g().boltActive[1], 1) << sectors;
         EXPECT_EQ(g().boltStep[1], step) << sectors;
@@ -271,36 +252,34 @@ TEST_F(Objects, BoltStepGrowsWithSectors) {
 }
 
 TEST_F(Objects, FiringLineMovesLeftEveryFourSectors) {
-    // A slot fires while 4 * cruiserX + sectors >= 1000, cruiserX taken after this frame's move.
-    const std::pair<int, int> cases[] = {{252, 0}, {248, 0}, {243, 40}, {238, 40}, {203, 200}, {52, 800}, {46, 800}};
-    int fired = 0;
-    int held = 0;
-    for (const auto& [x, sectors] : cases) {
-        SetUp();
-        clearOrb(g(), m());
-        g().speed = 0;
-        g().sectors = static_cast<std::int16_t>(sectors);
-        placeCruiser(g(), m(), 1, x, 30);
-        Rng predicted = m().rng;
-        predicted.rnd();
-        const int moved = nearest(static_cast<float>(x) - 4.0f * predicted.rnd());
-        ASSERT_EQ(updateCruisers(g(), m()), GameFlow::continues);
-        ASSERT_EQ(g().cruiserX[1], moved);
-        const bool fires = 4 * moved + sectors >= 1000;
-        // A bolt fired far left is over within the frame; its step and the firing tune remain.
-        EXPECT_EQ(g().boltStep[1] != 0, fires) << x << "/" << sectors << " moved to " << moved;
-        EXPECT_EQ(host.tones.size(), fires ? 16u : 0u);
-        (fires ? fired : held) += 1;
+    // The column a cruiser fires from (its column after the frame's move), at a sector count.
+    const std::pair<int, int> lines[] = {{0, 250}, {40, 240}, {200, 200}, {800, 50}};
+    // The generator before the slot's draws, such that its extra step is 0: at speed 0 the
+    // cruiser ends its move where it stood.
+    constexpr std::uint32_t noExtraStep = 3156694;
+    for (const auto& [sectors, line] : lines) {
+        for (const int x : {line, line - 1}) {
+            SetUp();
+            clearOrb();
+            g().speed = 0;
+            g().sectors = static_cast<std::int16_t>(sectors);
+            cruiserAt(1, x, 30);
+            m().rng.setState(noExtraStep);
+            ASSERT_EQ(updateCruisers(g(), m()), GameFlow::continues);
+            ASSERT_EQ(g().cruiserX[1], x);
+            const bool fires = x == line;
+            // A bolt fired far left is over within the frame; its step and the firing tune remain.
+            EXPECT_EQ(g().boltStep[1] != 0, fires) << "column " << x << " at sector " << sectors;
+            EXPECT_EQ(host.tones.size(), fires ? 16u : 0u) << "column " << x << " at sector " << sectors;
+        }
     }
-    EXPECT_GT(fired, 0);
-    EXPECT_GT(held, 0);
 }
 
 TEST_F(Objects, EmptySlotsFireFromAThousandSectors) {
     const std::pair<int, bool> cases[] = {{999, false}, {1000, true}};
     for (const auto& [sectors, fires] : cases) {
         SetUp();
-        clearOrb(g(), m());
+        clearOrb();
         g().cruiserCount = 1;
         g().cruiserY[1] = 96;
         g().sectors = static_cast<std::int16_t>(sectors);
@@ -317,14 +296,10 @@ TEST_F(Objects, BoltHitsWithinSevenRowsOfTheShip) {
     const std::pair<int, bool> cases[] = {{7, true}, {-7, true}, {8, false}, {-8, false}, {0, true}};
     for (const auto& [dy, hits] : cases) {
         SetUp();
-        clearOrb(g(), m());
+        clearOrb();
         g().speed = 0;
         g().cruiserCount = 1;
-        g().boltActive[1] = 1;
-        g().boltStep[1] = 10;
-        g().boltX[1] = 45;
-        g().boltY[1] = static_cast<std::int16_t>(100 + dy);
-        m().screen.putSprite(45, 100 + dy, m().sprites.bolt);
+        boltAt(1, 45, 100 + dy);
         ASSERT_EQ(updateCruisers(g(), m()), GameFlow::continues);
         EXPECT_EQ(g().boltActive[1], 0);
         EXPECT_EQ(g().fuel, hits ? 310 : 320) << dy;
@@ -332,16 +307,10 @@ TEST_F(Objects, BoltHitsWithinSevenRowsOfTheShip) {
 }
 
 TEST_F(Objects, OnlySlotTwosBoltHomes) {
-    clearOrb(g(), m());
+    clearOrb();
     g().speed = 0;
     g().cruiserCount = 2;
-    for (int i = 1; i <= 2; ++i) {
-        g().boltActive[at(i)] = 1;
-        g().boltStep[at(i)] = 10;
-        g().boltX[at(i)] = 200;
-        g().boltY[at(i)] = 60;
-        m().screen.putSprite(200, 60, m().sprites.bolt);
-    }
+    for (int i = 1; i <= 2; ++i) boltAt(i, 200, 60);
     ASSERT_EQ(updateCruisers(g(), m()), GameFlow::continues);
     EXPECT_EQ(g().boltY[1], 60);
     EXPECT_EQ(g().boltY[2], 61);
@@ -349,15 +318,10 @@ TEST_F(Objects, OnlySlotTwosBoltHomes) {
 }
 
 TEST_F(Objects, SatellitesSteerByTwoRowsPerSlotNumberAndOvershoot) {
-    clearOrb(g(), m());
+    clearOrb();
     g().speed = 0;
-    g().satelliteCount = 2;
-    const int start[] = {0, 101, 97};
-    for (int i = 1; i <= 2; ++i) {
-        g().satelliteX[at(i)] = 200;
-        g().satelliteY[at(i)] = static_cast<std::int16_t>(start[i]);
-        m().screen.putSprite(200, start[i], m().sprites.satellite);
-    }
+    satelliteAt(1, 200, 101);
+    satelliteAt(2, 200, 97);
     std::vector<int> rows1;
     std::vector<int> rows2;
     for (int f = 0; f < 4; ++f) {
@@ -371,27 +335,18 @@ TEST_F(Objects, SatellitesSteerByTwoRowsPerSlotNumberAndOvershoot) {
 }
 
 TEST_F(Objects, SatelliteShotScoresOneAndThrownBackLandsFurtherLeft) {
-    clearOrb(g(), m());
+    clearOrb();
     g().speed = 0;
-    g().satelliteCount = 1;
-    g().satelliteX[1] = 100;
-    g().satelliteY[1] = 100;
-    m().screen.putSprite(100, 100, m().sprites.satellite);
-    g().shotActive = 1;
-    g().shotX = 60;
-    g().shotY = 105;
-    m().screen.putSprite(60, 105, m().sprites.beam);
+    satelliteAt(1, 100, 100);
+    shotAt(60, 105);
     ASSERT_EQ(updateSatellites(g(), m()), GameFlow::continues);
     EXPECT_EQ(g().score, 1);
     EXPECT_EQ(g().satelliteX[1], 0);
 
     SetUp();
-    clearOrb(g(), m());
+    clearOrb();
     g().speed = 0;
-    g().satelliteCount = 1;
-    g().satelliteX[1] = 45;
-    g().satelliteY[1] = 100;
-    m().screen.putSprite(45, 100, m().sprites.satellite);
+    satelliteAt(1, 45, 100);
     ASSERT_EQ(updateSatellites(g(), m()), GameFlow::continues);
     EXPECT_EQ(g().fuel, 310);
     EXPECT_EQ(g().satelliteX[1] % 2, 1);

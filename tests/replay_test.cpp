@@ -1,6 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -33,7 +41,7 @@ TEST(ScriptReader, AcceptsKeysAndFrameLines) {
 }
 
 TEST(ScriptReader, NamesTheLineOfEachBadOne) {
-    const std::pair<const char*, int> cases[] = {
+    const std::pair<const char*, std::uint64_t> cases[] = {
         {"keys\n", 1},         {"keys y\nat 0 y\n", 2}, {"at 5\n", 1},
         {"at x5 y\n", 1},      {"at -3 y\n", 1},        {"at +3 y\n", 1},
         {"keys Space\n", 1},   {"keys y\nKeys y\n", 2}, {"keys yy\n", 1},
@@ -54,8 +62,140 @@ TEST(ScriptReader, HugeFrameNumbersSaturate) {
     EXPECT_EQ(std::get<Script>(parsed).lines[0].atFrame, UINT64_MAX);
 }
 
+// A descriptor reading the text from a file, as the runner reads a script.
+struct TextFile {
+    explicit TextFile(std::string_view text) : file(std::tmpfile()) {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fflush(file);
+        std::rewind(file);
+    }
+    ~TextFile() { std::fclose(file); }
+    int fd() const { return fileno(file); }
+    std::FILE* file;
+};
+
+std::vector<ScriptLine> readAll(ScriptReader& reader, std::optional<ScriptError>& error) {
+    std::vector<ScriptLine> lines;
+    ScriptLine line;
+    while (reader.next(line)) lines.push_back(line);
+    if (reader.failure() != nullptr) error = *reader.failure();
+    return lines;
+}
+
+bool sameLines(const std::vector<ScriptLine>& a, const std::vector<ScriptLine>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].lineNumber != b[i].lineNumber || a[i].atFrame != b[i].atFrame || a[i].keys != b[i].keys) return false;
+    }
+    return true;
+}
+
+// Lines of every length, so some straddle the reader's blocks, with comments, blanks and
+// carriage returns, the last without its newline.
+std::string manyLines() {
+    std::string text;
+    for (int i = 1; i <= 6000; ++i) {
+        if (i % 7 == 0) {
+            text += "# note\n";
+        } else if (i % 11 == 0) {
+            text += " \t\n";
+        } else {
+            text += "at " + std::to_string(i) + " 6";
+            for (int k = 0; k < i % 23; ++k) text += " space";
+            text += i % 5 == 0 ? "\r\n" : "\n";
+        }
+    }
+    return text + "keys x";
+}
+
+TEST(ScriptReader, ReadsTheSameLinesFromADescriptorAsFromText) {
+    const std::string text = manyLines();
+    ASSERT_GT(text.size(), 3u * 64 * 1024);
+    ScriptReader fromText(text);
+    TextFile file(text);
+    ScriptReader fromFile(file.fd());
+    std::optional<ScriptError> textError, fileError;
+    const std::vector<ScriptLine> expected = readAll(fromText, textError);
+    const std::vector<ScriptLine> got = readAll(fromFile, fileError);
+    EXPECT_FALSE(textError || fileError);
+    ASSERT_EQ(expected.size(), 6000u - 6000 / 7 - (6000 / 11 - 6000 / 77) + 1);
+    EXPECT_TRUE(sameLines(expected, got));
+    EXPECT_EQ(got.back().lineNumber, 6001u);
+    EXPECT_EQ(got.back().keys, std::vector<KeyText>{KeyText::character('x')});
+}
+
+TEST(ScriptReader, ALineOverOneMebibyteIsABadLine) {
+    const std::string longest = "keys y\n#" + std::string(longestLineBytes - 1, 'x') + "\nkeys 6\n";
+    const std::string tooLong = "keys y\n#" + std::string(longestLineBytes, 'x') + "\nkeys 6\n";
+    const std::string endless = "keys y\n" + std::string(3 * longestLineBytes, 'k');
+    struct Case {
+        const char* what;
+        const std::string& text;
+        std::size_t lines;  // read before the end or the bad line
+        std::uint64_t badLine;
+    };
+    const Case cases[] = {
+        {"exactly 1 MiB", longest, 2, 0}, {"a byte more", tooLong, 1, 2}, {"no newline", endless, 1, 2}};
+    for (const Case& c : cases) {
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fromFile ? " from a file" : " from text"));
+            TextFile file(c.text);
+            ScriptReader reader = fromFile ? ScriptReader(file.fd()) : ScriptReader(c.text);
+            std::optional<ScriptError> error;
+            EXPECT_EQ(readAll(reader, error).size(), c.lines);
+            ASSERT_EQ(error.has_value(), c.badLine != 0);
+            if (error) {
+                EXPECT_EQ(error->lineNumber, c.badLine);
+                EXPECT_EQ(error->message, "line is longer than 1 MiB");
+            }
+        }
+    }
+}
+
+TEST(ScriptReader, CountsLinesPastFourBillion) {
+    const std::uint64_t before = std::uint64_t{1} << 32;
+    ScriptReader reader("keys y\n\nkeys ?!\n");
+    reader.skipLineNumbers(before);
+    ScriptLine line;
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line.lineNumber, before + 1);
+    EXPECT_FALSE(reader.next(line));
+    ASSERT_NE(reader.failure(), nullptr);
+    EXPECT_EQ(reader.failure()->lineNumber, before + 3);
+}
+
+TEST(ScriptReader, AFailedReadIsNoEmptyScript) {
+    const int folder = ::open("/", O_RDONLY);
+    ASSERT_GE(folder, 0);
+    ScriptReader reader(folder);
+    ScriptLine line;
+    EXPECT_FALSE(reader.next(line));
+    ASSERT_NE(reader.failure(), nullptr);
+    EXPECT_EQ(reader.failure()->lineNumber, 0u) << "not a line's fault";
+    EXPECT_EQ(reader.failure()->message, std::strerror(EISDIR));
+    ::close(folder);
+}
+
+// The host reads a line only when it needs to know what comes next, so a bad line stops
+// a run that has played up to it.
+TEST(Replay, ABadLineStopsTheRunWhenItIsReached) {
+    const std::string text = "keys y space\nat 5 6\nat 40 8\nat 60 bogus\n";
+    ScriptReader reader(text);
+    ReplayHost host(reader, {});
+    auto program = std::make_unique<Program>(host);
+    try {
+        host.play(*program);
+        ADD_FAILURE() << "the run ended without the bad line";
+    } catch (const ScriptFailed& failed) {
+        EXPECT_EQ(failed.error.lineNumber, 4u);
+        EXPECT_EQ(failed.error.message, "unknown key name 'bogus'");
+    }
+    EXPECT_EQ(host.frames(), 40u) << "the line is read once the one before it is typed";
+}
+
 struct ScriptRun {
-    std::unique_ptr<std::ostringstream> sound = std::make_unique<std::ostringstream>();
+    std::unique_ptr<std::string> sound = std::make_unique<std::string>();
+    std::unique_ptr<std::string> tones = std::make_unique<std::string>();
     std::unique_ptr<ReplayHost> host;
     std::unique_ptr<Program> program;
     EndReason reason = EndReason::script;
@@ -68,8 +208,10 @@ ScriptRun play(const std::string& text, std::uint64_t frames = 0, bool logSound 
     ScriptRun run;
     auto parsed = parseScript(text);
     EXPECT_TRUE(std::holds_alternative<Script>(parsed)) << text;
-    run.host = std::make_unique<ReplayHost>(std::get<Script>(std::move(parsed)),
-                                            ReplayHost::Options{frames, logSound ? run.sound.get() : nullptr});
+    const auto into = [](std::string* log) -> LogSink { return [log](std::string_view block) { log->append(block); }; };
+    ReplayHost::Options options{frames, {}, {}};
+    if (logSound) options = {frames, into(run.sound.get()), into(run.tones.get())};
+    run.host = std::make_unique<ReplayHost>(std::get<Script>(std::move(parsed)), std::move(options));
     run.program = std::make_unique<Program>(*run.host);
     run.host->onFrameShot([&run](std::uint64_t) { run.shots.push_back(run.program->machine.screen.pixels()); });
     run.reason = run.host->play(*run.program);
@@ -116,7 +258,7 @@ TEST(Replay, LeavingEndsWithTheFarewell) {
     EXPECT_EQ(run.reason, EndReason::leave);
     EXPECT_EQ(run.program->machine.screen.mode(), DisplayMode::text80);
     EXPECT_EQ(run.g().key, KeyText::character('X'));
-    const std::string& log = run.sound->str();
+    const std::string& log = *run.sound;
     EXPECT_EQ(log.substr(log.size() - 16), "100 320\n800 128\n") << "the game-over tone, one beep for the y";
 }
 
@@ -129,7 +271,7 @@ TEST(Replay, AGameEndingInTheLastFrameStopsBeforeItsGameOverScreen) {
 
 TEST(Replay, SoundLogListsEveryToneAndEachStop) {
     ScriptRun run = play("keys y space 6 * return\n", 0, true);
-    const std::string& log = run.sound->str();
+    const std::string& log = *run.sound;
     // 100 title tones, 191 launch tones, one thrust tune of 8 notes with their silences,
     // the game-over tone, then the stop of the restart.
     int lines = 0;
@@ -139,12 +281,49 @@ TEST(Replay, SoundLogListsEveryToneAndEachStop) {
     EXPECT_NE(log.find("100 320\nstop\n"), std::string::npos);
 }
 
+// Every tone starts where the one before it ends, a silencing where the clock stands, and
+// without the times the tone log is the sound log.
+TEST(Replay, TheTonesLogTimesEveryToneOnTheSoundClock) {
+    std::ifstream golden(std::string(QUOREVAN_TEST_DATA) + "/golden/long-game.script");
+    const std::string script((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
+    ScriptRun run = play(script, 0, true);
+    std::istringstream tones(*run.tones);
+    std::string untimed;
+    std::int64_t end = 0;
+    std::int64_t lastStop = 0;
+    int stops = 0;
+    for (std::string line; std::getline(tones, line);) {
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        if (first == "stop") {
+            std::int64_t at = 0;
+            fields >> at;
+            EXPECT_GE(at, lastStop) << "the clock ran back";
+            EXPECT_LE(at, end) << "a silencing after everything ended";
+            lastStop = end = at;
+            untimed += "stop\n";
+            ++stops;
+            continue;
+        }
+        std::int64_t start = 0;
+        int frequency = 0, duration = 0;
+        fields >> frequency >> duration;
+        start = std::stoll(first);
+        ASSERT_EQ(start, end) << line;
+        end = start + duration;
+        untimed += std::to_string(frequency) + " " + std::to_string(duration) + "\n";
+    }
+    EXPECT_EQ(untimed, *run.sound);
+    EXPECT_GT(stops, 10);
+}
+
 TEST(Replay, SameScriptSameEverything) {
     const std::string script = "keys y space 6 6 6\nat 20 space 8\nat 40 space 2 2\nat 90 space 4 space\n";
     ScriptRun a = play(script, 400, true);
     ScriptRun b = play(script, 400, true);
     EXPECT_EQ(a.shots, b.shots);
-    EXPECT_EQ(a.sound->str(), b.sound->str());
+    EXPECT_EQ(*a.sound, *b.sound);
     EXPECT_EQ(stateJson(a.g(), a.host->frames(), a.program->machine.rng.state()),
               stateJson(b.g(), b.host->frames(), b.program->machine.rng.state()));
 }

@@ -20,7 +20,7 @@ struct Picture {
     const char* art;
 };
 
-// The finished images as the design notes draw them.
+// The finished images, drawn as text: one character a pixel.
 const Picture fixedPictures[] = {
     {"ship", &Sprites::ship, R"(
 1 1 . . . . . . . . . . . . . . . . . . .

@@ -9,5 +9,5 @@ for script in tests/data/golden/*.script; do
   read -r -a snaps < <(sed -n 's/^# snaps: //p' "$script")
   args=()
   for when in "${snaps[@]}"; do args+=(--snap "$when:$base.$when.pgm"); done
-  "$runner" --state "$base.state.json" --sound "$base.sound" "${args[@]}" "$script" 2>"$base.closing"
+  "$runner" --state "$base.state.json" --sound "$base.sound" --tones "$base.tones" "${args[@]}" "$script" 2>"$base.closing"
 done

@@ -4,6 +4,7 @@
 
 #include "flight/GameState.hpp"
 #include "flight/Machine.hpp"
+#include "flight/Rules.hpp"
 
 namespace quorevan {
 
@@ -17,10 +18,17 @@ inline int floorOf(float v) { return static_cast<int>(std::floor(v)); }
 inline int signOf(int v) { return (v > 0) - (v < 0); }
 
 void setUpGame(GameState& g, Machine& m);
-// Runs frames until the game ends.
-void playGame(GameState& g, Machine& m);
-// One frame, phases in order.
-[[nodiscard]] GameFlow runFrame(GameState& g, Machine& m);
+
+// The player's part of a frame, in the order the frame runs them.
+// Reads at most one key to act on; the pause swallows the key that ends it.
+[[nodiscard]] GameFlow readKey(GameState& g, Machine& m);
+// The first row whose key and condition both hold acts; a key failing its condition does nothing.
+void actOnKey(GameState& g, Machine& m);
+void showThrust(GameState& g, Machine& m);
+// Wears the gauges down one column per unit used; a full gauge clears its edge column.
+void wearGauges(const GameState& g, Machine& m);
+// Falls, climbs and shakes the ship, held under the ceiling; touching the ground is a hit.
+[[nodiscard]] GameFlow moveShip(GameState& g, Machine& m);
 
 void fireShot(GameState& g, Machine& m);
 void moveShot(GameState& g, Machine& m);

@@ -20,8 +20,8 @@ void printSectors(const GameState& g, Machine& m) {
 void setUpGame(GameState& g, Machine& m) {
     Screen& screen = m.screen;
     screen.clear();
-    g.fuel = 320;
-    g.laser = 320;
+    g.fuel = gaugeFullColumn;
+    g.laser = gaugeFullColumn;
     g.spawned = 1;
     g.score = 0;
     g.sectors = 0;
@@ -29,10 +29,10 @@ void setUpGame(GameState& g, Machine& m) {
 
     screen.locate(25, 1);
     screen.printText("LASER ");
-    screen.fillBox(60, 192, 320, 196, 1);
+    screen.fillBox(gaugeEmptyColumn, laserGaugeTopRow, gaugeFullColumn, laserGaugeBottomRow, 1);
     screen.locate(24, 1);
     screen.printText("FUEL ");
-    screen.fillBox(60, 184, 320, 188, 2);
+    screen.fillBox(gaugeEmptyColumn, fuelGaugeTopRow, gaugeFullColumn, fuelGaugeBottomRow, 2);
     screen.locate(1, 6);
     screen.printText("SCORE ");
     printScore(g, m);

@@ -52,14 +52,14 @@ GameFlow shipHit(GameState& g, Machine& m) {
     g.speed = 0;
     g.climb = 0;
     g.lastChar = KeyText::none();
-    g.fuel = static_cast<std::int16_t>(std::max(g.fuel - 10, 60));
+    g.fuel = static_cast<std::int16_t>(std::max(g.fuel - hitCostFuelUnits, gaugeEmptyColumn));
     m.speaker.play("MF");
-    for (int f = g.fuel + 10; f >= g.fuel; --f) {
-        m.screen.line(f, 184, f, 188, 0);
+    for (int f = g.fuel + hitCostFuelUnits; f >= g.fuel; --f) {
+        m.screen.line(f, fuelGaugeTopRow, f, fuelGaugeBottomRow, 0);
         m.speaker.sound(4 * f + 100, 1.0);
     }
     m.speaker.play("MB");
-    return g.fuel <= 60 ? GameFlow::ends : GameFlow::continues;
+    return g.fuel <= gaugeEmptyColumn ? GameFlow::ends : GameFlow::continues;
 }
 
 }  // namespace quorevan

@@ -19,6 +19,10 @@ enum class Choice : bool { playAgain, leave };
 // Start-up, title, instructions, a game and its game-over screen, over and over until
 // the player leaves.
 void runProgram(Program& p);
+// Runs frames until the game ends.
+void playGame(GameState& g, Machine& m);
+// One frame, phases in order: the player's part, then everything that flies.
+[[nodiscard]] GameFlow runFrame(GameState& g, Machine& m);
 void startUp(Program& p);
 // Everything but the generator goes back to its start: a new game begins from scratch.
 void restart(Program& p);

@@ -8,17 +8,17 @@ void refuel(GameState& g, Machine& m) {
     g.docked = 1;
     const int fuelBefore = g.fuel;
     const int laserBefore = g.laser;
-    g.fuel = static_cast<std::int16_t>(std::min(g.fuel + 250, 320));
-    g.laser = static_cast<std::int16_t>(std::min(g.laser + 20, 320));
+    g.fuel = static_cast<std::int16_t>(std::min(g.fuel + refuelFuelUnits, gaugeFullColumn));
+    g.laser = static_cast<std::int16_t>(std::min(g.laser + refuelLaserUnits, gaugeFullColumn));
     for (int x = fuelBefore; x <= g.fuel - 1; ++x) {
-        m.screen.line(x, 184, x, 188, 2);
+        m.screen.line(x, fuelGaugeTopRow, x, fuelGaugeBottomRow, 2);
         m.speaker.sound(10 * x, 0.1);
     }
     for (int x = laserBefore; x <= g.laser - 1; ++x) {
-        m.screen.line(x, 192, x, 196, 1);
+        m.screen.line(x, laserGaugeTopRow, x, laserGaugeBottomRow, 1);
         m.speaker.sound(4 * x + 40, 0.1);
     }
-    changeScore(g, m, -100);
+    changeScore(g, m, -refuelCostPoints);
 }
 
 void updateSupplyBase(GameState& g, Machine& m) {
@@ -40,7 +40,8 @@ void updateSupplyBase(GameState& g, Machine& m) {
         return;
     }
     m.screen.putSprite(g.baseX, g.baseY, base);
-    if (g.docked == 0 && 148 < g.shipY && g.shipY < 160 && 31 < g.baseX && g.baseX < 53) {
+    if (g.docked == 0 && dockAboveRow < g.shipY && g.shipY < dockBelowRow && dockAfterColumn < g.baseX &&
+        g.baseX < dockBeforeColumn) {
         refuel(g, m);
     }
 }

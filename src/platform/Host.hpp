@@ -12,9 +12,16 @@ enum class Moment : std::uint8_t {
     farewellShown  // the farewell line is up, just before the switch to 80 columns
 };
 
+// Thrown by a host from inside any of its calls to end the run (the script ran out, the
+// window closed); the host that throws it knows why. The game holds no resources that
+// unwinding could leak, so whoever started the run just catches it.
+struct RunEnded {};
+
 // The one seam between the game and whatever runs it. The game never sleeps, reads a
-// clock or touches a device: it asks the host. A host may end the run from any of
-// these calls by throwing; the game holds no resources that unwinding could leak.
+// clock or touches a device: it asks the host, through these calls. Two halves of the
+// seam are data, not calls: the host types keys into the run's `Keyboard`
+// (`Machine::keyboard`), before the run or from inside any call, and reads the run's
+// `Screen` (`Machine::screen`) whenever it wants to show or check the picture.
 class Host {
 public:
     virtual ~Host() = default;

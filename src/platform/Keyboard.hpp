@@ -7,8 +7,6 @@
 
 namespace quorevan {
 
-class Host;
-
 // The keys typed and not yet read, oldest first; the host types into it.
 class Keyboard {
 public:

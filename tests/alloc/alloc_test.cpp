@@ -1,14 +1,14 @@
-// A play frame never touches the heap. The global allocation functions are replaced by
-// counting ones, and a host wrapped around the runner's own reads the counts where each
-// frame begins and where it ends, while a steady player plays two games through the runner.
+// A play frame never touches the heap. The heap counter of the test kit replaces the global
+// allocation functions, and a host wrapped around the runner's own reads the counts where
+// each frame begins and where it ends, while the pilot plays two games through the runner.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,60 +16,8 @@
 #include "flow/Program.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/replay/Script.hpp"
-#include "support/SteadyPilot.hpp"
-
-namespace {
-
-// The tests run on one thread, so plain counters do.
-std::uint64_t allocations = 0;
-std::uint64_t deallocations = 0;
-
-// malloc and free underneath, so a sanitizer's allocator still sees and checks every block.
-void* allocate(std::size_t size) noexcept {
-    ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* allocate(std::size_t size, std::align_val_t alignment) noexcept {
-    ++allocations;
-    const auto a = static_cast<std::size_t>(alignment);
-    return std::aligned_alloc(a, (size + a) / a * a);  // a whole number of alignments, never 0
-}
-
-void* orThrow(void* block) {
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
-
-// Kept out of line: inlined into a delete of a new-ed block, the free looks like a mismatch.
-[[gnu::noinline]] void deallocate(void* block) noexcept {
-    if (block == nullptr) return;
-    ++deallocations;
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return orThrow(allocate(size)); }
-void* operator new[](std::size_t size) { return orThrow(allocate(size)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return orThrow(allocate(size, a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return orThrow(allocate(size, a)); }
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate(size, a); }
-void operator delete(void* block) noexcept { deallocate(block); }
-void operator delete[](void* block) noexcept { deallocate(block); }
-void operator delete(void* block, std::size_t) noexcept { deallocate(block); }
-void operator delete[](void* block, std::size_t) noexcept { deallocate(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { deallocate(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { deallocate(block); }
-void operator delete(void* block, std::align_val_t) noexcept { deallocate(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { deallocate(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { deallocate(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { deallocate(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { deallocate(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { deallocate(block); }
+#include "support/HeapCounter.hpp"
+#include "support/Pilot.hpp"
 
 namespace quorevan {
 namespace {
@@ -172,8 +120,7 @@ public:
     }
     void gameBegins(const GameState& g) override { runner_.gameBegins(g); }
     void frameBegins(const GameState& g) override {
-        allocationsAtStart_ = allocations;
-        deallocationsAtStart_ = deallocations;
+        heapAtStart_ = testing::heapCounts();
         inFrame_ = true;
         events_ = 0;
         before_ = g;
@@ -183,7 +130,9 @@ public:
         events_ |= bit(Event::keyStep);
         runner_.beforeKeyStep(g);
         if (work_) work_();
-        if (keyboard_->waiting() == 0) keyboard_->type(replay::keyNamed(testing::SteadyPilot{}.keyFor(g)));
+        if (keyboard_->waiting() == 0) {
+            if (const char* key = pilot_.keyFor(g)) keyboard_->type(replay::keyNamed(key));
+        }
     }
     void frameEnds(const GameState& g) override {
         frameOver(g);
@@ -198,20 +147,20 @@ public:
 
 private:
     void frameOver(const GameState& g) {
-        const std::uint64_t heapCalls = allocations - allocationsAtStart_ + deallocations - deallocationsAtStart_;
+        const std::uint64_t heapCalls = testing::heapCounts().callsSince(heapAtStart_);
         inFrame_ = false;
         frames_.push_back({runner_.frames(), heapCalls, events_ | eventsBetween(before_, g)});
     }
 
     ReplayHost& runner_;
+    testing::Pilot pilot_{{.baseLookoutColumn = 600, .baseSlackRows = 3, .baseClimb = 4}};  // refuels
     Keyboard* keyboard_ = nullptr;
     std::function<void()> work_;
     std::vector<FrameRecord> frames_;
     GameState before_;
     std::uint32_t events_ = 0;
     bool inFrame_ = false;
-    std::uint64_t allocationsAtStart_ = 0;
-    std::uint64_t deallocationsAtStart_ = 0;
+    testing::HeapCounts heapAtStart_;
 };
 
 // Two games: a pause early in the first and one in its busy part; at the game-over
@@ -228,12 +177,23 @@ constexpr const char* twoGames =
 
 struct Played {
     std::vector<FrameRecord> frames;
+    std::uint64_t logged = 0;  // bytes of tone log handed on
     EndReason reason = EndReason::leave;
     std::uint64_t games = 0;
 };
 
 Played play(std::uint64_t lastFrame, std::function<void()> work = {}) {
-    ReplayHost runner(std::get<replay::Script>(replay::parseScript(twoGames)), ReplayHost::Options{lastFrame, nullptr});
+    // Both tone logs on, as a run with --sound and --tones has them: their text is
+    // gathered and handed on in blocks inside the frames.
+    std::uint64_t logged = 0;
+    const replay::LogSink count = [&logged](std::string_view block) { logged += block.size(); };
+    // The script is read from a file as the run goes, the way the runner reads it.
+    std::FILE* script = std::tmpfile();
+    std::fputs(twoGames, script);
+    std::fflush(script);
+    std::rewind(script);
+    replay::ScriptReader reader(fileno(script));
+    ReplayHost runner(reader, ReplayHost::Options{lastFrame, count, count});
     Watch watch(runner);
     auto program = std::make_unique<Program>(watch);
     watch.drive(program->machine.keyboard);
@@ -242,6 +202,8 @@ Played play(std::uint64_t lastFrame, std::function<void()> work = {}) {
     run.reason = runner.play(*program);
     run.games = runner.games();
     run.frames = watch.frames();
+    run.logged = logged;
+    std::fclose(script);
     return run;
 }
 
@@ -263,6 +225,7 @@ TEST(FrameHeap, NoFrameOfTwoBusyGamesAllocatesOrFrees) {
     ASSERT_EQ(run.games, 2u);
     ASSERT_EQ(run.reason, EndReason::script) << "the second game should end at its game-over screen";
     ASSERT_GT(run.frames.size(), 2000u);
+    ASSERT_GT(run.logged, 4 * replay::LogBlock::blockBytes) << "the logs should fill blocks in the frames";
     std::string offenders;
     int shown = 0;
     for (const FrameRecord& f : run.frames) {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The runner's command line, seen from outside: exit statuses, messages, outputs, and the
 # golden replays compared byte for byte.
+#   cli_test.sh RUNNER DATA [sanitized]   (a sanitized runner cannot run under ulimit -v)
 set -uo pipefail
 runner=$1
 data=$2
+sanitized=${3:-0}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -13,51 +15,224 @@ fail() {
   failures=$((failures + 1))
 }
 
-# expect_bad DESCRIPTION PATTERN ARGS... : exit 2, one line on stderr matching PATTERN, nothing else.
-expect_bad() {
-  local what=$1 pattern=$2
-  shift 2
-  rm -f "$work/state.json"
-  "$runner" "$@" >"$work/out" 2>"$work/err"
-  local rc=$?
-  [ "$rc" -eq 2 ] || fail "$what: exit status $rc, expected 2"
-  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$what: stderr is not one line: $(cat "$work/err")"
-  grep -qE -- "$pattern" "$work/err" || fail "$what: stderr '$(cat "$work/err")' does not match '$pattern'"
-  [ ! -s "$work/out" ] || fail "$what: wrote to standard output"
+# Whatever a refused or failed run was given to write must be as it was: the file kept
+# from before untouched, nothing new, no temporary left behind.
+printf 'kept from before\n' >"$work/kept"
+check_nothing_written() {
+  local what=$1
   [ ! -e "$work/state.json" ] || fail "$what: ran anyway and wrote its state"
+  [ "$(cat "$work/kept")" = "kept from before" ] || fail "$what: the file there before was changed"
+  local stray
+  stray=$(find "$work" -name '.quorevan-replay-*' | head -1)
+  [ -z "$stray" ] || fail "$what: left a temporary behind: $stray"
+  rm -f "$work"/.quorevan-replay-*
 }
 
-printf 'keys y space\n' >"$work/ok.script"
+# expect_status STATUS INPUT DESCRIPTION PATTERN ARGS... : the status, one line on stderr
+# matching PATTERN, nothing on standard output, nothing written.
+expect_status() {
+  local status=$1 input=$2 what=$3 pattern=$4
+  shift 4
+  rm -f "$work/state.json"
+  timeout 60 "$runner" "$@" <"$input" >"$work/out" 2>"$work/err"
+  local rc=$?
+  [ "$rc" -eq "$status" ] || fail "$what: exit status $rc, expected $status"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$what: stderr is not one line: $(head -c 300 "$work/err")"
+  grep -qE -- "$pattern" "$work/err" || fail "$what: stderr '$(head -c 300 "$work/err")' does not match '$pattern'"
+  [ ! -s "$work/out" ] || fail "$what: wrote to standard output"
+  check_nothing_written "$what"
+}
+expect_bad() { expect_status 2 /dev/null "$@"; }
+
+printf 'keys y space\nat 4 *\n' >"$work/ok.script"
 printf '# fine\nkeys y\n\nat 0 space\n' >"$work/bad-frame.script"
 printf 'keys y Space\n' >"$work/bad-key.script"
 printf 'keys y\npress 6\n' >"$work/bad-command.script"
+# Plays some frames before its bad line.
+printf 'keys y space\nat 5 6\nat 40 8\nat 60 bogus\n' >"$work/late-bad.script"
+mkdir "$work/folder"
+ln -s state.json "$work/link.json"
+s=$work/state.json
 
-expect_bad "bad frame number" 'bad-frame.script:4: .*frame number' --state "$work/state.json" "$work/bad-frame.script"
-expect_bad "bad key name" "bad-key.script:1: unknown key name 'Space'" --state "$work/state.json" "$work/bad-key.script"
-expect_bad "bad command" "bad-command.script:2: unknown command 'press'" --state "$work/state.json" "$work/bad-command.script"
+expect_bad "bad frame number" 'bad-frame.script:4: .*frame number' --state "$s" "$work/bad-frame.script"
+expect_bad "bad key name" "bad-key.script:1: unknown key name 'Space'" --state "$s" "$work/bad-key.script"
+expect_bad "bad command" "bad-command.script:2: unknown command 'press'" --state "$s" "$work/bad-command.script"
+expect_bad "bad line after frames played" "late-bad.script:4: unknown key name 'bogus'" \
+  --state "$s" --sound "$work/kept" --snap 10:"$work/a.pgm" "$work/late-bad.script"
+[ ! -e "$work/a.pgm" ] || fail "a script with a bad line wrote a snapshot"
 expect_bad "unknown option" "unknown option '--speed'" --speed 3 "$work/ok.script"
-expect_bad "frames not a number" "--frames needs a whole number" --frames 1e3 --state "$work/state.json" "$work/ok.script"
-expect_bad "frames zero" "--frames needs a whole number" --frames 0 --state "$work/state.json" "$work/ok.script"
-expect_bad "snap without file" "--snap needs WHEN:FILE" --snap 12 --state "$work/state.json" "$work/ok.script"
-expect_bad "snap at frame zero" "--snap needs WHEN:FILE" --snap 0:x.pgm --state "$work/state.json" "$work/ok.script"
+expect_bad "frames not a number" "--frames needs a whole number" --frames 1e3 --state "$s" "$work/ok.script"
+expect_bad "frames zero" "--frames needs a whole number" --frames 0 --state "$s" "$work/ok.script"
+expect_bad "snap without file" "--snap needs WHEN:FILE" --snap 12 --state "$s" "$work/ok.script"
+expect_bad "snap at frame zero" "--snap needs WHEN:FILE" --snap 0:x.pgm --state "$s" "$work/ok.script"
 expect_bad "missing value" "needs a value" --state
 expect_bad "no script" "no script given"
-expect_bad "unreadable script" "cannot read script" --state "$work/state.json" "$work/missing.script"
-expect_bad "script is a folder" "cannot read script .*folder" --state "$work/state.json" "$work"
-expect_bad "output folder missing" "cannot write .*no such folder" --state "$work/nowhere/state.json" "$work/ok.script"
 expect_bad "two scripts" "one too many" "$work/ok.script" "$work/ok.script"
+expect_bad "option twice" "option --state is given twice" --state "$s" --state "$work/other.json" "$work/ok.script"
+
+# Scripts that cannot be read, or hold a line no script has.
+expect_bad "unreadable script" "cannot read script .*: No such file" --state "$s" "$work/missing.script"
+expect_bad "script is a folder" "cannot read script .*folder" --state "$s" "$work"
+expect_status 2 "$work" "standard input is a folder" "cannot read script '-': it is a folder" --state "$s" -
+expect_bad "read error" "cannot read script '/proc/self/mem': Input/output error" --state "$s" /proc/self/mem
+expect_bad "endless line" "/dev/zero:1: line is longer than 1 MiB" --state "$s" /dev/zero
+expect_bad "random bytes" "/dev/urandom:[0-9]+: " --state "$s" /dev/urandom
+expect_status 2 "$work/late-bad.script" "bad line on standard input" "^quorevan-replay: -:4: unknown key name 'bogus'" \
+  --state "$s" --sound - -
+rm -f "$s"
+"$runner" --state "$s" - <&- >"$work/out" 2>"$work/err"
+[ $? -eq 2 ] && grep -q "cannot read script '-': standard input is closed" "$work/err" || fail "closed stdin: $(cat "$work/err")"
+check_nothing_written "closed stdin"
+# A line of 1 MiB is the longest there may be; the next byte makes it a bad line.
+{ printf 'keys y\n#'; head -c 1048575 /dev/zero | tr '\0' x; printf '\nkeys space\n'; } >"$work/longest.script"
+"$runner" --state "$s" "$work/longest.script" 2>/dev/null || fail "a line of exactly 1 MiB was refused"
+rm -f "$s"
+{ printf 'keys y\n#'; head -c 1048576 /dev/zero | tr '\0' x; printf '\nkeys space\n'; } >"$work/too-long.script"
+expect_bad "line one byte too long" "too-long.script:2: line is longer than 1 MiB" --state "$s" "$work/too-long.script"
+# A 200 MB line through a pipe is refused after its first MiB, in little memory.
+{ printf 'keys y\n'; head -c 200000000 /dev/zero | tr '\0' k; } 2>/dev/null |
+  (
+    [ "$sanitized" = 1 ] || ulimit -v 65536
+    timeout 60 "$runner" --state "$s" - >"$work/out" 2>"$work/err"
+    echo $? >"$work/rc"
+  )
+[ "$(cat "$work/rc")" -eq 2 ] && grep -q -- "-:2: line is longer than 1 MiB" "$work/err" ||
+  fail "200 MB line: status $(cat "$work/rc"), $(head -c 200 "$work/err")"
+check_nothing_written "200 MB line"
+
+# Outputs that could never be written are refused before the run, every kind alike.
+for option in --state --sound --tones; do
+  expect_bad "$option missing folder" "cannot write .*: no such folder" $option "$work/nowhere/x" "$work/ok.script"
+  expect_bad "$option unwritable folder" "cannot write '/proc/x': " $option /proc/x "$work/ok.script"
+  expect_bad "$option no name" "cannot write '': no file name" $option '' "$work/ok.script"
+  expect_bad "$option a folder" "cannot write .*: it is a folder" $option "$work/folder" "$work/ok.script"
+  expect_bad "$option the script" "cannot write .*: it is the script" $option "$work/ok.script" "$work/ok.script"
+done
+expect_bad "--snap missing folder" "cannot write .*: no such folder" --snap 3:"$work/nowhere/x.pgm" "$work/ok.script"
+expect_bad "--snap unwritable folder" "cannot write '/proc/x.pgm': " --snap end:/proc/x.pgm "$work/ok.script"
+expect_bad "--snap a folder" "cannot write .*: it is a folder" --snap end:"$work/folder" "$work/ok.script"
+
+# One file named for two outputs, however it is spelled.
+same_file() {
+  local what=$1
+  shift
+  expect_bad "same file: $what" "name the same file" "$@" "$work/ok.script"
+}
+same_file "state and sound" --state "$s" --sound "$s"
+same_file "snap and sound" --snap 10:"$work/kept" --sound "$work/kept"
+same_file "two snaps" --snap 10:"$work/a.pgm" --snap end:"$work/a.pgm"
+same_file "dot-dot" --state "$s" --tones "$work/folder/../state.json"
+same_file "dot" --state "$work/kept" --tones "$work/./kept"
+same_file "relative and absolute" --state "$s" --sound "$(realpath --relative-to=. "$work")/state.json"
+same_file "a link" --state "$s" --tones "$work/link.json"
+ln "$work/kept" "$work/hard-link"
+same_file "a hard link" --state "$work/kept" --sound "$work/hard-link"
+"$runner" --state - "$work/ok.script" 2>"$work/err" >"$work/out" </dev/null &&
+  TMPDIR=/proc "$runner" --state - "$work/ok.script" 2>"$work/err" >"$work/out"
+[ $? -eq 2 ] && grep -q "cannot write '-': cannot make a spool file in /proc" "$work/err" && [ ! -s "$work/out" ] ||
+  fail "standard output without a spool folder: $(cat "$work/err")"
+expect_bad "two outputs to standard output" "'--state -' and '--snap end:-' both go to standard output" \
+  --state - --snap end:- "$work/ok.script"
+"$runner" --frames 2 --state - --sound "$work/kept" "$work/ok.script" >>"$work/kept" 2>"$work/err"
+[ $? -eq 2 ] && grep -q "name the same file" "$work/err" || fail "standard output sent to a named output: $(cat "$work/err")"
+check_nothing_written "standard output sent to a named output"
+
+# Failed writes: exit status 1 and the output named, for files and standard output alike.
+expect_full() {
+  local what=$1
+  shift
+  rm -f "$s"
+  "$runner" "$@" >/dev/full 2>"$work/err"
+  local rc=$?
+  [ "$rc" -eq 1 ] || fail "$what: exit status $rc, expected 1"
+  grep -q "cannot write '-': No space left on device" "$work/err" || fail "$what: $(head -c 300 "$work/err")"
+}
+expect_full "--state - to a full disk" --state - "$work/ok.script"
+expect_full "--snap end:- to a full disk" --snap end:- "$work/ok.script"
+expect_full "--tones - to a full disk" --tones - "$work/ok.script"
+"$runner" --sound /dev/full --state "$s" "$work/ok.script" 2>"$work/err"
+[ $? -eq 1 ] && grep -q "cannot write '/dev/full'" "$work/err" || fail "--sound /dev/full: $(cat "$work/err")"
+[ ! -e "$s" ] || fail "a run whose sound could not be written still put its state in place"
 
 # A good run: the closing line, and a script read from standard input.
-printf 'keys y space\nat 3 6\n' | "$runner" --frames 5 --state "$work/state.json" - 2>"$work/err" >"$work/out"
+printf 'keys y space\nat 3 6\n' | "$runner" --frames 5 --state "$s" - 2>"$work/err" >"$work/out"
 rc=$?
 [ "$rc" -eq 0 ] || fail "stdin run: exit status $rc"
 [ "$(cat "$work/err")" = "frames 5, games 1, ended by frames" ] || fail "closing line: $(cat "$work/err")"
-grep -q '"speed": 2' "$work/state.json" || fail "stdin run: the key at frame 3 did not act"
+grep -q '"speed": 2' "$s" || fail "stdin run: the key at frame 3 did not act"
 "$runner" --state - "$work/ok.script" 2>/dev/null | grep -q '"frames": ' || fail "--state - writes to standard output"
+[ -z "$(find "$work" -name '.quorevan-replay-*')" ] || fail "a good run left a temporary behind"
+# Standard input already partly read: the script is what is left of it.
+printf 'not a script line\nkeys y space\nat 3 6\n' >"$work/after-one.script"
+{
+  read -r _
+  "$runner" --frames 5 --state "$s" - 2>/dev/null
+} <"$work/after-one.script" || fail "script on standard input after a line was read"
+grep -q '"speed": 2' "$s" || fail "script on standard input after a line was read: the key did not act"
+"$runner" --version | grep -qE '^quorevan-replay [0-9]+\.[0-9]+' || fail "--version"
+
+# With standard output, error or input closed, no output takes their place: the files
+# hold exactly what they hold when all three are open.
+game=$data/golden/long-game.script
+"$runner" --frames 900 --state "$work/ref.json" --tones "$work/ref.tones" "$game" 2>/dev/null
+for closed in '>&-' '2>&-' '<&-'; do
+  rm -f "$work/c.json" "$work/c.tones"
+  eval "\"\$runner\" --frames 900 --state \"\$work/c.json\" --tones \"\$work/c.tones\" \"\$game\" 2>/dev/null $closed"
+  cmp -s "$work/ref.json" "$work/c.json" || fail "with $closed the state differs"
+  cmp -s "$work/ref.tones" "$work/c.tones" || fail "with $closed the tone log differs"
+done
+"$runner" --frames 900 --state - "$game" 2>&- >"$work/c.json"
+cmp -s "$work/ref.json" "$work/c.json" || fail "with stderr closed, --state - differs"
+
+# An interrupted run removes its temporaries and writes nothing.
+printf 'keys y space\nat 3 6\n' >"$work/endless.script"  # plays millions of frames
+rm -f "$s"
+"$runner" --state "$s" --sound "$work/kept" "$work/endless.script" 2>/dev/null &
+pid=$!
+for _ in $(seq 100); do
+  [ -n "$(find "$work" -name '.quorevan-replay-*')" ] && break
+  sleep 0.05
+done
+kill -TERM $pid
+wait $pid
+rc=$?
+[ "$rc" -eq 143 ] || fail "an interrupted run: exit status $rc, expected 143 (SIGTERM)"
+check_nothing_written "an interrupted run"
 
 # A snapshot of a frame the run never reaches is not written.
 "$runner" --frames 3 --snap 9:"$work/never.pgm" "$work/ok.script" 2>/dev/null
 [ ! -e "$work/never.pgm" ] || fail "snapshot of a frame never run was written"
+
+# A long script is read as the run goes: in a file or through a pipe, 12 MB play in 64 MB.
+{
+  printf 'keys y space\nat 2 *\n'
+  seq 3 1000000 | sed 's/^/at /; s/$/ 5/'
+} >"$work/long.script"
+for how in file pipe; do
+  (
+    [ "$sanitized" = 1 ] || ulimit -v 65536
+    if [ $how = file ]; then
+      "$runner" --sound "$work/long.sound" "$work/long.script"
+    else
+      "$runner" --sound "$work/long.sound" - <"$work/long.script"
+    fi
+  ) 2>"$work/err"
+  [ "$(cat "$work/err")" = "frames 2, games 1, ended by script" ] || fail "12 MB script from a $how: $(head -c 300 "$work/err")"
+  # Each 5 at the game-over screen beeps.
+  [ "$(grep -c '^800 128$' "$work/long.sound")" -eq 999998 ] || fail "12 MB script from a $how: not every key arrived"
+done
+
+# A snapshot named .png is the same picture in the colours a window shows: palette 1 in
+# colour, the greys in grey (the second game of this one).
+here=$(dirname "$0")
+"$runner" --snap 1200:"$work/c.png" --snap 1200:"$work/c.pgm" --snap 2450:"$work/g.png" --snap 2450:"$work/g.pgm" \
+  "$game" 2>/dev/null || fail "snapshots as PNG"
+python3 "$here/png_matches_pgm.py" "$work/c.png" "$work/c.pgm" 000000,55FFFF,FF55FF,FFFFFF || fail "colour PNG"
+python3 "$here/png_matches_pgm.py" "$work/g.png" "$work/g.pgm" 000000,CCCCCC,888888,FFFFFF || fail "grey PNG"
+ln -s /dev/full "$work/full.png"
+"$runner" --snap 3:"$work/full.png" "$work/ok.script" 2>"$work/err"
+[ $? -eq 1 ] && grep -q "cannot write '.*full.png': No space left" "$work/err" || fail "a PNG to a full disk: $(cat "$work/err")"
+expect_bad "PNG into a missing folder" "cannot write .*: no such folder" --snap 3:"$work/nowhere/x.png" "$work/ok.script"
 
 # Golden replays: same script, same output, byte for byte.
 for script in "$data"/golden/*.script; do
@@ -66,8 +241,9 @@ for script in "$data"/golden/*.script; do
   read -r -a snaps < <(sed -n 's/^# snaps: //p' "$script")
   args=()
   for when in "${snaps[@]}"; do args+=(--snap "$when:$work/$name.$when.pgm"); done
-  "$runner" --state "$work/$name.state.json" --sound "$work/$name.sound" "${args[@]}" "$script" 2>"$work/$name.closing"
-  for out in state.json sound closing; do
+  "$runner" --state "$work/$name.state.json" --sound "$work/$name.sound" --tones "$work/$name.tones" "${args[@]}" \
+    "$script" 2>"$work/$name.closing"
+  for out in state.json sound tones closing; do
     cmp -s "$base.$out" "$work/$name.$out" || fail "$name: $out differs from the golden file"
   done
   for when in "${snaps[@]}"; do

@@ -60,7 +60,7 @@ TEST(DesktopSettings, AWindowGivenAsAScaleFollowsTheScaling) {
 TEST(DesktopSettings, BadValuesGiveOneLineAndTheDefaults) {
     const host::Settings settings = host::parseSettings(
         "window = huge\nfullscreen = maybe\nscaling = smooth\nvolume = 101\nspeaker = loud\nmute = 1\n"
-        "pause-on-focus-loss = sometimes\npad.fire = button 3\n# kept\n");
+        "pause-on-focus-loss = sometimes\npad.play.x = space\n# kept\n");
     Options options;
     const auto line = applySettings(settings, options);
     ASSERT_TRUE(line);
@@ -69,7 +69,7 @@ TEST(DesktopSettings, BadValuesGiveOneLineAndTheDefaults) {
                             "mute = 1", "pause-on-focus-loss = sometimes"}) {
         EXPECT_NE(line->find(key), std::string::npos) << key;
     }
-    EXPECT_EQ(line->find("pad.fire"), std::string::npos);  // another part's key: not ours to judge
+    EXPECT_EQ(line->find("pad.play.x"), std::string::npos);  // another part's key: not ours to judge
     const Options defaults;
     EXPECT_FALSE(options.window);
     EXPECT_EQ(options.fullscreen, defaults.fullscreen);
@@ -106,10 +106,10 @@ protected:
 constexpr std::int64_t ms = 1'000'000;
 
 TEST_F(SettingsKeeping, FullscreenAtOnceAndAResizeOnceItRests) {
-    seed("# mine\npad.fire = button 3\nvolume = 40\n");
+    seed("# mine\npad.play.x = space\nvolume = 40\n");
     SettingsKeeper keeper(path_, host::readSettingsFile(path_));
     keeper.fullscreenChanged(true);
-    EXPECT_EQ(contents(), "# mine\npad.fire = button 3\nvolume = 40\nfullscreen = yes\n");
+    EXPECT_EQ(contents(), "# mine\npad.play.x = space\nvolume = 40\nfullscreen = yes\n");
     // A drag: many sizes, none written until the last has stood for half a second.
     for (int i = 0; i < 20; ++i) {
         keeper.windowResized({600 + i, 500}, false, (100 + 10 * i) * ms);
@@ -118,7 +118,7 @@ TEST_F(SettingsKeeping, FullscreenAtOnceAndAResizeOnceItRests) {
     keeper.writeIfDue(600 * ms);
     EXPECT_EQ(contents().find("window"), std::string::npos);
     keeper.writeIfDue(790 * ms);
-    EXPECT_EQ(contents(), "# mine\npad.fire = button 3\nvolume = 40\nfullscreen = yes\nwindow = 619x500\n");
+    EXPECT_EQ(contents(), "# mine\npad.play.x = space\nvolume = 40\nfullscreen = yes\nwindow = 619x500\n");
     // The desktop's size while fullscreen is not the player's window.
     keeper.fullscreenChanged(false);
     keeper.windowResized({1920, 1080}, true, 900 * ms);

@@ -18,6 +18,18 @@ TEST(DesktopOptions, NoneGiveTheDefaults) {
     EXPECT_EQ(o.scale, 0);
     EXPECT_FALSE(o.fullscreen);
     EXPECT_FALSE(o.mute);
+    EXPECT_TRUE(o.pauseOnFocusLoss);
+}
+
+TEST(DesktopOptions, FocusLossNeedNotPause) {
+    const auto parsed = parse({"--mute", "--no-pause-on-focus-loss"});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    EXPECT_FALSE(std::get<Options>(parsed).pauseOnFocusLoss);
+    EXPECT_TRUE(std::get<Options>(parsed).mute);
+    const auto withValue = parse({"--no-pause-on-focus-loss=1"});
+    ASSERT_TRUE(std::holds_alternative<OptionError>(withValue));
+    EXPECT_NE(std::get<OptionError>(withValue).message.find("takes no value"), std::string::npos);
+    EXPECT_NE(usageText().find("--no-pause-on-focus-loss"), std::string::npos);
 }
 
 TEST(DesktopOptions, ValuesAndFlags) {

@@ -885,7 +885,7 @@ def case_settings(args, display, work):
     kept; lines of others are kept."""
     config = os.path.join(work, "config")
     path = os.path.join(config, "quorevan", "settings")
-    write_file(path, b"# the player's own note\npad.fire = button 3\nvolume = 40\nscaling = pixel\n")
+    write_file(path, b"# the player's own note\npad.play.x = space\nvolume = 40\nscaling = pixel\n")
     replay = Replay(args.replay, work)
     question = title_screens(replay)
 
@@ -901,7 +901,7 @@ def case_settings(args, display, work):
         quiet = level(game.sound())
     finally:
         game.stop()
-    check(read_file(path) == b"# the player's own note\npad.fire = button 3\nvolume = 40\nscaling = pixel\n"
+    check(read_file(path) == b"# the player's own note\npad.play.x = space\nvolume = 40\nscaling = pixel\n"
           b"window = 700x500\n", "the settings file after the first run: %r" % read_file(path))
 
     # Second run: the remembered size; the command line's scaling and volume win but are not
@@ -923,7 +923,7 @@ def case_settings(args, display, work):
     finally:
         game.stop()
     kept = read_file(path)
-    for line in [b"# the player's own note\n", b"pad.fire = button 3\n", b"volume = 40\n", b"scaling = pixel\n",
+    for line in [b"# the player's own note\n", b"pad.play.x = space\n", b"volume = 40\n", b"scaling = pixel\n",
                  b"window = 700x500\n", b"fullscreen = yes\n"]:
         check(line in kept, "the settings lost %r: %r" % (line, kept))
 

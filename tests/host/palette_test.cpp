@@ -46,27 +46,51 @@ TEST(DisplayColours, TextModesShowTheClearedScreenBlack) {
     }
 }
 
-TEST(WindowIcon, IsTheShipInItsColours) {
+// The ship is 21 x 5. Each size: the blocks each sprite pixel becomes (0 across: whole
+// columns picked, some left out) and the ship's place in the square.
+struct IconCase {
+    int size;
+    int across;
+    int down;
+    int width;
+    int height;
+};
+
+TEST(ShipIcon, EverySizeIsTheShipInWholePixelBlocks) {
     Screen scratch;
     Rng rng;
     Sprites sprites;
     buildSprites(sprites, scratch, rng);
-    const std::vector<std::uint32_t> icon = shipIcon();
-    ASSERT_EQ(icon.size(), static_cast<std::size_t>(iconSize * iconSize));
-    // Three pixels across for each of the ship's 21 columns, 3.6 rows for each of its 5 rows.
-    const int left = (iconSize - 63) / 2, top = (iconSize - 18) / 2;
-    int opaque = 0;
-    for (int y = 0; y < iconSize; ++y) {
-        for (int x = 0; x < iconSize; ++x) {
-            const std::uint32_t p = icon[static_cast<std::size_t>(y * iconSize + x)];
-            const bool inside = x >= left && x < left + 63 && y >= top && y < top + 18;
-            const int c = inside ? sprites.ship.at((x - left) / 3, (y - top) * 5 / 18) : 0;
-            const std::uint32_t expected = c == 1 ? 0xFF55FFFFu : c == 2 ? 0xFFFF55FFu : c == 3 ? 0xFFFFFFFFu : 0u;
-            ASSERT_EQ(p, expected) << x << "," << y;
-            opaque += p != 0;
+    ASSERT_EQ(sprites.ship.width, 21);
+    ASSERT_EQ(sprites.ship.height, 5);
+    const IconCase cases[] = {
+        {16, 0, 1, 16, 5},  {32, 1, 1, 21, 5},    {48, 2, 2, 42, 10},
+        {64, 3, 4, 63, 20}, {128, 6, 7, 126, 35}, {256, 12, 14, 252, 70},
+    };
+    for (const IconCase& k : cases) {
+        SCOPED_TRACE(k.size);
+        const std::vector<std::uint32_t> icon = shipIcon(k.size);
+        ASSERT_EQ(icon.size(), static_cast<std::size_t>(k.size * k.size));
+        const int left = (k.size - k.width) / 2, top = (k.size - k.height) / 2;
+        int opaque = 0;
+        for (int y = 0; y < k.size; ++y) {
+            for (int x = 0; x < k.size; ++x) {
+                const std::uint32_t p = icon[static_cast<std::size_t>(y * k.size + x)];
+                const bool inside = x >= left && x < left + k.width && y >= top && y < top + k.height;
+                const int column = k.across > 0 ? (x - left) / k.across : (x - left) * 21 / k.size;
+                const int c = inside ? sprites.ship.at(column, (y - top) / k.down) : 0;
+                const std::uint32_t expected = c == 1 ? 0xFF55FFFFu : c == 2 ? 0xFFFF55FFu : c == 3 ? 0xFFFFFFFFu : 0u;
+                ASSERT_EQ(p, expected) << x << "," << y;
+                opaque += p != 0;
+            }
         }
+        EXPECT_GT(opaque, k.width * k.height / 3);
     }
-    EXPECT_GT(opaque, 200);
+}
+
+TEST(ShipIcon, TheWindowIconIsTheSixtyFourPixelOne) {
+    EXPECT_EQ(iconSize, 64);
+    EXPECT_EQ(shipIcon(), shipIcon(64));
 }
 
 }  // namespace

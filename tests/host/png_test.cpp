@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace quorevan::host {
 namespace {
@@ -60,6 +62,42 @@ TEST(Png, AFailingStreamIsReported) {
     if (!full) GTEST_SKIP() << "no /dev/full here";
     Screen screen;
     EXPECT_FALSE(writePng(full.get(), screenImage(screen, displayColours(DisplayMode::grey, 0, 1))));
+}
+
+TEST(Png, IconKeepsItsColoursAndClearPixels) {
+    const std::vector<std::uint32_t> icon = {0x00000000u, 0xFF55FFFFu, 0xFFFF55FFu, 0x80102030u};
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), std::fclose);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(writeArgbPng(file.get(), icon, 2));
+    std::rewind(file.get());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_stdio(&image, file.get()), 0) << image.message;
+    EXPECT_EQ(image.width, 2u);
+    EXPECT_EQ(image.height, 2u);
+    image.format = PNG_FORMAT_ARGB;
+    std::vector<std::uint8_t> back(16);
+    ASSERT_NE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr), 0) << image.message;
+    for (std::size_t i = 0; i < icon.size(); ++i) {
+        const std::uint32_t p = icon[i];
+        if ((p >> 24) == 0) {
+            EXPECT_EQ(back[i * 4], 0) << i;  // clear, whatever the colour
+            continue;
+        }
+        EXPECT_EQ(back[i * 4], p >> 24) << i;
+        if ((p >> 24) == 0xFF) {
+            EXPECT_EQ(back[i * 4 + 1], (p >> 16) & 0xFF) << i;
+            EXPECT_EQ(back[i * 4 + 2], (p >> 8) & 0xFF) << i;
+            EXPECT_EQ(back[i * 4 + 3], p & 0xFF) << i;
+        }
+    }
+}
+
+TEST(Png, AnIconOfTheWrongSizeIsRefused) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), std::fclose);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(writeArgbPng(file.get(), std::vector<std::uint32_t>(3), 2));
+    EXPECT_FALSE(writeArgbPng(file.get(), {}, 0));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ void CheckedHost::play(Program& program) {
     try {
         runProgram(program);
         left_ = true;
-    } catch (const Stop&) {
+    } catch (const RunEnded&) {
     }
 }
 
@@ -27,7 +27,7 @@ void CheckedHost::type(KeyText key) {
     if (logKeys_) log_.add(key);
 }
 
-void CheckedHost::stop() { throw Stop{}; }
+void CheckedHost::stop() { throw RunEnded{}; }
 
 void CheckedHost::fail(const std::string& message) {
     fault_ = "frame " + std::to_string(frames_) + ": " + message;

@@ -63,8 +63,6 @@ protected:
     Program& program() { return *program_; }
 
 private:
-    struct Stop {};
-
     bool logKeys_;
     Program* program_ = nullptr;
     PlayField field_;

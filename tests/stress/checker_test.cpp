@@ -73,7 +73,7 @@ ReplayResult replay(const std::string& scriptText, std::uint64_t frames) {
                       << ": " << std::get<replay::ScriptError>(parsed).message;
         return {};
     }
-    replay::ReplayHost host(*script, {frames, nullptr});
+    replay::ReplayHost host(*script, {frames, nullptr, nullptr});
     auto program = std::make_unique<Program>(host);
     EXPECT_EQ(host.play(*program), replay::EndReason::frames);
     return {replay::stateJson(program->game, host.frames(), program->machine.rng.state()),

@@ -2,76 +2,22 @@
 // close to their limits, played on long after they reach them, with the screen and the
 // state checked every frame and the heap counted to show that nothing grows.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <new>
-#include <string_view>
 
 #include "RandomPlayer.hpp"
 #include "flight/Flight.hpp"
 #include "platform/Keyboard.hpp"
-
-namespace {
-
-// One thread: plain counters do.
-std::size_t liveBlocks = 0;
-std::size_t liveBytes = 0;
-
-void* counted(void* block) {
-    if (block == nullptr) throw std::bad_alloc();
-    ++liveBlocks;
-    liveBytes += malloc_usable_size(block);
-    return block;
-}
-
-// Out of line: inlined into a delete of a new-ed block, the free would look like a mismatch.
-[[gnu::noinline]] void release(void* block) noexcept {
-    if (block == nullptr) return;
-    --liveBlocks;
-    liveBytes -= malloc_usable_size(block);
-    std::free(block);
-}
-
-void* alignedBlock(std::size_t size, std::align_val_t alignment) {
-    const auto a = static_cast<std::size_t>(alignment);
-    return std::aligned_alloc(a, (size + a) / a * a);  // a whole number of alignments, never 0
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(std::malloc(size == 0 ? 1 : size)); }
-void* operator new[](std::size_t size) { return counted(std::malloc(size == 0 ? 1 : size)); }
-void* operator new(std::size_t size, std::align_val_t a) { return counted(alignedBlock(size, a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return counted(alignedBlock(size, a)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    return block == nullptr ? nullptr : counted(block);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    return block == nullptr ? nullptr : counted(block);
-}
-void operator delete(void* block) noexcept { release(block); }
-void operator delete[](void* block) noexcept { release(block); }
-void operator delete(void* block, std::size_t) noexcept { release(block); }
-void operator delete[](void* block, std::size_t) noexcept { release(block); }
-void operator delete(void* block, std::align_val_t) noexcept { release(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { release(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { release(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
+#include "support/HeapCounter.hpp"
+#include "support/Soak.hpp"
 
 namespace quorevan::stress {
 namespace {
 
-std::uint64_t soakFactor() {
-    const char* soak = std::getenv("QUOREVAN_SOAK");
-    return soak != nullptr && *soak != '\0' && std::string_view(soak) != "0" ? 100 : 1;
-}
+using testing::heapCounts;
+using testing::soakFactor;
 
 struct LimitStats {
     std::uint64_t sectorsAtTop = 0;   // frames ended with sectors and distance at 32767
@@ -100,11 +46,11 @@ protected:
     void gameSetUp(GameState& g, Machine& m) override {
         RandomPlayer::gameSetUp(g, m);
         if (games() == 3) {
-            limits.blocksAtThirdGame = liveBlocks;
-            limits.bytesAtThirdGame = liveBytes;
+            limits.blocksAtThirdGame = heapCounts().liveBlocks;
+            limits.bytesAtThirdGame = heapCounts().liveBytes;
         } else if (games() > 3) {
-            limits.mostBlocksLater = std::max(limits.mostBlocksLater, liveBlocks);
-            limits.mostBytesLater = std::max(limits.mostBytesLater, liveBytes);
+            limits.mostBlocksLater = std::max(limits.mostBlocksLater, heapCounts().liveBlocks);
+            limits.mostBytesLater = std::max(limits.mostBytesLater, heapCounts().liveBytes);
         }
         // Room from the start for the most keys this player ever leaves waiting, so that what
         // is counted is growth over the run, not the store finding its size.
@@ -184,13 +130,14 @@ TEST(LimitsSoak, CountersHoldAtTheEndsOfTheirRangeAndMemoryDoesNotGrow) {
 TEST(LimitsSoak, KeyboardStoreStaysBoundedWhileAKeyAlwaysWaits) {
     Keyboard keyboard;
     keyboard.type(KeyText::character('6'));
-    const std::size_t bytesBefore = liveBytes;
+    const std::size_t bytesBefore = heapCounts().liveBytes;
     for (int key = 0; key < 100000; ++key) {
         keyboard.type(KeyText::character('6'));
         ASSERT_EQ(keyboard.inkey(), KeyText::character('6'));
     }
     EXPECT_EQ(keyboard.waiting(), 1u);
-    EXPECT_LE(liveBytes, bytesBefore + 1024) << "the keyboard holds " << liveBytes - bytesBefore << " bytes more";
+    const std::size_t bytesAfter = heapCounts().liveBytes;
+    EXPECT_LE(bytesAfter, bytesBefore + 1024) << "the keyboard holds " << bytesAfter - bytesBefore << " bytes more";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/replay/Script.hpp"
 #include "objects/Objects.hpp"
+#include "support/SpriteMoves.hpp"
 
 namespace quorevan {
 namespace {
@@ -45,8 +46,6 @@ bool sounds(Busy busy, int hz, int ticks32, bool inFrame) {
 // the keyboard empty ends the run, as does the end of the last frame asked for.
 class MishapHost : public Host {
 public:
-    struct End {};
-
     explicit MishapHost(std::string_view typedAhead = "") : ahead_(keysOf(typedAhead)) {}
 
     void typeAt(std::uint64_t frame, std::string_view keys) { atFrame_[frame] = keysOf(keys); }
@@ -64,7 +63,7 @@ public:
         try {
             runProgram(program);
             return true;
-        } catch (const End&) {
+        } catch (const RunEnded&) {
             return false;
         }
     }
@@ -82,7 +81,7 @@ public:
     void awaitKey() override {
         ++waits;
         if (atGameOverScreen()) ++waitsAtGameOver;
-        throw End{};
+        throw RunEnded{};
     }
     void gameBegins(const GameState&) override { ++games; }
     void frameBegins(const GameState& g) override {
@@ -98,7 +97,7 @@ public:
     void frameEnds(const GameState& g) override {
         inFrame_ = false;
         if (onFrameEnds) onFrameEnds(g);
-        if (frames == lastFrame_) throw End{};
+        if (frames == lastFrame_) throw RunEnded{};
     }
     void gameEnds(const GameState&) override {
         inFrame_ = false;
@@ -215,7 +214,7 @@ struct Scripted {
 
 Scripted runScript(const std::string& text, std::uint64_t frames) {
     auto parsed = replay::parseScript(text);
-    replay::ReplayHost host(std::get<replay::Script>(parsed), {frames, nullptr});
+    replay::ReplayHost host(std::get<replay::Script>(parsed), {frames, nullptr, nullptr});
     auto program = std::make_unique<Program>(host);
     const replay::EndReason reason = host.play(*program);
     return {reason, host.frames(), host.games(), program->game};
@@ -311,12 +310,8 @@ public:
     GameState& g() { return program->game; }
     Machine& m() { return program->machine; }
 
-    // Moves a sprite and its corner together; a corner x of 0 is off the screen.
     void move(const Sprite& s, std::int16_t& x, std::int16_t& y, int newX, int newY) {
-        if (x != 0) m().screen.putSprite(x, y, s);
-        x = static_cast<std::int16_t>(newX);
-        y = static_cast<std::int16_t>(newY);
-        if (x != 0) m().screen.putSprite(x, y, s);
+        testing::moveSprite(m().screen, s, x, y, newX, newY);
     }
 
     MishapHost host;
@@ -342,17 +337,14 @@ TEST_F(LastFuel, AHitEndsTheGameInTheMiddleOfTheObjectPhasesWithNothingMoreRun) 
         g.satelliteCount = 2;
         t.move(s.satellite, g.satelliteX[1], g.satelliteY[1], 270, 140);
         t.move(s.satellite, g.satelliteX[2], g.satelliteY[2], 180, 20);
-        g.baseX = 150;
-        t.m().screen.putSprite(g.baseX, g.baseY, s.base);
+        t.move(s.base, g.baseX, g.baseY, 150, g.baseY);
         g.speed = 4;
     };
     const Case cases[] = {
         {"the ground", ground,
          [&](LastFuel& t) {
              withLaterObjects(t);
-             t.m().screen.putSprite(40, t.g().shipY, t.m().sprites.ship);
-             t.g().shipY = 166;
-             t.m().screen.putSprite(40, 166, t.m().sprites.ship);
+             t.move(t.m().sprites.ship, t.g().shipX, t.g().shipY, 40, 166);
              t.g().climb = 12;
          },
          1},

@@ -1,20 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "RandomPlayer.hpp"
 #include "Reproduction.hpp"
+#include "support/Soak.hpp"
 
 namespace quorevan::stress {
 namespace {
 
-std::uint64_t soakFactor() {
-    const char* soak = std::getenv("QUOREVAN_SOAK");
-    return soak != nullptr && *soak != '\0' && std::string_view(soak) != "0" ? 100 : 1;
-}
+using testing::soakFactor;
 
 class RandomPlaySoak : public ::testing::TestWithParam<std::uint64_t> {};
 

@@ -2,14 +2,11 @@
 
 #include <cstdint>
 #include <ostream>
-#include <string>
 #include <vector>
 
 #include "platform/Host.hpp"
 
 namespace quorevan::testing {
-
-struct NoMoreKeys {};
 
 struct ToneEvent {
     int frequencyHz;
@@ -34,7 +31,7 @@ public:
         tones.push_back({frequencyHz, start, duration});
     }
     void speakerStopped(std::int64_t) override { ++stops; }
-    void awaitKey() override { throw NoMoreKeys{}; }
+    void awaitKey() override { throw RunEnded{}; }
     void frameBegins(const GameState&) override { ++frames; }
 
     std::int64_t now = 0;

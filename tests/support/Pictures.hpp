@@ -8,8 +8,8 @@
 
 namespace quorevan::testing {
 
-// Rows of a picture as the design notes write them: one character a pixel, '.' for colour 0,
-// separated by blanks.
+// Rows of a picture drawn as text: one character a pixel, '.' for colour 0, rows separated
+// by line breaks; blanks are ignored.
 inline std::vector<std::string> pictureRows(std::string_view art) {
     std::vector<std::string> rows;
     std::string row;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -22,5 +23,8 @@ RgbImage screenImage(const Screen& screen, const std::array<Rgb, 4>& colours, in
 // Writes the image as an 8-bit RGB PNG. False when the stream fails; the caller owns the
 // stream and says what failed.
 bool writePng(std::FILE* out, const RgbImage& image);
+
+// Writes a square of 0xAARRGGBB pixels (an icon) as an 8-bit RGBA PNG; false when the stream fails.
+bool writeArgbPng(std::FILE* out, const std::vector<std::uint32_t>& argbPixels, int sizePixels);
 
 }  // namespace quorevan::host

@@ -30,7 +30,7 @@ bool Audio::open(std::string& whyNot, int volumePercent, host::Speaker speaker) 
     if (!openDevice(whyNot)) return false;
     {
         const std::lock_guard lock(mutex_);
-        clock_.rendered(0, steadyNanoseconds());
+        clock_.rendered(0, runNanoseconds());
     }
     SDL_PauseAudioDevice(device_, 0);
     return true;
@@ -64,7 +64,7 @@ void Audio::pull(void* self, Uint8* stream, int length) {
         return;
     }
     audio.signal_.render(samples);
-    audio.clock_.rendered(audio.signal_.position(), steadyNanoseconds());
+    audio.clock_.rendered(audio.signal_.position(), audio.runNanoseconds());
 }
 
 std::int64_t Audio::clockSamples(std::int64_t nowNanoseconds) {
@@ -79,7 +79,7 @@ void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32
         if (resting_ && !lost_) {
             // The device takes up again where real time has brought the clock; until it asks
             // for samples, the clock waits for it as it always does.
-            signal_.skipTo(clock_.wake(steadyNanoseconds()));
+            signal_.skipTo(clock_.wake(runNanoseconds()));
             resting_ = false;
             wake = true;
         }
@@ -95,7 +95,7 @@ void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32
         } else {
             {
                 const std::lock_guard lock(mutex_);
-                clock_.rest(steadyNanoseconds());
+                clock_.rest(runNanoseconds());
                 resting_ = true;
                 lost_ = true;
             }
@@ -104,16 +104,36 @@ void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32
     }
 }
 
+std::int64_t Audio::runNanoseconds() const { return steadyNanoseconds() - suspendedNanoseconds_; }
+
+std::int64_t Audio::position() {
+    const std::lock_guard lock(mutex_);
+    return signal_.position();
+}
+
+void Audio::suspend() {
+    // Returns once the device's thread is out of the callback and stays out.
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+}
+
+void Audio::resume(std::int64_t suspendedNanoseconds) {
+    {
+        const std::lock_guard lock(mutex_);
+        suspendedNanoseconds_ += suspendedNanoseconds;
+    }
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
 void Audio::stop(std::int64_t atTicks32) {
     const std::lock_guard lock(mutex_);
     signal_.stop(atTicks32);
 }
 
-void Audio::restIfSilent(std::int64_t nowNanoseconds) {
+void Audio::restIfSilent() {
     {
         const std::lock_guard lock(mutex_);
         if (resting_ || !signal_.resting() || signal_.quietSamples() < restAfterSamples) return;
-        clock_.rest(nowNanoseconds);
+        clock_.rest(runNanoseconds());
         resting_ = true;
     }
     // A paused device still wakes a hundred times a second to be handed silence: closed, it

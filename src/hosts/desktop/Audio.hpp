@@ -41,17 +41,28 @@ public:
     // clock then runs by real time, and the next tone opens the device where the clock has come
     // to. A device that cannot be opened again leaves the game silent (one line says so), with
     // the same timing.
-    void restIfSilent(std::int64_t nowNanoseconds);
+    void restIfSilent();
+    // How far the device has played, on the speaker's timeline.
+    std::int64_t position();
+
+    // The run is suspended: the device stops taking samples, so the signal and the tones
+    // waiting stand where they are.
+    void suspend();
+    // The run goes on after `suspendedNanoseconds`, which the clock leaves out.
+    void resume(std::int64_t suspendedNanoseconds);
 
 private:
     static void pull(void* self, Uint8* stream, int length);
+    // The steady clock less the time spent suspended.
+    std::int64_t runNanoseconds() const;
     bool openDevice(std::string& whyNot);
 
     std::mutex mutex_;
     host::SpeakerSignal signal_;
     host::SoundClock clock_{leadSamples, requestSamples, 250'000'000};
-    bool resting_ = false;
-    bool lost_ = false;
+    std::int64_t suspendedNanoseconds_ = 0;
+    bool resting_ = false;  // the device closed while the speaker is silent
+    bool lost_ = false;     // and it would not open again
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;
 };

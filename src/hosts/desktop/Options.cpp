@@ -18,7 +18,7 @@ bool parseWhole(std::string_view text, int low, int high, int& into) {
 
 std::string usageText() {
     return "usage: quorevan [--fps N] [--scale N] [--scaling MODE] [--fullscreen] [--mute] [--volume N]\n"
-           "                [--speaker KIND]\n"
+           "                [--speaker KIND] [--no-pause-on-focus-loss]\n"
            "  --fps N         play frames a second, 1 to 1000 (default 20)\n"
            "  --scale N       a window of N times 320x240, or 320x200 with square pixels, up to what\n"
            "                  the desktop shows (default: the last size, or the largest that fits)\n"
@@ -28,6 +28,8 @@ std::string usageText() {
            "  --mute          play no sound; the game keeps its timing\n"
            "  --volume N      sound volume, 0 to 100 (default 70)\n"
            "  --speaker KIND  clean (default: the square wave) or pc (the PC's small speaker)\n"
+           "  --no-pause-on-focus-loss\n"
+           "                  play on while another window has the keyboard\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "Settings are kept in $XDG_CONFIG_HOME/quorevan/settings (~/.config/quorevan/settings);\n"
@@ -67,10 +69,14 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
             }
             continue;
         }
-        if (name == "--help" || name == "-h" || name == "--version" || name == "--fullscreen" || name == "--mute") {
+        const bool noPauseOnFocusLoss = name == "--no-pause-on-focus-loss";
+        if (name == "--help" || name == "-h" || name == "--version" || name == "--fullscreen" || name == "--mute" ||
+            noPauseOnFocusLoss) {
             if (valueInline) return OptionError{option + " takes no value"};
             if (name == "--version") return InfoRequest::version;
-            if (name == "--fullscreen") {
+            if (noPauseOnFocusLoss) {
+                options.pauseOnFocusLoss = false;
+            } else if (name == "--fullscreen") {
                 options.fullscreen = true;
             } else if (name == "--mute") {
                 options.mute = true;

@@ -25,6 +25,7 @@ struct Options {
     host::Scaling scaling = host::Scaling::sharp;
     int volume = host::defaultVolumePercent;
     host::Speaker speaker = host::Speaker::clean;
+    // Losing the keyboard to another window suspends the run, as hiding the window does.
     bool pauseOnFocusLoss = true;
     std::optional<host::Size> window;  // a remembered window size, used without --scale
     // The options the command line gave, by name ("--scale"): they win over remembered settings.

@@ -98,6 +98,10 @@ host::Size Video::windowSize() const {
     return size;
 }
 
+void Video::setSuspended(bool suspended) {
+    SDL_SetWindowTitle(window_, suspended ? "QUOREVAN (suspended)" : "QUOREVAN");
+}
+
 // Picture place and pixel maps for the surface's size, in its own pixels (HiDPI included).
 bool Video::prepare(SDL_Surface* surface) {
     const host::Size size{surface->w, surface->h};

@@ -47,6 +47,8 @@ public:
     host::Size windowSize() const;
     // A line for the player when the asked scale had to shrink to fit the desktop.
     const std::optional<std::string>& note() const { return note_; }
+    // The title says whether the run is suspended.
+    void setSuspended(bool suspended);
 
 private:
     struct Shown {

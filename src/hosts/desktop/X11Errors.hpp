@@ -2,11 +2,19 @@
 
 namespace quorevan::desktop {
 
-// SDL wakes its event loop by sending its window an event over a second X connection; when
-// the window closes meanwhile, the X server answers that event with an error, which Xlib
-// would treat as fatal (exit status 1) while SDL shuts down. Call before SDL_Init: the error
-// handler installed here lets that one error pass and hands every other to Xlib's own.
+// Xlib reports its errors through process-wide handlers that end the program with exit(),
+// whose clean-up frees what SDL's audio thread is still reading. Call before SDL_Init; the
+// handlers installed here never let that happen:
+// - SDL wakes its event loop by sending its window an event over a second X connection; when
+//   the window closes meanwhile, the X server answers with an error that is let pass.
+// - An error about a window or drawable (the window was destroyed from outside) marks the
+//   window gone (windowGone()); the host then ends the run as if it had been closed.
+// - Any other error, or a lost connection (the X server died), calls `stopSound` and ends
+//   the program at once with one line and status 1.
 // Without X11 it does nothing.
-void letSdlWakeupErrorsPass();
+void watchX11Errors(void (*stopSound)(void* context), void* context);
+
+// Whether an X error said the window no longer exists.
+bool windowGone();
 
 }  // namespace quorevan::desktop

@@ -1,8 +1,12 @@
 // quorevan: the game in a desktop window, with the speaker's sound and the keyboard.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,9 +16,12 @@
 #include "flow/Program.hpp"
 #include "hosts/common/Icon.hpp"
 #include "hosts/desktop/Audio.hpp"
+#include "hosts/desktop/Descriptors.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/DesktopSettings.hpp"
+#include "hosts/desktop/Gamepads.hpp"
 #include "hosts/desktop/Options.hpp"
+#include "hosts/desktop/TestLog.hpp"
 #include "hosts/desktop/Video.hpp"
 #include "hosts/desktop/X11Errors.hpp"
 
@@ -34,11 +41,47 @@ struct SdlSession {
     ~SdlSession() { SDL_Quit(); }
 };
 
+// SDL's video drivers that show nothing: taken only when the player names them.
+bool showsNothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+
+bool askedFor(std::string_view driver) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string_view list = asked != nullptr ? asked : "";
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        if (name.size() == driver.size() && SDL_strncasecmp(name.data(), driver.data(), name.size()) == 0) return true;
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
+}
+
+// Whatever ends the program from inside Xlib stops the sound first.
+struct SoundToStop {
+    Audio* audio = nullptr;
+    static void stop(void* self) {
+        if (Audio* playing = static_cast<SoundToStop*>(self)->audio) playing->suspend();
+    }
+    // Forgets the audio before it goes.
+    struct Registration {
+        SoundToStop& slot;
+        Registration(SoundToStop& s, Audio& audio) : slot(s) { slot.audio = &audio; }
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+        ~Registration() { slot.audio = nullptr; }
+    };
+};
+
 void tell(const std::optional<std::string>& line) {
     if (line) std::fprintf(stderr, "quorevan: %s\n", line->c_str());
 }
 
 int play(Options options) {
+    TestLog log;
+    if (std::string whyNot; !log.open(whyNot)) {
+        std::fprintf(stderr, "quorevan: %s\n", whyNot.c_str());
+        return 1;
+    }
     // What the player chose last time, where the command line says nothing.
     const auto path = host::settingsPath([](const char* name) { return std::getenv(name); });
     host::SettingsFile file = path ? host::readSettingsFile(*path) : host::SettingsFile{};
@@ -53,10 +96,24 @@ int play(Options options) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Play keeps the keyboard busy; a game left waiting at a question may let the desktop blank.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    letSdlWakeupErrorsPass();
+    SoundToStop soundToStop;
+    watchX11Errors(&SoundToStop::stop, &soundToStop);
     const SdlSession session;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    int initialised = 0;
+    {
+        // Display libraries that find no display say so themselves (Wayland's without a
+        // runtime folder): ours is the one line.
+        const StandardErrorHushed hushed;
+        initialised = SDL_Init(SDL_INIT_VIDEO);
+    }
+    if (initialised != 0) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        driver != nullptr && showsNothing(driver) && !askedFor(driver)) {
+        std::fprintf(stderr, "quorevan: cannot open a window: no display (only SDL's %s driver, which shows nothing)\n",
+                     driver);
         return 1;
     }
     std::optional<Video> video;
@@ -74,18 +131,27 @@ int play(Options options) {
     bool sound = false;
     if (!options.mute) {
         std::string whyNot;
-        sound = audio.open(whyNot, options.volume, options.speaker);
+        {
+            // The sound system's own complaints about a missing device: ours is the one line.
+            const StandardErrorHushed hushed;
+            sound = audio.open(whyNot, options.volume, options.speaker);
+        }
         if (!sound) std::fprintf(stderr, "quorevan: no sound (%s); playing silently\n", whyNot.c_str());
     }
+    std::optional<SoundToStop::Registration> registered;
+    if (sound) registered.emplace(soundToStop, audio);
     SDL_StartTextInput();
 
-    DesktopHost host(*video, sound ? &audio : nullptr, options.framesPerSecond);
+    DesktopHost host(*video, sound ? &audio : nullptr, options.framesPerSecond, options.pauseOnFocusLoss,
+                     log.on() ? &log : nullptr);
     auto program = std::make_unique<Program>(host, typeAheadKeys);
     host.attach(program->machine);
     host.keepSettings(keeper);
+    Gamepads gamepads(playerPadMap());
+    if (gamepads.available()) host.attachGamepads(gamepads);
     try {
         runProgram(*program);
-    } catch (const WindowClosed&) {
+    } catch (const RunEnded&) {
         // The player closed the window or interrupted the program: a normal end.
     }
     keeper.writePending();
@@ -96,6 +162,9 @@ int play(Options options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Noted before /dev/null takes its place: text asked for there can never be given.
+    const bool outputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
+    openMissingStandardDescriptors();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parseOptions(arguments);
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
@@ -103,7 +172,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
-        std::fputs((*info == InfoRequest::help ? usageText() : versionText()).c_str(), stdout);
+        if (outputClosed) {
+            std::fputs("quorevan: cannot write '-': standard output is closed\n", stderr);
+            return 1;
+        }
+        // Asked for text it could not give (a full disk, a closed output): not a success.
+        if (std::fputs((*info == InfoRequest::help ? usageText() : versionText()).c_str(), stdout) == EOF ||
+            std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "quorevan: cannot write '-': %s\n", std::strerror(errno));
+            return 1;
+        }
         return 0;
     }
     return play(std::get<Options>(parsed));

@@ -121,7 +121,7 @@ std::string stateJson(const GameState& g, std::uint64_t frames, std::uint32_t rn
 }
 
 std::string screenPgm(const Screen::Pixels& pixels) {
-    std::string out = "P5\n320 200\n3\n";
+    std::string out(pgmHeader);
     out.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
     return out;
 }

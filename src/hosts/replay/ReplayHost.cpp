@@ -2,11 +2,48 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "flow/Program.hpp"
 #include "platform/Keyboard.hpp"
 
 namespace quorevan::replay {
+
+namespace {
+
+// Room for the keys a script usually has waiting at once, so typing in a frame never grows
+// the keyboard's store; a script that types far ahead makes it grow before the frames.
+constexpr std::size_t keyboardReserveKeys = 4096;
+constexpr std::size_t usualLineKeys = 64;
+
+// Whole numbers and words into a line of a log, on the stack.
+class LogLine {
+public:
+    LogLine& number(std::int64_t n) {
+        separate();
+        end_ = std::to_chars(end_, text_ + sizeof text_, n).ptr;
+        return *this;
+    }
+    LogLine& word(std::string_view w) {
+        separate();
+        std::memcpy(end_, w.data(), w.size());
+        end_ += w.size();
+        return *this;
+    }
+    std::string_view finish() {
+        *end_++ = '\n';
+        return {text_, static_cast<std::size_t>(end_ - text_)};
+    }
+
+private:
+    void separate() {
+        if (end_ != text_) *end_++ = ' ';
+    }
+    char text_[80];
+    char* end_ = text_;
+};
+
+}  // namespace
 
 const char* reasonName(EndReason reason) {
     switch (reason) {
@@ -17,61 +54,113 @@ const char* reasonName(EndReason reason) {
     return "script";
 }
 
-ReplayHost::ReplayHost(Script script, Options options) : script_(std::move(script)), options_(options) {}
+LogBlock::LogBlock(LogSink sink) : sink_(std::move(sink)) {
+    if (sink_) store_.resize(blockBytes);
+}
+
+void LogBlock::append(std::string_view text) {
+    if (!sink_) return;
+    if (used_ + text.size() > store_.size()) flush();
+    std::memcpy(store_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+}
+
+void LogBlock::flush() {
+    if (!sink_ || used_ == 0) return;
+    sink_(std::string_view(store_.data(), used_));
+    used_ = 0;
+}
+
+ReplayHost::ReplayHost(LineSource& source, Options options)
+    : source_(&source),
+      lastFrame_(options.lastFrame),
+      soundLog_(std::move(options.soundLog)),
+      tonesLog_(std::move(options.tonesLog)) {
+    pending_.keys.reserve(usualLineKeys);
+}
+
+ReplayHost::ReplayHost(Script script, Options options)
+    : script_(std::move(script)),
+      lastFrame_(options.lastFrame),
+      soundLog_(std::move(options.soundLog)),
+      tonesLog_(std::move(options.tonesLog)) {
+    pending_.keys.reserve(usualLineKeys);
+}
 
 void ReplayHost::attach(Keyboard& keyboard) {
     keyboard_ = &keyboard;
-    std::size_t total = 0;
-    for (const ScriptLine& line : script_.lines) total += line.keys.size();
-    keyboard.reserve(total);
+    keyboard.reserve(keyboardReserveKeys);
     releaseReady();
 }
 
 EndReason ReplayHost::play(Program& program) {
-    attach(program.machine.keyboard);
+    EndReason reason = EndReason::leave;
     try {
+        attach(program.machine.keyboard);
         runProgram(program);
-    } catch (const RunEnded& ended) {
-        return ended.reason;
+    } catch (const RunEnded&) {
+        reason = ended_;
     }
-    return EndReason::leave;
+    soundLog_.flush();
+    tonesLog_.flush();
+    return reason;
 }
 
-void ReplayHost::release(const ScriptLine& line) {
-    for (const KeyText& key : line.keys) keyboard_->type(key);
+// Reads one line ahead: whether a line waits is known only once it has been read.
+bool ReplayHost::linePending() {
+    if (havePending_ || sourceDone_) return havePending_;
+    if (source_ == nullptr) {
+        havePending_ = nextLine_ < script_.lines.size();
+        if (havePending_) {
+            const ScriptLine& line = script_.lines[nextLine_++];
+            pending_.lineNumber = line.lineNumber;
+            pending_.atFrame = line.atFrame;
+            pending_.keys.assign(line.keys.begin(), line.keys.end());
+        }
+    } else {
+        havePending_ = source_->next(pending_);
+        if (const ScriptError* error = havePending_ ? nullptr : source_->failure()) throw ScriptFailed{*error};
+    }
+    sourceDone_ = !havePending_;
+    return havePending_;
+}
+
+void ReplayHost::end(EndReason reason) {
+    ended_ = reason;
+    throw RunEnded{};
+}
+
+void ReplayHost::releasePending() {
+    for (const KeyText& key : pending_.keys) keyboard_->type(key);
+    havePending_ = false;
 }
 
 // Lines go strictly in order: plain lines at once, frame lines once their key step came.
 void ReplayHost::releaseReady() {
-    while (next_ < script_.lines.size()) {
-        const ScriptLine& line = script_.lines[next_];
-        if (line.atFrame != 0 && line.atFrame > keyStepFrame_) return;
-        release(line);
-        ++next_;
+    while (linePending()) {
+        if (pending_.atFrame != 0 && pending_.atFrame > keyStepFrame_) return;
+        releasePending();
     }
 }
 
 void ReplayHost::waitUntilTicks32(std::int64_t ticks32) { now_ = std::max(now_, ticks32); }
 
-void ReplayHost::toneQueued(int frequencyHz, std::int64_t, int durationTicks32) {
-    if (options_.soundLog == nullptr) return;
-    char line[32];
-    char* end = std::to_chars(line, line + 12, frequencyHz).ptr;
-    *end++ = ' ';
-    end = std::to_chars(end, line + 30, durationTicks32).ptr;
-    *end++ = '\n';
-    options_.soundLog->write(line, end - line);
+void ReplayHost::toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
+    if (soundLog_.active()) soundLog_.append(LogLine().number(frequencyHz).number(durationTicks32).finish());
+    if (tonesLog_.active()) {
+        tonesLog_.append(LogLine().number(startTicks32).number(frequencyHz).number(durationTicks32).finish());
+    }
 }
 
-void ReplayHost::speakerStopped(std::int64_t) {
-    if (options_.soundLog != nullptr) *options_.soundLog << "stop\n";
+void ReplayHost::speakerStopped(std::int64_t atTicks32) {
+    if (soundLog_.active()) soundLog_.append("stop\n");
+    if (tonesLog_.active()) tonesLog_.append(LogLine().word("stop").number(atTicks32).finish());
 }
 
 void ReplayHost::awaitKey() {
-    if (next_ >= script_.lines.size()) throw RunEnded{EndReason::script};
+    if (!linePending()) end(EndReason::script);
     // The player types the next line now, and whatever may follow it at once.
-    release(script_.lines[next_]);
-    ++next_;
+    releasePending();
     releaseReady();
 }
 
@@ -84,7 +173,7 @@ void ReplayHost::beforeKeyStep(const GameState&) {
 
 void ReplayHost::frameOver() {
     if (frameShot_) frameShot_(frames_);
-    if (options_.lastFrame != 0 && frames_ >= options_.lastFrame) throw RunEnded{EndReason::frames};
+    if (lastFrame_ != 0 && frames_ >= lastFrame_) end(EndReason::frames);
 }
 
 void ReplayHost::frameEnds(const GameState&) { frameOver(); }

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <ostream>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/replay/Script.hpp"
@@ -22,9 +20,28 @@ enum class EndReason { script, frames, leave };
 
 const char* reasonName(EndReason reason);
 
-// Thrown by the host to end a run from inside the game.
-struct RunEnded {
-    EndReason reason;
+// Thrown when the script turns out bad (or unreadable) while the run reads it.
+struct ScriptFailed {
+    ScriptError error;
+};
+
+// Text for a log, handed over a block at a time.
+using LogSink = std::function<void(std::string_view block)>;
+
+// A log's text gathered in a store of fixed size, handed on whenever it fills.
+class LogBlock {
+public:
+    static constexpr std::size_t blockBytes = 64 * 1024;
+
+    explicit LogBlock(LogSink sink);
+    bool active() const { return static_cast<bool>(sink_); }
+    void append(std::string_view text);
+    void flush();
+
+private:
+    LogSink sink_;
+    std::vector<char> store_;
+    std::size_t used_ = 0;
 };
 
 // Plays the game against a script: keys arrive by script order and frame number, the
@@ -32,17 +49,22 @@ struct RunEnded {
 class ReplayHost final : public Host {
 public:
     struct Options {
-        std::uint64_t lastFrame = 0;       // 0: no limit
-        std::ostream* soundLog = nullptr;  // the tone log goes straight out, so frames never grow a buffer
+        std::uint64_t lastFrame = 0;  // 0: no limit
+        LogSink soundLog;             // `FREQ DUR` a tone, `stop` a silencing
+        LogSink tonesLog;             // the same with the sound clock: `START FREQ DUR`, `stop AT`
     };
     using FrameShot = std::function<void(std::uint64_t frame)>;
 
+    // The lines are read as the run needs them; the source must outlive the host (and a
+    // copy of the host reads on from the same source).
+    ReplayHost(LineSource& source, Options options);
+    // A script held whole: a copy of the host carries its own place in it.
     ReplayHost(Script script, Options options);
 
     // The keyboard the script types into; keys at the top of the script are typed at once.
     void attach(Keyboard& keyboard);
     // Attaches to the program's keyboard and runs it until the script, the frame limit or
-    // the player ends the run.
+    // the player ends the run; the logs are complete when it returns.
     EndReason play(Program& program);
     void onFrameShot(FrameShot shot) { frameShot_ = std::move(shot); }
     void onFarewell(std::function<void()> farewell) { farewell_ = std::move(farewell); }
@@ -61,21 +83,29 @@ public:
 
     std::uint64_t frames() const { return frames_; }
     std::uint64_t games() const { return games_; }
-    bool linesPending() const { return next_ < script_.lines.size(); }
 
 private:
-    void release(const ScriptLine& line);
+    bool linePending();
+    void releasePending();
     void releaseReady();
     void frameOver();
+    [[noreturn]] void end(EndReason reason);
 
+    LineSource* source_ = nullptr;
     Script script_;
-    Options options_;
+    std::size_t nextLine_ = 0;
+    std::uint64_t lastFrame_;
+    LogBlock soundLog_;
+    LogBlock tonesLog_;
     Keyboard* keyboard_ = nullptr;
-    std::size_t next_ = 0;
+    ScriptLine pending_;
+    bool havePending_ = false;
+    bool sourceDone_ = false;
     std::uint64_t frames_ = 0;
     std::uint64_t keyStepFrame_ = 0;
     std::uint64_t games_ = 0;
     std::int64_t now_ = 0;
+    EndReason ended_ = EndReason::leave;
     FrameShot frameShot_;
     std::function<void()> farewell_;
 };

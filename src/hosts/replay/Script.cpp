@@ -1,6 +1,12 @@
 #include "hosts/replay/Script.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include "hosts/common/KeyNames.hpp"
 
 namespace quorevan::replay {
 
@@ -8,16 +14,12 @@ namespace {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t'; }
 
-std::vector<std::string_view> tokensOf(std::string_view line) {
-    std::vector<std::string_view> tokens;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && isSeparator(line[at])) ++at;
-        const std::size_t start = at;
-        while (at < line.size() && !isSeparator(line[at])) ++at;
-        if (at > start) tokens.push_back(line.substr(start, at - start));
-    }
-    return tokens;
+// The token starting at or after `at`, which moves past it; empty when the line is done.
+std::string_view nextToken(std::string_view line, std::size_t& at) {
+    while (at < line.size() && isSeparator(line[at])) ++at;
+    const std::size_t start = at;
+    while (at < line.size() && !isSeparator(line[at])) ++at;
+    return line.substr(start, at - start);
 }
 
 // Shows a token, quoted, in an error message without letting control bytes through to the terminal.
@@ -39,22 +41,47 @@ std::string printable(std::string_view token) {
     return shown;
 }
 
+enum class LineKind { ignored, keys, bad };
+
+// Reads one line into `entry` (its key list reused), or says what is wrong with it.
+LineKind readLine(std::string_view line, ScriptLine& entry, std::string& message) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.front() == '#') return LineKind::ignored;
+    std::size_t at = 0;
+    const std::string_view command = nextToken(line, at);
+    if (command.empty()) return LineKind::ignored;
+
+    entry.atFrame = 0;
+    entry.keys.clear();
+    if (command == "at") {
+        const std::string_view frame = nextToken(line, at);
+        if (frame.empty() || !parseFrameNumber(frame, entry.atFrame)) {
+            message = "'at' needs a frame number of at least 1 (digits only), not ";
+            message += frame.empty() ? std::string("nothing") : printable(frame);
+            return LineKind::bad;
+        }
+    } else if (command != "keys") {
+        message = "unknown command " + printable(command) + " (expected 'keys' or 'at')";
+        return LineKind::bad;
+    }
+    for (std::string_view name = nextToken(line, at); !name.empty(); name = nextToken(line, at)) {
+        const KeyText key = keyNamed(name);
+        if (key.empty()) {
+            message = "unknown key name " + printable(name);
+            return LineKind::bad;
+        }
+        entry.keys.push_back(key);
+    }
+    if (entry.keys.empty()) {
+        message = std::string(command) + " line names no key";
+        return LineKind::bad;
+    }
+    return LineKind::keys;
+}
+
 }  // namespace
 
-KeyText keyNamed(std::string_view name) {
-    if (name.size() == 1) {
-        const auto c = static_cast<unsigned char>(name[0]);
-        if (c > 32 && c < 127) return KeyText::character(name[0]);
-        return KeyText::none();
-    }
-    if (name == "space") return KeyText::character(' ');
-    if (name == "return") return KeyText::character('\r');
-    if (name == "up") return KeyText::extended('H');
-    if (name == "down") return KeyText::extended('P');
-    if (name == "left") return KeyText::extended('K');
-    if (name == "right") return KeyText::extended('M');
-    return KeyText::none();
-}
+KeyText keyNamed(std::string_view name) { return host::keyNamed(name); }
 
 bool parseFrameNumber(std::string_view text, std::uint64_t& value) {
     if (text.empty()) return false;
@@ -70,53 +97,97 @@ bool parseFrameNumber(std::string_view text, std::uint64_t& value) {
     return true;
 }
 
+// Lines normally fit a block; the store for one that straddles two starts with room for
+// any ordinary line, so reading on in a frame does not touch the heap.
+constexpr std::size_t usualLineBytes = 4096;
+
+ScriptReader::ScriptReader(std::string_view text) : text_(text) {}
+
+ScriptReader::ScriptReader(int fd) : fd_(fd), block_(blockBytes) { spanning_.reserve(usualLineBytes); }
+
+bool ScriptReader::refill() {
+    at_ = 0;
+    blockEnd_ = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd_, block_.data(), block_.size());
+        if (got > 0) {
+            blockEnd_ = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) {
+            ended_ = true;
+            return false;
+        }
+        if (errno == EINTR) continue;
+        error_ = ScriptError{0, std::strerror(errno)};
+        return false;
+    }
+}
+
+bool ScriptReader::nextRawLine(std::string_view& line) {
+    if (error_) return false;
+    const auto tooLong = [&] {
+        error_ = ScriptError{lineNumber_ + 1, "line is longer than 1 MiB"};
+        return false;
+    };
+    if (fd_ < 0) {
+        if (at_ >= text_.size()) return false;
+        std::size_t end = text_.find('\n', at_);
+        if (end == std::string_view::npos) end = text_.size();
+        if (end - at_ > longestLineBytes) return tooLong();
+        line = text_.substr(at_, end - at_);
+        at_ = end + 1;
+        ++lineNumber_;
+        return true;
+    }
+    spanning_.clear();
+    for (;;) {
+        if (at_ == blockEnd_ && (ended_ || !refill())) {
+            if (error_ || spanning_.empty()) return false;
+            line = spanning_;  // the last line, without its newline
+            ++lineNumber_;
+            return true;
+        }
+        const char* begin = block_.data() + at_;
+        const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', blockEnd_ - at_));
+        const std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - begin) : blockEnd_ - at_;
+        if (spanning_.size() + length > longestLineBytes) return tooLong();
+        if (newline == nullptr) {
+            spanning_.append(begin, length);
+            at_ = blockEnd_;
+            continue;
+        }
+        at_ += length + 1;
+        ++lineNumber_;
+        if (spanning_.empty()) {
+            line = std::string_view(begin, length);
+        } else {
+            spanning_.append(begin, length);
+            line = spanning_;
+        }
+        return true;
+    }
+}
+
+bool ScriptReader::next(ScriptLine& line) {
+    std::string_view text;
+    std::string message;
+    while (nextRawLine(text)) {
+        switch (readLine(text, line, message)) {
+            case LineKind::ignored: continue;
+            case LineKind::keys: line.lineNumber = lineNumber_; return true;
+            case LineKind::bad: error_ = ScriptError{lineNumber_, message}; return false;
+        }
+    }
+    return false;
+}
+
 std::variant<Script, ScriptError> parseScript(std::string_view text) {
     Script script;
-    int lineNumber = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        ++lineNumber;
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty() && line.front() == '#') continue;
-        const std::vector<std::string_view> tokens = tokensOf(line);
-        if (tokens.empty()) continue;
-
-        ScriptLine entry;
-        entry.lineNumber = lineNumber;
-        std::size_t first = 1;
-        if (tokens[0] == "at") {
-            if (tokens.size() < 2 || !parseFrameNumber(tokens[1], entry.atFrame)) {
-                std::string message = "'at' needs a frame number of at least 1 (digits only), not ";
-                message += tokens.size() < 2 ? std::string("nothing") : printable(tokens[1]);
-                return ScriptError{lineNumber, message};
-            }
-            first = 2;
-        } else if (tokens[0] != "keys") {
-            std::string message = "unknown command ";
-            message += printable(tokens[0]);
-            message += " (expected 'keys' or 'at')";
-            return ScriptError{lineNumber, message};
-        }
-        if (tokens.size() <= first) {
-            std::string message(tokens[0]);
-            message += " line names no key";
-            return ScriptError{lineNumber, message};
-        }
-        for (std::size_t t = first; t < tokens.size(); ++t) {
-            const KeyText key = keyNamed(tokens[t]);
-            if (key.empty()) {
-                std::string message = "unknown key name ";
-                message += printable(tokens[t]);
-                return ScriptError{lineNumber, message};
-            }
-            entry.keys.push_back(key);
-        }
-        script.lines.push_back(std::move(entry));
-    }
+    ScriptReader reader(text);
+    ScriptLine line;
+    while (reader.next(line)) script.lines.push_back(line);
+    if (const ScriptError* error = reader.failure()) return *error;
     return script;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -13,7 +15,7 @@ namespace quorevan::replay {
 // One line of keys: typed as soon as the lines above are, or, with a frame number,
 // not before the key step of that play frame.
 struct ScriptLine {
-    int lineNumber = 0;
+    std::uint64_t lineNumber = 0;
     std::uint64_t atFrame = 0;  // 0 for a plain keys line
     std::vector<KeyText> keys;
 };
@@ -23,8 +25,53 @@ struct Script {
 };
 
 struct ScriptError {
-    int lineNumber = 0;
+    std::uint64_t lineNumber = 0;  // the bad line; 0 when the script could not be read at all
     std::string message;
+};
+
+// A longer line is a bad one: a script is keys, and nothing that size is worth holding.
+inline constexpr std::size_t longestLineBytes = std::size_t{1} << 20;
+
+// The lines of a script as the run asks for them.
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    // The next line of keys into `line`, reusing its storage; false when no line is left,
+    // or on a bad line or a failed read, which failure() then describes.
+    virtual bool next(ScriptLine& line) = 0;
+    virtual const ScriptError* failure() const { return nullptr; }
+};
+
+// Reads a script a line at a time, from text or from a file descriptor, so that memory
+// never grows with the script's length and a bad line is found as soon as it is read.
+class ScriptReader final : public LineSource {
+public:
+    // The text must outlive the reader.
+    explicit ScriptReader(std::string_view text);
+    // Reads from the descriptor, which stays open and belongs to the caller.
+    explicit ScriptReader(int fd);
+
+    bool next(ScriptLine& line) override;
+    const ScriptError* failure() const override { return error_ ? &*error_ : nullptr; }
+    // Counts on from this many lines already gone by: lets a test reach line numbers that
+    // no file of reasonable size holds.
+    void skipLineNumbers(std::uint64_t lines) { lineNumber_ += lines; }
+
+private:
+    bool nextRawLine(std::string_view& line);
+    bool refill();
+
+    static constexpr std::size_t blockBytes = 64 * 1024;
+
+    int fd_ = -1;
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::vector<char> block_;
+    std::size_t blockEnd_ = 0;
+    std::string spanning_;  // a line that began in an earlier block
+    bool ended_ = false;
+    std::uint64_t lineNumber_ = 0;
+    std::optional<ScriptError> error_;
 };
 
 std::variant<Script, ScriptError> parseScript(std::string_view text);

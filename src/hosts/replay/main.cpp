@@ -1,20 +1,26 @@
 // quorevan-replay: plays the game headless against a script of keys.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "flow/Program.hpp"
+#include "hosts/common/Palette.hpp"
+#include "hosts/common/Png.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/replay/Script.hpp"
+#include "hosts/replay/StagedOutput.hpp"
 
 using namespace quorevan;
 using namespace quorevan::replay;
@@ -22,7 +28,19 @@ using namespace quorevan::replay;
 namespace {
 
 constexpr const char* usage =
-    "usage: quorevan-replay [--frames N] [--state FILE] [--snap WHEN:FILE]... [--sound FILE] SCRIPT\n";
+    "usage: quorevan-replay [--frames N] [--state FILE] [--snap WHEN:FILE]... [--sound FILE] [--tones FILE] SCRIPT\n";
+constexpr const char* version = "quorevan-replay " QUOREVAN_VERSION "\n";
+
+constexpr int badCommandLine = 2;
+constexpr int writeFailed = 1;
+
+// Ends the run before anything is put in place: the message is printed, the status returned.
+struct Refused {
+    std::string message;
+    int status = badCommandLine;
+};
+
+[[noreturn]] void refuse(const std::string& message) { throw Refused{message}; }
 
 struct Snap {
     std::uint64_t frame = 0;  // 0: at the end of the run
@@ -30,17 +48,14 @@ struct Snap {
 };
 
 struct Arguments {
+    const char* info = nullptr;  // --help or --version: the text to show, and nothing else
     std::uint64_t frames = 0;
     std::optional<std::string> state;
     std::optional<std::string> sound;
+    std::optional<std::string> tones;
     std::vector<Snap> snaps;
     std::string script;
 };
-
-[[noreturn]] void fail(const std::string& message) {
-    std::cerr << "quorevan-replay: " << message << "\n";
-    std::exit(2);
-}
 
 Arguments parseArguments(int argc, char** argv) {
     Arguments a;
@@ -48,147 +63,251 @@ Arguments parseArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) fail("option " + arg + " needs a value");
+            if (i + 1 >= argc) refuse("option " + arg + " needs a value");
             return argv[++i];
         };
+        const auto once = [&](std::optional<std::string>& into) {
+            if (into) refuse("option " + arg + " is given twice");
+            into = value();
+        };
         if (arg == "--help" || arg == "-h") {
-            std::cout << usage;
-            std::exit(0);
+            a.info = usage;
+            return a;
+        } else if (arg == "--version") {
+            a.info = version;
+            return a;
         } else if (arg == "--frames") {
             const std::string n = value();
-            if (!parseFrameNumber(n, a.frames)) fail("--frames needs a whole number of at least 1, not '" + n + "'");
+            if (!parseFrameNumber(n, a.frames)) refuse("--frames needs a whole number of at least 1, not '" + n + "'");
         } else if (arg == "--state") {
-            a.state = value();
+            once(a.state);
         } else if (arg == "--sound") {
-            a.sound = value();
+            once(a.sound);
+        } else if (arg == "--tones") {
+            once(a.tones);
         } else if (arg == "--snap") {
             const std::string given = value();
             const std::size_t colon = given.find(':');
-            if (colon == std::string::npos || colon + 1 >= given.size()) {
-                fail("--snap needs WHEN:FILE, with WHEN a frame number or 'end', not '" + given + "'");
-            }
             Snap snap;
             const std::string when = given.substr(0, colon);
-            if (when != "end" && !parseFrameNumber(when, snap.frame)) {
-                fail("--snap needs WHEN:FILE, with WHEN a frame number or 'end', not '" + given + "'");
+            if (colon == std::string::npos || colon + 1 >= given.size() ||
+                (when != "end" && !parseFrameNumber(when, snap.frame))) {
+                refuse("--snap needs WHEN:FILE, with WHEN a frame number or 'end', not '" + given + "'");
             }
             snap.file = given.substr(colon + 1);
             a.snaps.push_back(snap);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            fail("unknown option '" + arg + "'");
+            refuse("unknown option '" + arg + "'");
         } else if (haveScript) {
-            fail("only one script can be given ('" + arg + "' is one too many)");
+            refuse("only one script can be given ('" + arg + "' is one too many)");
         } else {
             a.script = arg;
             haveScript = true;
         }
     }
-    if (!haveScript) fail("no script given (" + std::string(usage).substr(0, std::string(usage).size() - 1) + ")");
+    if (!haveScript) refuse("no script given (" + std::string(usage).substr(0, std::string(usage).size() - 1) + ")");
     return a;
 }
 
-std::string readScript(const std::string& path) {
+// Descriptors 0-2 that were closed are opened on /dev/null, so no file the run opens can
+// take their place and receive what was meant for the terminal.
+struct StandardStreams {
+    bool inputClosed = false;
+    bool outputClosed = false;
+};
+
+StandardStreams guardStandardStreams() {
+    StandardStreams closed;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) std::_Exit(writeFailed);
+        if (fd == 0) closed.inputClosed = true;
+        if (fd == 1) closed.outputClosed = true;
+    }
+    return closed;
+}
+
+struct Output {
+    std::string option;  // as the command line gave it, for messages
+    std::unique_ptr<StagedOutput> file;
+};
+
+StagedOutput* stage(std::vector<Output>& outputs, const std::string& option, const std::string& name,
+                    const StandardStreams& streams) {
+    if (name == "-" && streams.outputClosed) refuse("cannot write '-': standard output is closed");
+    auto opened = StagedOutput::open(name);
+    if (auto* why = std::get_if<std::string>(&opened)) refuse("cannot write '" + name + "': " + *why);
+    for (const Output& other : outputs) {
+        const StagedOutput& staged = *std::get<std::unique_ptr<StagedOutput>>(opened);
+        if (!staged.sameFileAs(*other.file)) continue;
+        if (staged.toStandardOutput() && other.file->toStandardOutput()) {
+            refuse("'" + other.option + "' and '" + option + "' both go to standard output: give one of them a file");
+        }
+        refuse("'" + other.option + "' and '" + option + "' name the same file");
+    }
+    outputs.push_back({option, std::move(std::get<std::unique_ptr<StagedOutput>>(opened))});
+    return outputs.back().file.get();
+}
+
+std::string describe(const ScriptError& error, const std::string& script) {
+    if (error.lineNumber == 0) return "cannot read script '" + script + "': " + error.message;
+    return script + ":" + std::to_string(error.lineNumber) + ": " + error.message;
+}
+
+struct OpenScript {
+    int fd = -1;
+    struct stat st {};
+    ~OpenScript() {
+        if (fd > STDIN_FILENO) ::close(fd);
+    }
+};
+
+void openScript(const std::string& path, const StandardStreams& streams, OpenScript& script) {
     if (path == "-") {
-        return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (streams.inputClosed) refuse("cannot read script '-': standard input is closed");
+        script.fd = STDIN_FILENO;
+    } else {
+        script.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (script.fd < 0) refuse("cannot read script '" + path + "': " + std::strerror(errno));
     }
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) fail("cannot read script '" + path + "': it is a folder");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail("cannot read script '" + path + "'");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) fail("cannot read script '" + path + "'");
-    return text.str();
+    if (::fstat(script.fd, &script.st) != 0) refuse("cannot read script '" + path + "': " + std::strerror(errno));
+    if (S_ISDIR(script.st.st_mode)) refuse("cannot read script '" + path + "': it is a folder");
 }
 
-// An output that could never be written is a bad command line: say so before anything runs.
-void checkWritable(const std::string& path) {
-    if (path == "-") return;
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, error)) fail("cannot write '" + path + "': no such folder");
-    if (fs::is_directory(target, error)) fail("cannot write '" + path + "': it is a folder");
+// A script in a file is read through once before the run, so a bad line anywhere means
+// nothing is run; memory stays the same however long it is.
+void checkWholeScript(const std::string& path, const OpenScript& script) {
+    // Standard input may have been read from already: the script starts where it stands.
+    const off_t start = ::lseek(script.fd, 0, SEEK_CUR);
+    if (start < 0) refuse("cannot read script '" + path + "': " + std::strerror(errno));
+    ScriptReader reader(script.fd);
+    ScriptLine line;
+    while (reader.next(line)) {
+    }
+    if (const ScriptError* error = reader.failure()) refuse(describe(*error, path));
+    if (::lseek(script.fd, start, SEEK_SET) != start)
+        refuse("cannot read script '" + path + "': " + std::strerror(errno));
 }
 
-bool writeOut(const std::string& path, const std::string& content) {
-    if (path == "-") {
-        std::cout.write(content.data(), static_cast<std::streamsize>(content.size()));
-        std::cout.flush();
-        return static_cast<bool>(std::cout);
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) {
-        std::cerr << "quorevan-replay: cannot write '" << path << "'\n";
-        return false;
-    }
-    return true;
+bool isPng(const std::string& file) {
+    constexpr std::string_view png = ".png";
+    return file.size() > png.size() && file.compare(file.size() - png.size(), png.size(), png) == 0;
 }
 
-}  // namespace
+// A PNG in the colours a window shows for the screen's mode now; otherwise the colour numbers.
+void writeSnapshot(StagedOutput& out, const Screen& screen) {
+    if (isPng(out.name())) {
+        const auto colours = host::displayColours(screen.mode(), screen.background(), screen.palette());
+        out.writeThrough([&](std::FILE* file) { return host::writePng(file, host::screenImage(screen, colours)); });
+        return;
+    }
+    out.write(pgmHeader);
+    out.write(std::string_view(reinterpret_cast<const char*>(screen.pixels().data()), screen.pixels().size()));
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
+    const StandardStreams streams = guardStandardStreams();
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, reported like any other
+    StagedOutput::removeTemporariesOnSignals();
     const Arguments args = parseArguments(argc, argv);
-    if (args.state) checkWritable(*args.state);
-    if (args.sound) checkWritable(*args.sound);
-    for (const Snap& snap : args.snaps) checkWritable(snap.file);
-    auto parsed = parseScript(readScript(args.script));
-    if (const auto* error = std::get_if<ScriptError>(&parsed)) {
-        fail(args.script + ":" + std::to_string(error->lineNumber) + ": " + error->message);
+    if (args.info != nullptr) {
+        if (streams.outputClosed || std::fputs(args.info, stdout) == EOF || std::fflush(stdout) != 0) {
+            const char* why = streams.outputClosed ? "standard output is closed" : std::strerror(errno);
+            throw Refused{std::string("cannot write '-': ") + why, writeFailed};
+        }
+        return 0;
     }
 
-    std::ofstream soundFile;
-    std::ostream* soundLog = nullptr;
-    if (args.sound) {
-        if (*args.sound == "-") {
-            soundLog = &std::cout;
+    OpenScript script;
+    openScript(args.script, streams, script);
+    std::vector<Output> outputs;
+    outputs.reserve(args.snaps.size() + 3);
+    StagedOutput* state = args.state ? stage(outputs, "--state " + *args.state, *args.state, streams) : nullptr;
+    StagedOutput* sound = args.sound ? stage(outputs, "--sound " + *args.sound, *args.sound, streams) : nullptr;
+    StagedOutput* tones = args.tones ? stage(outputs, "--tones " + *args.tones, *args.tones, streams) : nullptr;
+    struct FrameSnap {
+        StagedOutput* out;
+        bool taken = false;  // a frame the run never finished leaves its file as it was
+    };
+    std::multimap<std::uint64_t, FrameSnap> frameSnaps;
+    std::vector<StagedOutput*> endSnaps;
+    for (const Snap& snap : args.snaps) {
+        const std::string option = "--snap " + (snap.frame == 0 ? "end" : std::to_string(snap.frame)) + ":" + snap.file;
+        StagedOutput* out = stage(outputs, option, snap.file, streams);
+        if (snap.frame == 0) {
+            endSnaps.push_back(out);
         } else {
-            soundFile.open(*args.sound, std::ios::binary | std::ios::trunc);
-            if (!soundFile) fail("cannot write '" + *args.sound + "'");
-            soundLog = &soundFile;
+            frameSnaps.emplace(snap.frame, FrameSnap{out});
         }
     }
-    ReplayHost host(std::move(std::get<Script>(parsed)), ReplayHost::Options{args.frames, soundLog});
-    auto program = std::make_unique<Program>(host);
-    bool written = true;
-
-    std::multimap<std::uint64_t, std::string> frameSnaps;
-    for (const Snap& snap : args.snaps) {
-        if (snap.frame != 0) frameSnaps.emplace(snap.frame, snap.file);
+    if (S_ISREG(script.st.st_mode)) {
+        for (const Output& out : outputs) {
+            if (out.file->isFile(script.st.st_dev, script.st.st_ino)) {
+                refuse("cannot write '" + out.file->name() + "': it is the script");
+            }
+        }
+        checkWholeScript(args.script, script);
     }
+
+    const auto sinkFor = [](StagedOutput* out) -> LogSink {
+        if (out == nullptr) return {};
+        return [out](std::string_view block) { out->write(block); };
+    };
+    ScriptReader reader(script.fd);
+    ReplayHost host(reader, ReplayHost::Options{args.frames, sinkFor(sound), sinkFor(tones)});
+    auto program = std::make_unique<Program>(host);
     host.onFrameShot([&](std::uint64_t frame) {
         const auto [first, last] = frameSnaps.equal_range(frame);
         for (auto it = first; it != last; ++it) {
-            written = writeOut(it->second, screenPgm(program->machine.screen.pixels())) && written;
+            writeSnapshot(*it->second.out, program->machine.screen);
+            it->second.taken = true;
         }
     });
     // When the player leaves, the end picture is the farewell, before the switch to 80 columns.
-    std::optional<Screen::Pixels> farewellScreen;
-    host.onFarewell([&] { farewellScreen = program->machine.screen.pixels(); });
+    std::optional<Screen> farewellScreen;
+    host.onFarewell([&] { farewellScreen = program->machine.screen; });
 
-    const EndReason reason = host.play(*program);
+    EndReason reason = EndReason::script;
+    try {
+        reason = host.play(*program);
+    } catch (const ScriptFailed& failed) {
+        refuse(describe(failed.error, args.script));  // the outputs are dropped on the way out
+    }
 
-    for (const Snap& snap : args.snaps) {
-        if (snap.frame != 0) continue;
-        const Screen::Pixels& pixels = farewellScreen ? *farewellScreen : program->machine.screen.pixels();
-        written = writeOut(snap.file, screenPgm(pixels)) && written;
+    for (StagedOutput* out : endSnaps) writeSnapshot(*out, farewellScreen ? *farewellScreen : program->machine.screen);
+    if (state != nullptr) state->write(stateJson(program->game, host.frames(), program->machine.rng.state()));
+    for (auto& [frame, snap] : frameSnaps) {
+        if (!snap.taken) snap.out->discard();
     }
-    if (args.state) {
-        written =
-            writeOut(*args.state, stateJson(program->game, host.frames(), program->machine.rng.state())) && written;
-    }
-    if (soundLog != nullptr) {
-        soundLog->flush();
-        if (!*soundLog) {
-            std::cerr << "quorevan-replay: cannot write '" << *args.sound << "'\n";
-            written = false;
+
+    // What is copied out goes first: once one output fails, the others are not put in place.
+    bool written = true;
+    for (const bool copied : {true, false}) {
+        for (Output& out : outputs) {
+            if (out.file->copiedOut() != copied || out.file->discarded()) continue;
+            if (!written) {
+                out.file->discard();
+                continue;
+            }
+            if (const auto why = out.file->commit()) {
+                std::cerr << "quorevan-replay: cannot write '" << out.file->name() << "': " << *why << "\n";
+                written = false;
+            }
         }
     }
 
     std::cerr << "frames " << host.frames() << ", games " << host.games() << ", ended by " << reasonName(reason)
               << "\n";
-    return written ? 0 : 1;
+    return written ? 0 : writeFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const Refused& refused) {
+        std::cerr << "quorevan-replay: " << refused.message << "\n";
+        return refused.status;
+    }
 }

@@ -1,0 +1,54 @@
+#include "hosts/desktop/TestLog.hpp"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+
+namespace quorevan::desktop {
+
+TestLog::~TestLog() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool TestLog::open(std::string& whyNot) {
+    const char* path = std::getenv(variable);
+    if (path == nullptr || *path == '\0') return true;
+    file_ = std::fopen(path, "w");
+    if (file_ == nullptr) {
+        whyNot = std::string("cannot write the test log ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // Line by line, so a reader sees each line as it happens.
+    std::setvbuf(file_, nullptr, _IOLBF, 0);
+    return true;
+}
+
+void TestLog::tone(int frequencyHz, std::int64_t beginSample, std::int64_t endSample, std::int64_t device) {
+    if (file_ == nullptr) return;
+    std::fprintf(file_, "tone %d %" PRId64 " %" PRId64 " %" PRId64 "\n", frequencyHz, beginSample, endSample, device);
+}
+
+void TestLog::stop(std::int64_t sample) {
+    if (file_ != nullptr) std::fprintf(file_, "stop %" PRId64 "\n", sample);
+}
+
+void TestLog::key(KeyText key, bool repeat, bool kept, std::int64_t clockSample) {
+    if (file_ == nullptr) return;
+    std::fprintf(file_, "key ");
+    for (const char c : key.view()) std::fprintf(file_, "%02x", static_cast<unsigned char>(c));
+    std::fprintf(file_, " %s%s %" PRId64 "\n", repeat ? "repeat" : "press", kept ? "" : "-lost", clockSample);
+}
+
+void TestLog::awaitKey(std::int64_t clockSample) { event("await", clockSample); }
+
+void TestLog::frame(std::int64_t frame, int sectors, std::int64_t clockSample) {
+    if (file_ == nullptr) return;
+    std::fprintf(file_, "frame %" PRId64 " %d %" PRId64 "\n", frame, sectors, clockSample);
+}
+
+void TestLog::event(const char* what, std::int64_t clockSample) {
+    if (file_ != nullptr) std::fprintf(file_, "%s %" PRId64 "\n", what, clockSample);
+}
+
+}  // namespace quorevan::desktop
