@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "objects/Objects.hpp"
 #include "support/GameFixture.hpp"
 #include "support/Pictures.hpp"
@@ -8,6 +12,30 @@ namespace quorevan {
 namespace {
 
 using Game = testing::GameFixture;
+
+// Every float from a quarter to the edge of int's range, both signs, and a sample of the
+// smaller ones down to the subnormals: both forms against the library's.
+TEST(Rounding, NearestAndFloorAgreeWithTheLibraryOverTheirWholeDomain) {
+    const auto bitsOf = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    const auto check = [](std::uint32_t bits) {
+        for (const std::uint32_t sign : {0u, 0x80000000u}) {
+            const float v = std::bit_cast<float>(bits | sign);
+            if (static_cast<int>(std::round(v)) != nearest(v)) return v;
+            if (static_cast<int>(std::floor(v)) != floorOf(v)) return v;
+        }
+        return 0.0f;
+    };
+    std::uint64_t checked = 0;
+    for (std::uint32_t bits = 0; bits < bitsOf(0.25f); bits += 4099, ++checked) {
+        ASSERT_EQ(check(bits), 0.0f) << std::bit_cast<float>(bits);
+    }
+    // 2^31 itself is out of range; the float below it is the last one.
+    for (std::uint32_t bits = bitsOf(0.25f); bits < bitsOf(2147483648.0f); ++bits, ++checked) {
+        const float wrong = check(bits);
+        if (wrong != 0.0f) FAIL() << std::hexfloat << wrong;
+    }
+    EXPECT_GT(checked, 33u << 23) << "33 whole binades";
+}
 
 TEST_F(Game, FirstGameHasTheKnownStarsAndOrb) {
     const Screen& s = m().screen;

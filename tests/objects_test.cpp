@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "support/GameFixture.hpp"
 
 namespace quorevan {
@@ -54,6 +57,18 @@ TEST(Windows, ReentryRollIsTrueOnlyForOneValueInAHundredAndTwentyEight) {
     const int rolls = 128 * 2000;
     for (int i = 0; i < rolls; ++i) trues += rollReentry(m);
     EXPECT_NEAR(trues, rolls / 128, 150);
+}
+
+TEST(Windows, ReentryRollMatchesTheSinglePrecisionFormForEveryGeneratorState) {
+    testing::FakeHost host;
+    Machine m(host);
+    for (std::uint32_t state = 0; state <= Rng::modulusMask; ++state) {
+        m.rng.setState(state);
+        Rng peek = m.rng;
+        const bool expected = std::floor(128.0f * peek.rnd()) == 2.0f;
+        ASSERT_EQ(rollReentry(m), expected) << state;
+        ASSERT_EQ(m.rng.state(), peek.state()) << "one draw, as rnd() makes it";
+    }
 }
 
 TEST_F(Objects, OrbStandsStillAtRestAndLeavesBeforeItCanBeHit) {

@@ -47,12 +47,31 @@ TEST(ScriptReader, NamesTheLineOfEachBadOne) {
         {"keys Space\n", 1},   {"keys y\nKeys y\n", 2}, {"keys yy\n", 1},
         {"#\n\nfire y\n", 3},  {"keys y\r\r\n", 1},     {"keys y\fx\n", 1},
         {"keys y,space\n", 1}, {"at 1.5 y\n", 1},       {" # not a comment\n", 1},
+        {"end\n", 1},          {"end 0\n", 1},          {"end 5 6\n", 1},
+        {"end 5\nend 6\n", 2}, {"keys code256\n", 1},   {"keys F1\n", 1},
     };
     for (const auto& [text, line] : cases) {
         const auto parsed = parseScript(text);
         ASSERT_TRUE(std::holds_alternative<ScriptError>(parsed)) << text;
         EXPECT_EQ(std::get<ScriptError>(parsed).lineNumber, line) << text;
         EXPECT_EQ(std::get<ScriptError>(parsed).message.find('\n'), std::string::npos);
+    }
+}
+
+// A recording of a session that stopped in play ends with `end F`: the run stops there, as
+// with --frames F, whichever of the two comes first.
+TEST(ScriptReader, AnEndLineStopsTheRunAfterItsFrame) {
+    const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 30}, {20, 20}, {40, 30}};
+    for (const auto& [frames, expected] : cases) {
+        const auto parsed = parseScript("keys y space\nat 5 6\n# the end\nend 30\n");
+        ASSERT_TRUE(std::holds_alternative<Script>(parsed));
+        EXPECT_EQ(std::get<Script>(parsed).endFrame, 30u);
+        ReplayHost::Options options;
+        options.lastFrame = frames;
+        ReplayHost host(std::get<Script>(parsed), options);
+        auto program = std::make_unique<Program>(host);
+        EXPECT_EQ(host.play(*program), EndReason::frames);
+        EXPECT_EQ(host.frames(), expected);
     }
 }
 

@@ -154,6 +154,45 @@ TEST(ScreenSprite, CornersOffTheScreen) {
     }
 }
 
+// Every pixel of a busy screen against a pixel-by-pixel exclusive-or of the sprite: the
+// blocks that run past a sprite's right edge, wrap to the next row or would leave the store
+// must leave the screen as it was.
+TEST(ScreenSprite, BlockDrawsChangeOnlyTheSpritesOwnPixels) {
+    Screen art;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 80; ++x) art.setPixel(x, y, (x * 7 + y * 3) % 4);
+    }
+    Screen busy;
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenWidth; ++x) busy.setPixel(x, y, (x * 5 + y * 11 + x / 7) % 4);
+    }
+    struct Case {
+        int width, height, x, y;
+    };
+    const Case cases[] = {
+        {21, 5, 40, 100},  {9, 9, 290, 60},    {51, 2, 250, 80},   {17, 26, 303, 150}, {16, 3, 304, 10},
+        {21, 5, 299, 195}, {9, 9, 311, 191},   {51, 2, 269, 198},  {17, 12, 280, 188}, {21, 7, 310, 40},
+        {1, 1, 319, 199},  {64, 32, 256, 168}, {70, 20, 200, 180}, {33, 4, 0, 196},
+    };
+    for (const Case& c : cases) {
+        const Sprite sprite = art.getSprite(0, 0, c.width - 1, c.height - 1);
+        Screen screen = busy;
+        screen.putSprite(c.x, c.y, sprite);
+        for (int y = 0; y < screenHeight; ++y) {
+            for (int x = 0; x < screenWidth; ++x) {
+                const int i = x - c.x;
+                const int j = y - c.y;
+                const bool inside = i >= 0 && i < c.width && j >= 0 && j < c.height;
+                const int expected = busy.pixel(x, y) ^ (inside ? sprite.at(i, j) : 0);
+                ASSERT_EQ(screen.pixel(x, y), expected)
+                    << c.width << "x" << c.height << " at " << c.x << "," << c.y << ": pixel " << x << "," << y;
+            }
+        }
+        screen.putSprite(c.x, c.y, sprite);
+        EXPECT_EQ(screen.pixels(), busy.pixels()) << c.width << "x" << c.height << " at " << c.x << "," << c.y;
+    }
+}
+
 TEST(ScreenText, WritesWholeCellsInColourThree) {
     Screen screen;
     screen.fillBox(0, 0, 319, 15, 1);

@@ -47,6 +47,51 @@ TEST(SpeakerNotes, LengthAndTempoSetToneAndSilence) {
     }
 }
 
+TEST(SpeakerNotes, ATuneParsedOnceStillPlaysInTheSettingsOfTheMoment) {
+    FakeHost host;
+    Speaker speaker(host);
+    speaker.play("MB C");
+    speaker.play("L64 T255 O0");
+    speaker.play("MB C");
+    speaker.play("l t o6");  // a letter without a number keeps its setting
+    speaker.play("MB C");
+    speaker.play("MB D");  // as long as a text already parsed
+    const std::vector<ToneEvent> expected = {{1047, 0, 254}, {0, 254, 36}, {65, 290, 7},   {0, 297, 1},
+                                             {4186, 298, 7}, {0, 305, 1},  {4699, 306, 7}, {0, 313, 1}};
+    EXPECT_EQ(host.tones, expected);
+}
+
+// Texts the parsed store keeps and texts too long for it: a second play after a reset,
+// from the store where it fits, repeats the first tone for tone.
+TEST(SpeakerNotes, ReplayedTunesRepeatTheirFirstPlay) {
+    const char* const tunes[] = {
+        "O1 A B C D A B C D",
+        "MB L64 T255 C",
+        "mb l16 t200 o3 c d e f g a b",
+        "MF L8 C MB D MF E",
+        "L0 T999 O9 A L T O B Mx C",
+        "MB L64 T255 O2 A B C D E F G A B C D E F G A B C D E F G",
+        "MB L64 T255 O2 ABCDEFGABCDEFGABCDEFGABCDEFGABCDEFG",
+    };
+    const auto relative = [](const std::vector<ToneEvent>& tones, std::size_t from) {
+        std::vector<std::pair<int, int>> out;
+        for (std::size_t i = from; i < tones.size(); ++i) out.emplace_back(tones[i].frequencyHz, tones[i].duration);
+        return out;
+    };
+    for (const char* tune : tunes) {
+        FakeHost host;
+        Speaker speaker(host);
+        speaker.play(tune);
+        const std::size_t first = host.tones.size();
+        ASSERT_GT(first, 0u) << tune;
+        speaker.reset();
+        speaker.play(tune);
+        EXPECT_EQ(relative(host.tones, first),
+                  relative(std::vector<ToneEvent>(host.tones.begin(), host.tones.begin() + first), 0))
+            << tune;
+    }
+}
+
 TEST(SpeakerForeground, EachToneWaitsForEverythingBefore) {
     FakeHost host;
     Speaker speaker(host);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cmath>
-
 #include "flight/GameState.hpp"
 #include "flight/Machine.hpp"
 #include "flight/Rules.hpp"
@@ -12,9 +10,19 @@ namespace quorevan {
 // runs once it says ends.
 enum class GameFlow : bool { continues, ends };
 
-// Nearest integer, halves away from zero, of a single-precision value.
-inline int nearest(float v) { return static_cast<int>(std::round(v)); }
-inline int floorOf(float v) { return static_cast<int>(std::floor(v)); }
+// Nearest integer, halves away from zero, of a single-precision value in int's range.
+// Worked from the truncation: v minus its whole part is exact in single precision, so this
+// equals std::round without the library call.
+inline int nearest(float v) {
+    const int whole = static_cast<int>(v);
+    const float rest = v - static_cast<float>(whole);
+    return whole + (rest >= 0.5f ? 1 : 0) - (rest <= -0.5f ? 1 : 0);
+}
+// Largest integer not above a single-precision value in int's range (std::floor's).
+inline int floorOf(float v) {
+    const int whole = static_cast<int>(v);
+    return whole - (static_cast<float>(whole) > v ? 1 : 0);
+}
 inline int signOf(int v) { return (v > 0) - (v < 0); }
 
 void setUpGame(GameState& g, Machine& m);

@@ -4,7 +4,9 @@
 
 namespace quorevan {
 
-bool rollReentry(Machine& m) { return floorOf(128.0f * m.rng.rnd()) == 2; }
+// floor(128 * state / 2^24) == 2, worked in integers: every step of the single-precision
+// form is exact (a 24-bit state, scalings by powers of two), so it is the state's top 7 bits.
+bool rollReentry(Machine& m) { return (m.rng.next() >> 17) == 2; }
 
 bool shotHits(const GameState& g, int x, int y, int reach) {
     return g.shotActive != 0 && std::abs(y - g.shotY + 4) <= 10 && std::abs(x - g.shotX + 8) <= reach;

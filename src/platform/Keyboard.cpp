@@ -22,6 +22,7 @@ KeyText Keyboard::inkey() {
         keys_.clear();
         head_ = 0;
     }
+    if (observer_ != nullptr) observer_->keyRead(key);
     return key;
 }
 

@@ -7,6 +7,16 @@
 
 namespace quorevan {
 
+// Told of every key the game takes from the queue, empty reads not included. A host that
+// records a session listens here: a key counts when it is read, not when it is typed.
+class KeyReadObserver {
+public:
+    virtual void keyRead(const KeyText& key) = 0;
+
+protected:
+    ~KeyReadObserver() = default;
+};
+
 // The keys typed and not yet read, oldest first; the host types into it.
 class Keyboard {
 public:
@@ -18,11 +28,16 @@ public:
     KeyText inkey();
     std::size_t waiting() const { return keys_.size() - head_; }
     void reserve(std::size_t keys) { keys_.reserve(keys); }
+    // A watched script types past the type-ahead limit; the player's own keys meet it again.
+    void limitTypeAhead(std::size_t keys) { limit_ = keys; }
+    // Null to stop listening. The observer must not type into this keyboard.
+    void observeReads(KeyReadObserver* observer) { observer_ = observer; }
 
 private:
     std::vector<KeyText> keys_;
     std::size_t head_ = 0;
     std::size_t limit_;
+    KeyReadObserver* observer_ = nullptr;
 };
 
 }  // namespace quorevan

@@ -11,9 +11,12 @@ public:
     static constexpr std::uint32_t modulusMask = (1u << 24) - 1;
 
     // A value in [0, 1); exact in single precision since the state has 24 bits.
-    float rnd() {
+    float rnd() { return static_cast<float>(next()) / 16777216.0f; }
+
+    // The draw rnd() makes, as the new 24-bit state itself.
+    std::uint32_t next() {
         state_ = (state_ * 214013u + 1744579u) & modulusMask;
-        return static_cast<float>(state_) / 16777216.0f;
+        return state_;
     }
 
     // Only the low byte of the old state survives a re-seed.

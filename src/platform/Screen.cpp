@@ -1,7 +1,10 @@
 #include "platform/Screen.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/Font.hpp"
@@ -15,6 +18,15 @@ int clampY(int y) { return std::clamp(y, 0, screenHeight - 1); }
 
 // Vertical radius of a circle point: the display's pixels are taller than wide.
 int aspectScaled(int v) { return (v * 213 * 2 + 256) / 512; }
+
+// The eight pixels of every glyph row pattern: ink in colour 3, paper in 0.
+constexpr auto glyphRowPixels = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> rows{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned i = 0; i < 8; ++i) rows[bits][i] = (bits & (0x80u >> i)) != 0 ? 3 : 0;
+    }
+    return rows;
+}();
 
 }  // namespace
 
@@ -86,7 +98,15 @@ void Screen::line(int x1, int y1, int x2, int y2, int colour) {
     y1 = clampY(y1);
     x2 = clampX(x2);
     y2 = clampY(y2);
-    drawLine(x1, y1, x2, y2);
+    if (x1 == x2) {
+        // The gauges wear down by upright columns: no stepping to work out.
+        const auto ink = static_cast<std::uint8_t>(drawingColour_);
+        for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) {
+            pixels_[static_cast<std::size_t>(y * screenWidth + x1)] = ink;
+        }
+    } else {
+        drawLine(x1, y1, x2, y2);
+    }
     lastX_ = x2;
     lastY_ = y2;
 }
@@ -178,17 +198,66 @@ Sprite Screen::getSprite(int x1, int y1, int x2, int y2) const {
     Sprite sprite;
     sprite.width = x2 - x1 + 1;
     sprite.height = y2 - y1 + 1;
-    if (sprite.width * sprite.height > spriteCapacityPixels) {
-        // Larger than any image the game captures: keep what fits the store.
-        sprite.height = spriteCapacityPixels / sprite.width;
+    sprite.rowBytes = (sprite.width + spriteBlockBytes - 1) / spriteBlockBytes * spriteBlockBytes;
+    if (sprite.rowBytes * sprite.height > spriteCapacityPixels) {
+        // Larger than any image the game captures: keep the rows that fit the store.
+        sprite.height = spriteCapacityPixels / sprite.rowBytes;
     }
     for (int j = 0; j < sprite.height; ++j) {
         for (int i = 0; i < sprite.width; ++i) {
-            sprite.pixels[static_cast<std::size_t>(j * sprite.width + i)] = pixel(x1 + i, y1 + j);
+            sprite.pixels[static_cast<std::size_t>(j * sprite.rowBytes + i)] = pixel(x1 + i, y1 + j);
         }
     }
     return sprite;
 }
+
+namespace {
+
+// One block of a sprite row over the screen. The screen is a byte array, so the block is
+// moved through memcpy, which compiles to plain unaligned loads and stores.
+inline void xorBlock(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint64_t a[2];
+    std::uint64_t b[2];
+    std::memcpy(a, to, sizeof a);
+    std::memcpy(b, from, sizeof b);
+    a[0] ^= b[0];
+    a[1] ^= b[1];
+    std::memcpy(to, a, sizeof a);
+}
+
+// Every row of a sprite, unrolled: sprites of many heights share a block count, and a
+// loop's end would be mispredicted at nearly every draw.
+template <int Blocks, int Rows>
+void xorUnrolled(std::uint8_t* to, const std::uint8_t* from) {
+    for (int j = 0; j < Rows; ++j, to += screenWidth, from += Blocks * spriteBlockBytes) {
+        for (int b = 0; b < Blocks; ++b) xorBlock(to + b * spriteBlockBytes, from + b * spriteBlockBytes);
+    }
+}
+
+constexpr int unrolledBlocks = 4;
+constexpr int unrolledRows = 16;
+using RowsDraw = void (*)(std::uint8_t*, const std::uint8_t*);
+
+template <int Blocks, int... Rows>
+constexpr std::array<RowsDraw, sizeof...(Rows)> draws(std::integer_sequence<int, Rows...>) {
+    return {&xorUnrolled<Blocks, Rows + 1>...};
+}
+
+// [blocks - 1][rows - 1]
+constexpr std::array<std::array<RowsDraw, unrolledRows>, unrolledBlocks> unrolledDraws = {
+    draws<1>(std::make_integer_sequence<int, unrolledRows>{}),
+    draws<2>(std::make_integer_sequence<int, unrolledRows>{}),
+    draws<3>(std::make_integer_sequence<int, unrolledRows>{}),
+    draws<4>(std::make_integer_sequence<int, unrolledRows>{}),
+};
+
+void xorRows(std::uint8_t* to, const std::uint8_t* from, int rows, int blocks) {
+    for (int j = 0; j < rows; ++j, to += screenWidth, from += blocks * spriteBlockBytes) {
+        for (int b = 0; b < blocks; ++b) xorBlock(to + b * spriteBlockBytes, from + b * spriteBlockBytes);
+    }
+}
+
+}  // namespace
 
 void Screen::putSprite(int x, int y, const Sprite& sprite) {
     // A negative corner lands on the edge, so a second draw at the same corner still erases.
@@ -196,9 +265,29 @@ void Screen::putSprite(int x, int y, const Sprite& sprite) {
     y = std::max(y, 0);
     const int columns = std::min(sprite.width, screenWidth - x);
     const int rows = std::min(sprite.height, screenHeight - y);
+    if (columns <= 0 || rows <= 0) return;
+    // Whole blocks run past the sprite's right edge onto screen pixels, exclusive-or'd with
+    // the row's zero padding; only a clipped sprite or one whose last block would leave the
+    // store goes pixel by pixel.
+    const std::size_t end = static_cast<std::size_t>((y + rows - 1) * screenWidth + x + sprite.rowBytes);
+    if (columns < sprite.width || end > pixels_.size()) {
+        putSpriteClipped(x, y, columns, rows, sprite);
+        return;
+    }
+    std::uint8_t* to = &pixels_[static_cast<std::size_t>(y * screenWidth + x)];
+    const std::uint8_t* from = sprite.pixels.data();
+    const int blocks = sprite.rowBytes / spriteBlockBytes;
+    if (blocks <= unrolledBlocks && rows <= unrolledRows) {
+        unrolledDraws[static_cast<std::size_t>(blocks - 1)][static_cast<std::size_t>(rows - 1)](to, from);
+    } else {
+        xorRows(to, from, rows, blocks);
+    }
+}
+
+void Screen::putSpriteClipped(int x, int y, int columns, int rows, const Sprite& sprite) {
     for (int j = 0; j < rows; ++j) {
         std::uint8_t* row = &pixels_[static_cast<std::size_t>((y + j) * screenWidth + x)];
-        const std::uint8_t* source = &sprite.pixels[static_cast<std::size_t>(j * sprite.width)];
+        const std::uint8_t* source = &sprite.pixels[static_cast<std::size_t>(j * sprite.rowBytes)];
         for (int i = 0; i < columns; ++i) {
             row[i] ^= source[i];
         }
@@ -228,10 +317,7 @@ void Screen::putCharacter(unsigned char code) {
     const int top = (cursorRow_ - 1) * 8;
     for (int j = 0; j < 8; ++j) {
         std::uint8_t* row = &pixels_[static_cast<std::size_t>((top + j) * screenWidth + left)];
-        const unsigned bits = glyph[static_cast<std::size_t>(j)];
-        for (int i = 0; i < 8; ++i) {
-            row[i] = (bits & (0x80u >> i)) != 0 ? 3 : 0;
-        }
+        std::memcpy(row, glyphRowPixels[glyph[static_cast<std::size_t>(j)]].data(), 8);
     }
     ++cursorColumn_;
 }

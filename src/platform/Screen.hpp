@@ -13,14 +13,18 @@ inline constexpr int textColumns = 40;
 
 // Largest capture the game makes is 51x26; a fixed store keeps captures off the heap.
 inline constexpr int spriteCapacityPixels = 64 * 32;
+// Sprite rows are kept whole 16-byte blocks apart, zero past the width, so a draw
+// exclusive-ors a row a block at a time.
+inline constexpr int spriteBlockBytes = 16;
 
 // A captured rectangle of colour numbers, drawn back by exclusive-or.
 struct Sprite {
     int width = 0;
     int height = 0;
+    int rowBytes = 0;  // width rounded up to whole blocks
     std::array<std::uint8_t, spriteCapacityPixels> pixels{};
 
-    std::uint8_t at(int i, int j) const { return pixels[static_cast<std::size_t>(j * width + i)]; }
+    std::uint8_t at(int i, int j) const { return pixels[static_cast<std::size_t>(j * rowBytes + i)]; }
 };
 
 enum class DisplayMode : std::uint8_t { text, colour, grey, text80 };
@@ -72,6 +76,7 @@ private:
     }
     void drawLine(int x1, int y1, int x2, int y2);
     void putCharacter(unsigned char code);
+    void putSpriteClipped(int x, int y, int columns, int rows, const Sprite& sprite);
     void newLine();
 
     Pixels pixels_{};

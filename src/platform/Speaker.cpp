@@ -26,6 +26,10 @@ int semitoneOf(char note) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Queue places wrap by a mask: the queue holds a power of two of entries.
+static_assert((speakerQueueEntries & (speakerQueueEntries - 1)) == 0);
+constexpr int queueIndexMask = speakerQueueEntries - 1;
+
 }  // namespace
 
 int notePitchHz(int octave, char note) {
@@ -45,7 +49,7 @@ int durationTicks32(double ticks) { return static_cast<int>(std::floor(ticks * t
 
 void Speaker::drain(std::int64_t now) {
     while (count_ > 0 && ends_[static_cast<std::size_t>(head_)] <= now) {
-        head_ = (head_ + 1) % speakerQueueEntries;
+        head_ = (head_ + 1) & queueIndexMask;
         --count_;
     }
 }
@@ -80,7 +84,7 @@ void Speaker::enqueue(int frequencyHz, int ticks32) {
         }
     }
     const std::int64_t end = start + ticks32;
-    ends_[static_cast<std::size_t>((head_ + count_) % speakerQueueEntries)] = end;
+    ends_[static_cast<std::size_t>((head_ + count_) & queueIndexMask)] = end;
     ++count_;
     lastEnd_ = end;
     host_.toneQueued(frequencyHz, start, ticks32);
@@ -97,25 +101,23 @@ void Speaker::sound(int frequencyHz, double ticks) {
 
 void Speaker::beep() { sound(800, 4.0); }
 
-void Speaker::playNote(char note) {
-    const int whole = ticks32PerWholeNoteMinute / (noteLength_ * tempo_);
-    const int toneTicks32 = std::max(whole * 7 / 8, 1);
-    const int restTicks32 = whole / 8;
-    enqueue(notePitchHz(octave_, note), toneTicks32);
-    if (restTicks32 > 0) enqueue(0, restTicks32);
-}
+namespace {
 
-void Speaker::play(std::string_view tune) {
+// The steps a tune's text spells, in order. A command letter with no number after it
+// keeps its setting; letters and marks the game never writes are skipped.
+template <typename Step>
+void forEachStep(std::string_view tune, Step&& step) {
+    using TuneStep = Speaker::TuneStep;
     std::size_t at = 0;
-    const auto number = [&](int fallback) {
+    const auto number = [&](int low, int high) {
         while (at < tune.size() && tune[at] == ' ') ++at;
-        if (at >= tune.size() || !isDigit(tune[at])) return fallback;
+        if (at >= tune.size() || !isDigit(tune[at])) return Speaker::keepValue;
         int value = 0;
         while (at < tune.size() && isDigit(tune[at]) && value < 10000) {
             value = value * 10 + (tune[at] - '0');
             ++at;
         }
-        return value;
+        return static_cast<std::int16_t>(std::clamp(value, low, high));
     };
     while (at < tune.size()) {
         char c = tune[at++];
@@ -123,24 +125,87 @@ void Speaker::play(std::string_view tune) {
         switch (c) {
             case 'M':
                 if (at < tune.size()) {
-                    char mode = tune[at++];
-                    if (mode == 'F' || mode == 'f') foreground_ = true;
-                    if (mode == 'B' || mode == 'b') foreground_ = false;
+                    const char mode = tune[at++];
+                    if (mode == 'F' || mode == 'f') step(TuneStep{'F', 0});
+                    if (mode == 'B' || mode == 'b') step(TuneStep{'B', 0});
                 }
                 break;
-            case 'L': noteLength_ = std::clamp(number(noteLength_), 1, 64); break;
-            case 'T': tempo_ = std::clamp(number(tempo_), 32, 255); break;
-            case 'O': octave_ = std::clamp(number(octave_), 0, 6); break;
+            case 'L': step(TuneStep{'L', number(1, 64)}); break;
+            case 'T': step(TuneStep{'T', number(32, 255)}); break;
+            case 'O': step(TuneStep{'O', number(0, 6)}); break;
             case 'A':
             case 'B':
             case 'C':
             case 'D':
             case 'E':
             case 'F':
-            case 'G': playNote(c); break;
+            case 'G': step(TuneStep{'N', c}); break;
             default: break;  // blanks and anything the game never writes
         }
     }
+}
+
+}  // namespace
+
+void Speaker::retime() {
+    const int whole = ticks32PerWholeNoteMinute / (noteLength_ * tempo_);
+    toneTicks32_ = std::max(whole * 7 / 8, 1);
+    restTicks32_ = whole / 8;
+}
+
+void Speaker::run(TuneStep step) {
+    switch (step.command) {
+        case 'F': foreground_ = true; break;
+        case 'B': foreground_ = false; break;
+        case 'L':
+            if (step.value != keepValue) noteLength_ = step.value;
+            retime();
+            break;
+        case 'T':
+            if (step.value != keepValue) tempo_ = step.value;
+            retime();
+            break;
+        case 'O':
+            if (step.value != keepValue) octave_ = step.value;
+            break;
+        default:
+            enqueue(notePitchHz(octave_, static_cast<char>(step.value)), toneTicks32_);
+            if (restTicks32_ > 0) enqueue(0, restTicks32_);
+            break;
+    }
+}
+
+const Speaker::ParsedTune* Speaker::parsed(std::string_view tune) {
+    for (const ParsedTune& p : tunes_) {
+        if (p.textLength == static_cast<int>(tune.size()) && std::equal(tune.begin(), tune.end(), p.text.begin())) {
+            return &p;
+        }
+    }
+    if (tune.size() > tuneTextCapacity) return nullptr;
+    ParsedTune entry;
+    bool fits = true;
+    forEachStep(tune, [&](TuneStep step) {
+        if (entry.stepCount == tuneStepCapacity) {
+            fits = false;
+            return;
+        }
+        entry.steps[static_cast<std::size_t>(entry.stepCount++)] = step;
+    });
+    if (!fits) return nullptr;
+    std::copy(tune.begin(), tune.end(), entry.text.begin());
+    entry.textLength = static_cast<int>(tune.size());
+    ParsedTune& slot = tunes_[static_cast<std::size_t>(nextTune_)];
+    nextTune_ = (nextTune_ + 1) % parsedTuneEntries;
+    slot = entry;
+    return &slot;
+}
+
+void Speaker::play(std::string_view tune) {
+    if (const ParsedTune* p = parsed(tune)) {
+        for (int i = 0; i < p->stepCount; ++i) run(p->steps[static_cast<std::size_t>(i)]);
+        return;
+    }
+    forEachStep(tune, [this](TuneStep step) { run(step); });
 }
 
 void Speaker::reset() {
@@ -149,6 +214,7 @@ void Speaker::reset() {
     noteLength_ = 4;
     tempo_ = 120;
     octave_ = 4;
+    retime();
 }
 
 }  // namespace quorevan

@@ -22,7 +22,7 @@ int durationTicks32(double ticks);
 // timed against the host's sound clock.
 class Speaker {
 public:
-    explicit Speaker(Host& host) : host_(host) {}
+    explicit Speaker(Host& host) : host_(host) { retime(); }
 
     void sound(int frequencyHz, double ticks);
     void beep();
@@ -36,17 +36,41 @@ public:
     int octave() const { return octave_; }
     int queued();
 
+    // One command of a tune's text; a value of keepValue leaves the setting as it is.
+    struct TuneStep {
+        char command = 0;  // 'F' or 'B' for a mode, 'L', 'T', 'O', or 'N' for a note
+        std::int16_t value = 0;
+    };
+    static constexpr std::int16_t keepValue = -1;
+
 private:
+    // The game plays a handful of short tunes over and over: each text is parsed once.
+    static constexpr int tuneTextCapacity = 32;
+    static constexpr int tuneStepCapacity = 32;
+    static constexpr int parsedTuneEntries = 8;
+    struct ParsedTune {
+        std::array<char, tuneTextCapacity> text{};
+        int textLength = -1;
+        int stepCount = 0;
+        std::array<TuneStep, tuneStepCapacity> steps{};
+    };
+
     void enqueue(int frequencyHz, int ticks32);
     void stop();
     void drain(std::int64_t now);
-    void playNote(char note);
+    void retime();
+    void run(TuneStep step);
+    const ParsedTune* parsed(std::string_view tune);
 
     Host& host_;
     bool foreground_ = true;
     int noteLength_ = 4;
     int tempo_ = 120;
     int octave_ = 4;
+    int toneTicks32_ = 0;  // a note's sound and silence at the current length and tempo
+    int restTicks32_ = 0;
+    std::array<ParsedTune, parsedTuneEntries> tunes_{};
+    int nextTune_ = 0;
     std::array<std::int64_t, speakerQueueEntries> ends_{};
     int head_ = 0;
     int count_ = 0;

@@ -22,8 +22,9 @@ TEST(KeyNames, EveryNameComesBack) {
         EXPECT_EQ(nameOfKey(k), name);
     }
     for (const std::string_view name : {"", " ", "Space", "enter", "yy", "\x7f"}) EXPECT_TRUE(keyNamed(name).empty());
-    EXPECT_EQ(nameOfKey(KeyText::extended('G')), "");
-    EXPECT_EQ(nameOfKey(KeyText::character(27)), "");
+    EXPECT_EQ(nameOfKey(KeyText::extended('G')), "home");
+    EXPECT_EQ(nameOfKey(KeyText::character(27)), "escape");
+    EXPECT_EQ(nameOfKey(KeyText::none()), "");
 }
 
 TEST(PadMap, DefaultsPerScreen) {

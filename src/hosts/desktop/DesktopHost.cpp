@@ -230,6 +230,7 @@ void DesktopHost::handleWindow(const SDL_WindowEvent& event) {
 }
 
 void DesktopHost::handle(const SDL_Event& event) {
+    if (eventFilter_ && eventFilter_(event)) return;
     switch (event.type) {
         case SDL_QUIT: quit_ = true; break;
         case SDL_WINDOWEVENT: handleWindow(event.window); break;

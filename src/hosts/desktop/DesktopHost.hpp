@@ -3,6 +3,7 @@
 #include <SDL_events.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "hosts/common/FramePacer.hpp"
 #include "hosts/common/Gamepad.hpp"
@@ -43,6 +44,8 @@ public:
     // Fullscreen and window size changes go to the settings file.
     void keepSettings(SettingsKeeper& keeper) { keeper_ = &keeper; }
     void attachGamepads(Gamepads& gamepads) { gamepads_ = &gamepads; }
+    // Sees every event first; true when it took the event, which then goes no further.
+    void filterEvents(std::function<bool(const SDL_Event&)> filter) { eventFilter_ = std::move(filter); }
 
     std::int64_t nowTicks32() override;
     void waitUntilTicks32(std::int64_t ticks32) override;
@@ -98,6 +101,7 @@ private:
     // The key whose text the next text event gives, if the press typed none itself.
     SDL_Scancode awaitingText_ = SDL_SCANCODE_UNKNOWN;
     bool quit_ = false;
+    std::function<bool(const SDL_Event&)> eventFilter_;
 };
 
 }  // namespace quorevan::desktop

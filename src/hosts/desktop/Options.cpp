@@ -18,7 +18,8 @@ bool parseWhole(std::string_view text, int low, int high, int& into) {
 
 std::string usageText() {
     return "usage: quorevan [--fps N] [--scale N] [--scaling MODE] [--fullscreen] [--mute] [--volume N]\n"
-           "                [--speaker KIND] [--no-pause-on-focus-loss]\n"
+           "                [--speaker KIND] [--no-pause-on-focus-loss] [--record FILE] [--play FILE]\n"
+           "                [--shots DIR]\n"
            "  --fps N         play frames a second, 1 to 1000 (default 20)\n"
            "  --scale N       a window of N times 320x240, or 320x200 with square pixels, up to what\n"
            "                  the desktop shows (default: the last size, or the largest that fits)\n"
@@ -30,6 +31,10 @@ std::string usageText() {
            "  --speaker KIND  clean (default: the square wave) or pc (the PC's small speaker)\n"
            "  --no-pause-on-focus-loss\n"
            "                  play on while another window has the keyboard\n"
+           "  --record FILE   write the session's keys to FILE as a replay script\n"
+           "  --play FILE     watch a script (right: x8, left: 10 s back, space: hold,\n"
+           "                  Return: take over); the keyboard takes over where it ends\n"
+           "  --shots DIR     where F12 saves pictures (default: the pictures folder)\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "Settings are kept in $XDG_CONFIG_HOME/quorevan/settings (~/.config/quorevan/settings);\n"
@@ -83,6 +88,22 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
             } else {
                 return InfoRequest::help;
             }
+            continue;
+        }
+
+        std::string* const file = name == "--record"  ? &options.record
+                                  : name == "--play"  ? &options.play
+                                  : name == "--shots" ? &options.shots
+                                                      : nullptr;
+        if (file != nullptr) {
+            if (valueInline) {
+                *file = given.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                *file = arguments[++i];
+            } else {
+                return OptionError{option + " needs a value"};
+            }
+            if (file->empty()) return OptionError{option + " needs a file or folder name, not nothing"};
             continue;
         }
 

@@ -27,6 +27,9 @@ struct Options {
     host::Speaker speaker = host::Speaker::clean;
     // Losing the keyboard to another window suspends the run, as hiding the window does.
     bool pauseOnFocusLoss = true;
+    std::string record;                // --record FILE: the session's keys as a script ("" for none)
+    std::string play;                  // --play FILE: a script watched until the player takes over
+    std::string shots;                 // --shots DIR: where F12 saves pictures ("" for the pictures folder)
     std::optional<host::Size> window;  // a remembered window size, used without --scale
     // The options the command line gave, by name ("--scale"): they win over remembered settings.
     std::set<std::string, std::less<>> given;

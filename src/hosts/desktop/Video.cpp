@@ -267,4 +267,6 @@ void Video::present(const Screen& screen) {
     whole_ = false;
 }
 
+void Video::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
 }  // namespace quorevan::desktop

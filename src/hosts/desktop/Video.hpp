@@ -49,6 +49,7 @@ public:
     const std::optional<std::string>& note() const { return note_; }
     // The title says whether the run is suspended.
     void setSuspended(bool suspended);
+    void setTitle(const std::string& title);
 
 private:
     struct Shown {

@@ -19,16 +19,20 @@ namespace {
 std::atomic<bool> gone{false};
 void (*stopSoundAction)(void*) = nullptr;
 void* stopSoundContext = nullptr;
+std::atomic<void (*)()> lastWords{nullptr};
 
 }  // namespace
 
 bool windowGone() { return gone.load(); }
+
+void whenDisplayLost(void (*last)()) { lastWords.store(last); }
 
 #if QUOREVAN_HAVE_X11
 namespace {
 
 [[noreturn]] void endAtOnce(const char* why) {
     if (stopSoundAction != nullptr) stopSoundAction(stopSoundContext);
+    if (void (*last)() = lastWords.load(); last != nullptr) last();
     char line[256];
     const int length = std::snprintf(line, sizeof line, "quorevan: %s\n", why);
     if (length > 0) {

@@ -17,4 +17,12 @@ void watchX11Errors(void (*stopSound)(void* context), void* context);
 // Whether an X error said the window no longer exists.
 bool windowGone();
 
+// Also called, after `stopSound`, when the program ends at once from inside Xlib: what must
+// not be lost (the end of a recording) is written there. Null for nothing.
+void whenDisplayLost(void (*last)());
+
+// Called when the connection to the display is lost, just before Xlib ends the program: what
+// must not be lost (the end of a recording) is written there. Null for nothing.
+void whenDisplayLost(void (*last)());
+
 }  // namespace quorevan::desktop

@@ -23,15 +23,13 @@
 #include "hosts/desktop/Options.hpp"
 #include "hosts/desktop/TestLog.hpp"
 #include "hosts/desktop/Video.hpp"
+#include "hosts/desktop/Watch.hpp"
 #include "hosts/desktop/X11Errors.hpp"
 
 using namespace quorevan;
 using namespace quorevan::desktop;
 
 namespace {
-
-// The PC's keyboard buffer held 15 keys.
-constexpr std::size_t typeAheadKeys = 15;
 
 // SDL is shut down last, after everything that used it.
 struct SdlSession {
@@ -77,9 +75,15 @@ void tell(const std::optional<std::string>& line) {
 }
 
 int play(Options options) {
+    SessionFiles files;
+    if (std::string whyNot; !prepareSession(options, files, whyNot)) {
+        std::fprintf(stderr, "quorevan: %s\n", whyNot.c_str());
+        return 2;
+    }
     TestLog log;
     if (std::string whyNot; !log.open(whyNot)) {
         std::fprintf(stderr, "quorevan: %s\n", whyNot.c_str());
+        files.record.abandon();
         return 1;
     }
     // What the player chose last time, where the command line says nothing.
@@ -108,6 +112,7 @@ int play(Options options) {
     }
     if (initialised != 0) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", SDL_GetError());
+        files.record.abandon();
         return 1;
     }
     if (const char* driver = SDL_GetCurrentVideoDriver();
@@ -121,6 +126,7 @@ int play(Options options) {
         video.emplace(WindowSetup{options.scaling, options.scale, options.window, options.fullscreen});
     } catch (const DisplayMissing& e) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", e.what());
+        files.record.abandon();
         return 1;
     }
     tell(video->note());
@@ -144,19 +150,13 @@ int play(Options options) {
 
     DesktopHost host(*video, sound ? &audio : nullptr, options.framesPerSecond, options.pauseOnFocusLoss,
                      log.on() ? &log : nullptr);
-    auto program = std::make_unique<Program>(host, typeAheadKeys);
-    host.attach(program->machine);
     host.keepSettings(keeper);
     Gamepads gamepads(playerPadMap());
     if (gamepads.available()) host.attachGamepads(gamepads);
-    try {
-        runProgram(*program);
-    } catch (const RunEnded&) {
-        // The player closed the window or interrupted the program: a normal end.
-    }
+    const int status = runSession(host, *video, options, files);
     keeper.writePending();
     tell(keeper.takeError());
-    return 0;
+    return status;
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ namespace {
 // Room for the keys a script usually has waiting at once, so typing in a frame never grows
 // the keyboard's store; a script that types far ahead makes it grow before the frames.
 constexpr std::size_t keyboardReserveKeys = 4096;
-constexpr std::size_t usualLineKeys = 64;
 
 // Whole numbers and words into a line of a log, on the stack.
 class LogLine {
@@ -72,25 +71,20 @@ void LogBlock::flush() {
 }
 
 ReplayHost::ReplayHost(LineSource& source, Options options)
-    : source_(&source),
+    : feed_(source),
       lastFrame_(options.lastFrame),
       soundLog_(std::move(options.soundLog)),
-      tonesLog_(std::move(options.tonesLog)) {
-    pending_.keys.reserve(usualLineKeys);
-}
+      tonesLog_(std::move(options.tonesLog)) {}
 
 ReplayHost::ReplayHost(Script script, Options options)
-    : script_(std::move(script)),
+    : feed_(std::move(script)),
       lastFrame_(options.lastFrame),
       soundLog_(std::move(options.soundLog)),
-      tonesLog_(std::move(options.tonesLog)) {
-    pending_.keys.reserve(usualLineKeys);
-}
+      tonesLog_(std::move(options.tonesLog)) {}
 
 void ReplayHost::attach(Keyboard& keyboard) {
-    keyboard_ = &keyboard;
     keyboard.reserve(keyboardReserveKeys);
-    releaseReady();
+    feed_.attach(keyboard);
 }
 
 EndReason ReplayHost::play(Program& program) {
@@ -106,41 +100,9 @@ EndReason ReplayHost::play(Program& program) {
     return reason;
 }
 
-// Reads one line ahead: whether a line waits is known only once it has been read.
-bool ReplayHost::linePending() {
-    if (havePending_ || sourceDone_) return havePending_;
-    if (source_ == nullptr) {
-        havePending_ = nextLine_ < script_.lines.size();
-        if (havePending_) {
-            const ScriptLine& line = script_.lines[nextLine_++];
-            pending_.lineNumber = line.lineNumber;
-            pending_.atFrame = line.atFrame;
-            pending_.keys.assign(line.keys.begin(), line.keys.end());
-        }
-    } else {
-        havePending_ = source_->next(pending_);
-        if (const ScriptError* error = havePending_ ? nullptr : source_->failure()) throw ScriptFailed{*error};
-    }
-    sourceDone_ = !havePending_;
-    return havePending_;
-}
-
 void ReplayHost::end(EndReason reason) {
     ended_ = reason;
     throw RunEnded{};
-}
-
-void ReplayHost::releasePending() {
-    for (const KeyText& key : pending_.keys) keyboard_->type(key);
-    havePending_ = false;
-}
-
-// Lines go strictly in order: plain lines at once, frame lines once their key step came.
-void ReplayHost::releaseReady() {
-    while (linePending()) {
-        if (pending_.atFrame != 0 && pending_.atFrame > keyStepFrame_) return;
-        releasePending();
-    }
 }
 
 void ReplayHost::waitUntilTicks32(std::int64_t ticks32) { now_ = std::max(now_, ticks32); }
@@ -158,22 +120,19 @@ void ReplayHost::speakerStopped(std::int64_t atTicks32) {
 }
 
 void ReplayHost::awaitKey() {
-    if (!linePending()) end(EndReason::script);
-    // The player types the next line now, and whatever may follow it at once.
-    releasePending();
-    releaseReady();
+    if (!feed_.keyAwaited()) end(EndReason::script);
 }
 
 void ReplayHost::frameBegins(const GameState&) { ++frames_; }
 
-void ReplayHost::beforeKeyStep(const GameState&) {
-    keyStepFrame_ = frames_;
-    releaseReady();
-}
+void ReplayHost::beforeKeyStep(const GameState&) { feed_.keyStep(frames_); }
 
 void ReplayHost::frameOver() {
     if (frameShot_) frameShot_(frames_);
     if (lastFrame_ != 0 && frames_ >= lastFrame_) end(EndReason::frames);
+    // A recording of a session that stopped in play ends where the window stopped.
+    const std::uint64_t scriptEnd = feed_.endFrame();
+    if (scriptEnd != 0 && frames_ >= scriptEnd) end(EndReason::frames);
 }
 
 void ReplayHost::frameEnds(const GameState&) { frameOver(); }

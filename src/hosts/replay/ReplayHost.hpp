@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hosts/replay/Script.hpp"
+#include "hosts/replay/ScriptFeed.hpp"
 #include "platform/Host.hpp"
 #include "platform/Screen.hpp"
 
@@ -19,11 +20,6 @@ namespace quorevan::replay {
 enum class EndReason { script, frames, leave };
 
 const char* reasonName(EndReason reason);
-
-// Thrown when the script turns out bad (or unreadable) while the run reads it.
-struct ScriptFailed {
-    ScriptError error;
-};
 
 // Text for a log, handed over a block at a time.
 using LogSink = std::function<void(std::string_view block)>;
@@ -85,24 +81,14 @@ public:
     std::uint64_t games() const { return games_; }
 
 private:
-    bool linePending();
-    void releasePending();
-    void releaseReady();
     void frameOver();
     [[noreturn]] void end(EndReason reason);
 
-    LineSource* source_ = nullptr;
-    Script script_;
-    std::size_t nextLine_ = 0;
+    ScriptFeed feed_;
     std::uint64_t lastFrame_;
     LogBlock soundLog_;
     LogBlock tonesLog_;
-    Keyboard* keyboard_ = nullptr;
-    ScriptLine pending_;
-    bool havePending_ = false;
-    bool sourceDone_ = false;
     std::uint64_t frames_ = 0;
-    std::uint64_t keyStepFrame_ = 0;
     std::uint64_t games_ = 0;
     std::int64_t now_ = 0;
     EndReason ended_ = EndReason::leave;

@@ -41,7 +41,7 @@ std::string printable(std::string_view token) {
     return shown;
 }
 
-enum class LineKind { ignored, keys, bad };
+enum class LineKind { ignored, keys, end, bad };
 
 // Reads one line into `entry` (its key list reused), or says what is wrong with it.
 LineKind readLine(std::string_view line, ScriptLine& entry, std::string& message) {
@@ -53,6 +53,14 @@ LineKind readLine(std::string_view line, ScriptLine& entry, std::string& message
 
     entry.atFrame = 0;
     entry.keys.clear();
+    if (command == "end") {
+        const std::string_view frame = nextToken(line, at);
+        if (frame.empty() || !parseFrameNumber(frame, entry.atFrame) || !nextToken(line, at).empty()) {
+            message = "'end' needs one frame number of at least 1 (digits only)";
+            return LineKind::bad;
+        }
+        return LineKind::end;
+    }
     if (command == "at") {
         const std::string_view frame = nextToken(line, at);
         if (frame.empty() || !parseFrameNumber(frame, entry.atFrame)) {
@@ -61,7 +69,7 @@ LineKind readLine(std::string_view line, ScriptLine& entry, std::string& message
             return LineKind::bad;
         }
     } else if (command != "keys") {
-        message = "unknown command " + printable(command) + " (expected 'keys' or 'at')";
+        message = "unknown command " + printable(command) + " (expected 'keys', 'at' or 'end')";
         return LineKind::bad;
     }
     for (std::string_view name = nextToken(line, at); !name.empty(); name = nextToken(line, at)) {
@@ -176,6 +184,13 @@ bool ScriptReader::next(ScriptLine& line) {
         switch (readLine(text, line, message)) {
             case LineKind::ignored: continue;
             case LineKind::keys: line.lineNumber = lineNumber_; return true;
+            case LineKind::end:
+                if (endFrame_ != 0) {
+                    error_ = ScriptError{lineNumber_, "a second 'end' line"};
+                    return false;
+                }
+                endFrame_ = line.atFrame;
+                continue;
             case LineKind::bad: error_ = ScriptError{lineNumber_, message}; return false;
         }
     }
@@ -188,6 +203,7 @@ std::variant<Script, ScriptError> parseScript(std::string_view text) {
     ScriptLine line;
     while (reader.next(line)) script.lines.push_back(line);
     if (const ScriptError* error = reader.failure()) return *error;
+    script.endFrame = reader.endFrame();
     return script;
 }
 

@@ -22,6 +22,9 @@ struct ScriptLine {
 
 struct Script {
     std::vector<ScriptLine> lines;
+    // From an `end F` line: the run ends when play frame F has ended (0: no such line). A
+    // recording of a session that ended in play stops where the window stopped.
+    std::uint64_t endFrame = 0;
 };
 
 struct ScriptError {
@@ -40,6 +43,8 @@ public:
     // or on a bad line or a failed read, which failure() then describes.
     virtual bool next(ScriptLine& line) = 0;
     virtual const ScriptError* failure() const { return nullptr; }
+    // From an `end F` line read so far (0: none).
+    virtual std::uint64_t endFrame() const { return 0; }
 };
 
 // Reads a script a line at a time, from text or from a file descriptor, so that memory
@@ -53,6 +58,7 @@ public:
 
     bool next(ScriptLine& line) override;
     const ScriptError* failure() const override { return error_ ? &*error_ : nullptr; }
+    std::uint64_t endFrame() const override { return endFrame_; }
     // Counts on from this many lines already gone by: lets a test reach line numbers that
     // no file of reasonable size holds.
     void skipLineNumbers(std::uint64_t lines) { lineNumber_ += lines; }
@@ -71,6 +77,7 @@ private:
     std::string spanning_;  // a line that began in an earlier block
     bool ended_ = false;
     std::uint64_t lineNumber_ = 0;
+    std::uint64_t endFrame_ = 0;
     std::optional<ScriptError> error_;
 };
 

@@ -1,0 +1,248 @@
+#include "hosts/desktop/Watch.hpp"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "flow/Program.hpp"
+#include "hosts/common/Session.hpp"
+#include "hosts/common/Shots.hpp"
+#include "hosts/desktop/DesktopHost.hpp"
+#include "hosts/desktop/KeyMap.hpp"
+#include "hosts/desktop/Video.hpp"
+#include "hosts/desktop/X11Errors.hpp"
+#include "hosts/replay/ScriptFile.hpp"
+
+namespace quorevan::desktop {
+
+namespace {
+
+// The PC's keyboard buffer held 15 keys.
+constexpr std::size_t typeAheadKeys = 15;
+// How long the title names a screenshot just saved.
+constexpr std::uint32_t noticeMilliseconds = 3000;
+constexpr const char* windowTitle = "QUOREVAN";
+
+// The recording to close should the display go away (Xlib then ends the program at once).
+host::Recorder* closingRecorder = nullptr;
+void closeRecording() {
+    if (closingRecorder != nullptr) closingRecorder->finish();
+}
+
+std::string recordingHeading() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return std::string("# recorded by quorevan ") + QUOREVAN_VERSION + " on " + when +
+           "\n# replay: quorevan-replay FILE; watch: quorevan --play FILE\n";
+}
+
+// The window's title: the game's name, what is being watched, and a notice for a moment.
+class TitleLine {
+public:
+    explicit TitleLine(Video& video) : video_(video) {}
+    ~TitleLine() {
+        if (timer_ != 0) SDL_RemoveTimer(timer_);
+    }
+
+    void status(const std::string& text) {
+        status_ = text;
+        show();
+    }
+    void notice(const std::string& text) {
+        notice_ = text;
+        if (timer_ != 0) SDL_RemoveTimer(timer_);
+        timer_ = SDL_AddTimer(noticeMilliseconds, &TitleLine::noticeOver, this);
+        show();
+    }
+    // The event the notice's timer sends, taken here.
+    bool take(const SDL_Event& event) {
+        if (event.type != SDL_USEREVENT || event.user.data1 != this) return false;
+        timer_ = 0;
+        notice_.clear();
+        show();
+        return true;
+    }
+
+private:
+    static std::uint32_t noticeOver(std::uint32_t, void* self) {
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        event.user.data1 = self;
+        SDL_PushEvent(&event);
+        return 0;
+    }
+    void show() {
+        std::string title = windowTitle;
+        const std::string& line = notice_.empty() ? status_ : notice_;
+        if (!line.empty()) title += " - " + line;
+        if (title != shown_) video_.setTitle(title);
+        shown_ = title;
+    }
+
+    Video& video_;
+    std::string status_;
+    std::string notice_;
+    std::string shown_ = windowTitle;
+    SDL_TimerID timer_ = 0;
+};
+
+}  // namespace
+
+RecordFile::~RecordFile() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool RecordFile::open(const std::string& path, std::string& whyNot) {
+    path_ = path;
+    struct stat before {};
+    const bool existed = ::stat(path.c_str(), &before) == 0;
+    if (existed && S_ISDIR(before.st_mode)) {
+        whyNot = "cannot write '" + path + "': it is a folder";
+        return false;
+    }
+    // Not emptied yet: a window that cannot open must leave an old recording as it was.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        whyNot = "cannot write '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    file_ = ::fdopen(fd, "w");
+    if (file_ == nullptr) {
+        ::close(fd);
+        whyNot = "cannot write '" + path + "'";
+        return false;
+    }
+    created_ = !existed;
+    return true;
+}
+
+void RecordFile::start() {
+    if (file_ != nullptr && ::ftruncate(::fileno(file_), 0) != 0) writeFailed();
+}
+
+void RecordFile::abandon() {
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    file_ = nullptr;
+    if (created_) ::unlink(path_.c_str());
+}
+
+void RecordFile::write(std::string_view text) {
+    if (file_ == nullptr || failed_) return;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) writeFailed();
+}
+
+void RecordFile::restart() {
+    if (file_ == nullptr || failed_) return;
+    std::fflush(file_);
+    if (::ftruncate(::fileno(file_), 0) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) writeFailed();
+}
+
+void RecordFile::writeFailed() {
+    failed_ = true;
+    std::fprintf(stderr, "quorevan: cannot write '%s': %s; the recording stops here\n", path_.c_str(),
+                 std::strerror(errno));
+}
+
+bool prepareSession(const Options& options, SessionFiles& files, std::string& whyNot) {
+    if (!options.play.empty()) {
+        auto loaded = replay::loadScript(options.play);
+        if (auto* message = std::get_if<std::string>(&loaded)) {
+            whyNot = *message;
+            return false;
+        }
+        files.script = std::move(std::get<replay::Script>(loaded));
+    }
+    if (!options.shots.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(options.shots, error)) {
+            whyNot = "--shots needs a folder, and '" + options.shots + "' is none";
+            return false;
+        }
+        files.shots = options.shots;
+    }
+    // Last, so that a file made for the recording is made only when all else is in order.
+    if (!options.record.empty() && !files.record.open(options.record, whyNot)) return false;
+    return true;
+}
+
+int runSession(DesktopHost& host, Video& video, const Options& options, SessionFiles& files) {
+    host::SessionHost session(host, options.framesPerSecond, typeAheadKeys);
+    std::optional<host::Recorder> recorder;
+    if (files.record.isOpen()) {
+        files.record.start();
+        recorder.emplace(files.record, recordingHeading());
+        session.record(&*recorder);
+        closingRecorder = &*recorder;
+        whenDisplayLost(&closeRecording);
+    }
+    TitleLine title(video);
+    session.onStatus([&](const std::string& line) { title.status(line); });
+    if (files.script) session.watch(std::move(*files.script));
+
+    std::unique_ptr<Program> program;
+    const auto shoot = [&] {
+        if (program == nullptr) return;
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const auto saved = host::saveShot(files.shots.empty() ? host::defaultShotFolder() : files.shots,
+                                          program->machine.screen, local);
+        if (const auto* error = std::get_if<host::ShotError>(&saved)) {
+            std::fprintf(stderr, "quorevan: %s\n", error->message.c_str());
+            title.notice("no picture saved");
+        } else {
+            title.notice("saved " + std::get<std::filesystem::path>(saved).string());
+        }
+    };
+    host.filterEvents([&](const SDL_Event& event) {
+        if (title.take(event)) return true;
+        if (event.type == SDL_KEYDOWN) {
+            const SDL_Keycode key = event.key.keysym.sym;
+            if (key == SDLK_F12 || key == SDLK_PRINTSCREEN) {
+                if (event.key.repeat == 0) shoot();
+                return true;
+            }
+            if (!session.watching() || hostKeyFor(event.key.keysym) != HostKey::none) return false;
+            // While watching, the keys are the viewer's.
+            if (key == SDLK_RIGHT) session.setFast(true);
+            if (key == SDLK_LEFT && event.key.repeat == 0) session.windBack();
+            if (key == SDLK_SPACE && event.key.repeat == 0) session.toggleHold();
+            if (key == SDLK_RETURN || key == SDLK_KP_ENTER) session.takeOver();
+            return true;
+        }
+        if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_RIGHT) session.setFast(false);
+        return event.type == SDL_TEXTINPUT && session.watching();
+    });
+
+    std::uint64_t from = 0;
+    for (;;) {
+        program = std::make_unique<Program>(session, typeAheadKeys);
+        host.attach(program->machine);
+        session.begin(*program, from);
+        try {
+            runProgram(*program);
+            break;
+        } catch (const host::WindBack& back) {
+            from = back.frame;
+        } catch (const RunEnded&) {
+            // The player closed the window or interrupted the program: a normal end.
+            break;
+        }
+    }
+    if (recorder) recorder->finish();
+    closingRecorder = nullptr;
+    host.filterEvents(nullptr);
+    return files.record.failed() ? 1 : 0;
+}
+
+}  // namespace quorevan::desktop

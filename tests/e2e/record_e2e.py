@@ -1,0 +1,341 @@
+#!/usr/bin/env python3
+"""End-to-end runs of recording, watching and screenshots under Xvfb.
+
+A session typed with random keys at random moments is recorded by the real build/quorevan,
+replayed by the headless runner, and watched again with --play: the window's last picture,
+the runner's end snapshot, the picture --play ends on and the F12 screenshot must all be the
+same picture. One case a run:
+
+    record_e2e.py --game BIN --replay BIN CASE
+
+Exit status 0 when the case holds, 1 when it does not, 77 when there is no Xvfb.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop_e2e as e2e  # noqa: E402
+from desktop_e2e import COLOUR, Failure, Replay, check, read_pgm, screen_from_capture, wait_for  # noqa: E402
+
+
+class WindowGame(e2e.Game):
+    """The game, found by its process: a watched script changes the window's title."""
+
+    def find_window(self):
+        if self.process.poll() is not None:
+            raise Failure("the game ended before its window appeared: status %s, %s" %
+                          (self.process.returncode, self.errors()))
+        found = e2e.xdotool(self.display, "search", "--onlyvisible", "--pid", str(self.process.pid))
+        return found[0] if found else None
+
+    def title(self):
+        return " ".join(e2e.xdotool(self.display, "getwindowname", self.window))
+
+
+def png_screen(path):
+    """The 320x200 colour numbers of a 1600x1200 screenshot, each pixel exactly 5 x 6."""
+    result = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, timeout=60)
+    check(result.returncode == 0, "convert could not read %s" % path)
+    width, height, rgb = e2e.parse_ppm(result.stdout)
+    check((width, height) == (1600, 1200), "the screenshot is %dx%d, not 1600x1200" % (width, height))
+    index = {bytes(c): i for i, c in enumerate(COLOUR)}
+    pixels = bytearray(e2e.SCREEN_W * e2e.SCREEN_H)
+    for y in range(height):
+        row = rgb[y * width * 3:(y + 1) * width * 3]
+        for x in range(width):
+            colour = row[x * 3:x * 3 + 3]
+            check(colour in index, "screenshot pixel (%d, %d) is %s, no colour of the palette" % (x, y, colour.hex()))
+            n = index[colour]
+            at = (y // 6) * e2e.SCREEN_W + x // 5
+            if y % 6 == 0 and x % 5 == 0:
+                pixels[at] = n
+            else:
+                check(pixels[at] == n, "screenshot pixel (%d, %d) breaks its 5 x 6 block" % (x, y))
+    return bytes(pixels)
+
+
+def runner_end(args, work, script_path):
+    end = os.path.join(work, "end.pgm")
+    result = subprocess.run([args.replay, "--snap", "end:" + end, script_path], capture_output=True, timeout=120)
+    check(result.returncode == 0, "the runner refused the recording: %s" % result.stderr.decode(errors="replace"))
+    return read_pgm(end), result.stderr.decode(errors="replace").strip()
+
+
+def beeps_after_titles(tone_log):
+    """For each title in the runner's tone log (100 tones of half a tick), the beeps of 800 Hz
+    that follow it at once: the keys its colour question turned down."""
+    lines = tone_log.split("\n")
+    found = []
+    i = 0
+    while i + 100 <= len(lines):
+        if all(line.endswith(" 16") for line in lines[i:i + 100]):
+            n = 0
+            while i + 100 + n < len(lines) and lines[i + 100 + n] == "800 128":
+                n += 1
+            found.append(n)
+            i += 100 + n
+        else:
+            i += 1
+    return found
+
+
+def check_sound(args, work, game, recording, seed):
+    """The window sounded the runner's tone log: each title burst with the beeps the log has
+    after it, to the millisecond, and as many sequences of tones at the start and the end."""
+    log = subprocess.run([args.replay, "--sound", "-", recording], capture_output=True, timeout=120).stdout.decode()
+    beeps = beeps_after_titles(log)
+    check(len(beeps) == 2, "seed %d: the runner's tone log has %d titles" % (seed, len(beeps)))
+    # Keys typed ahead during the first title were turned down; the second title's "q" was.
+    check(beeps[0] >= 1 and beeps[1] == 1, "seed %d: beeps after the titles: %s" % (seed, beeps))
+    found = e2e.runs(game.sound())
+    check(len(found) >= 3, "seed %d: the window sounded %s" % (seed, [r.describe() for r in found]))
+    e2e.check_sound_time(found[0], e2e.samples_at(100 * 16 + 128 * beeps[0]),
+                         "seed %d: the first title and its %d beeps" % (seed, beeps[0]))
+    e2e.check_sound_time(found[-1], e2e.samples_at(100 * 16 + 128 * beeps[1]),
+                         "seed %d: the second title and its %d beeps" % (seed, beeps[1]))
+
+
+def type_session(game, rng, recording):
+    """Random keys at random moments: type-ahead during the title tones, play with a pause,
+    the end of a game, Return typed ahead of the game-over screen, the title again. (A hit
+    holds the game in its tones while keys come: some may be lost to the full buffer.)"""
+    time.sleep(rng.uniform(0.3, 1.2))
+    game.keys(*[rng.choice(["q", "5", "x"]) for _ in range(rng.randint(1, 4))], "y")
+    time.sleep(3.5)
+    game.keys("space")
+    time.sleep(1.5)
+    play_keys = ["Right", "Left", "Up", "Down", "space", "6", "4", "8", "2", "space"]
+    for i in range(rng.randint(25, 45)):
+        time.sleep(rng.uniform(0.02, 0.35))
+        game.keys(rng.choice(play_keys))
+        if i == 12:
+            game.keys("a")
+            time.sleep(rng.uniform(0.3, 0.9))
+            game.keys(rng.choice(["6", "q"]))
+    # Once the buffer has room again, the end of the game, typed ahead of what follows.
+    time.sleep(3)
+    game.keys("asterisk", "Return")
+    wait_for("the end of the game", lambda: open(recording).read().endswith(" return"), 30)
+    game.keys("q")
+
+
+def case_record(args, display, work):
+    rng = random.Random(int(os.environ.get("QUOREVAN_E2E_SEED", time.time_ns() % 100000)))
+    seed = rng.randint(0, 10 ** 6)
+    rng.seed(seed)
+    recording = os.path.join(work, "session.txt")
+    shots = os.path.join(work, "shots")
+    os.mkdir(shots)
+    replay = Replay(args.replay, work)
+    question = e2e.title_screens(replay)
+    game = WindowGame(args.game, display, work, ["--record", recording, "--shots", shots])
+    try:
+        wait_for("the title", lambda: e2e.title_playing(screen_from_capture(game.capture(), COLOUR), question), 30)
+        type_session(game, rng, recording)
+        # The session ends at the colour question of the second title, once it has read the "q"
+        # typed last (the file has each key as soon as the game reads it).
+        wait_for("the last key in the recording", lambda: open(recording).read().endswith(" q"), 30)
+        end, closing = runner_end(args, work, recording)
+        check(closing.endswith("ended by script"), "seed %d: the runner says %r" % (seed, closing))
+        e2e.wait_for_screen(game, COLOUR, end, "seed %d: the window at the runner's end picture" % seed, 30)
+        time.sleep(0.5)
+        last = screen_from_capture(game.capture(), COLOUR)
+        check(last == end, "seed %d: the window's last picture differs from the runner's in rows %s" %
+              (seed, e2e.differing_rows(last, end)[:12]))
+        game.keys("F12")
+        saved = wait_for("the screenshot", lambda: os.listdir(shots), 10)
+        check(len(saved) == 1 and saved[0].startswith("quorevan-") and saved[0].endswith(".png"),
+              "screenshots: %s" % saved)
+        wait_for("the title naming the picture", lambda: saved[0] in game.title(), 5)
+        check(png_screen(os.path.join(shots, saved[0])) == end, "the screenshot is not the runner's end picture")
+        game.close_window()
+        status, _ = game.wait_end(5)
+        check(status == 0, "exit status %d after closing" % status)
+        check_sound(args, work, game, recording, seed)
+        text = open(recording).read()
+        check(text.startswith("# recorded by quorevan "), "the recording's heading: %r" % text[:80])
+        check("\nat " in text, "seed %d: no key of play in the recording: %r" % (seed, text))
+        # The file is complete as the window closes; a second replay agrees with the first.
+        again, _ = runner_end(args, work, recording)
+        check(again == end, "the recording replays differently once closed")
+
+        # Watched, the recording ends on the same picture; the title says what is watched.
+        watcher = WindowGame(args.game, display, work, ["--play", recording, "--mute"])
+        try:
+            wait_for("the title line while watching", lambda: "watching: frame" in watcher.title(), 30)
+            e2e.wait_for_screen(watcher, COLOUR, end, "seed %d: --play ending on the runner's end picture" % seed, 90)
+            wait_for("the title after the script is spent", lambda: watcher.title() == "QUOREVAN", 10)
+            watcher.close_window()
+            status, _ = watcher.wait_end(5)
+            check(status == 0, "--play: exit status %d after closing" % status)
+        finally:
+            watcher.stop()
+    finally:
+        game.stop()
+
+
+def watched_frame(game):
+    title = game.title()
+    check("watching: frame " in title, "the title is %r" % title)
+    return int(title.split("watching: frame ")[1].split(",")[0])
+
+
+def case_watch_keys(args, display, work):
+    # While watching, the keys are the viewer's: none reaches the game. Return takes over:
+    # the recording made meanwhile holds the script's keys up to there and then the player's.
+    script = os.path.join(work, "demo.txt")
+    with open(script, "w") as f:
+        f.write("keys y space\n" + "".join("at %d 6\nat %d 4\n" % (f0, f0 + 30) for f0 in range(2, 4000, 60)))
+    recording = os.path.join(work, "taken.txt")
+    game = WindowGame(args.game, display, work, ["--play", script, "--record", recording, "--mute"])
+    try:
+        wait_for("watching", lambda: "watching: frame" in game.title(), 30)
+        game.keys("y", "n", "asterisk", "a", "x")  # the viewer's: none of them reaches the game
+        game.keys("space")
+        held = wait_for("the hold", lambda: "held" in game.title() and game.title(), 5)
+        time.sleep(0.5)
+        check(game.title() == held, "the frame moved while held: %r, then %r" % (held, game.title()))
+        game.keys("space")
+        # Right held: eight frames to one and silent; left: ten seconds (200 frames) back.
+        start = watched_frame(game)
+        e2e.xdotool(game.display, "keydown", "Right")
+        wait_for("fast play", lambda: "x8" in game.title(), 5)
+        time.sleep(2.0)
+        e2e.xdotool(game.display, "keyup", "Right")
+        wait_for("fast play's end", lambda: "x8" not in game.title(), 5)
+        fast = watched_frame(game)
+        check(fast - start > 8 * 20, "2 s of fast play went from frame %d to %d only" % (start, fast))
+        game.keys("Left")
+        back = wait_for("the wind-back", lambda: watched_frame(game) < fast and watched_frame(game), 5)
+        check(fast - 200 <= back < fast - 150, "10 s back from frame %d went to %d" % (fast, back))
+        game.keys("Return")
+        wait_for("the player's keyboard", lambda: game.title() == "QUOREVAN", 5)
+        game.keys("asterisk")
+        time.sleep(1.0)
+        game.close_window()
+        game.wait_end(5)
+        text = open(recording).read()
+        lines = [line for line in text.splitlines() if line and not line.startswith("#")]
+        check(lines[0] == "keys y space", "the recording starts %r" % lines[:2])
+        check(not any(k in text for k in (" n", " x", " a\n")), "a viewer's key reached the game: %r" % text)
+        check(lines[-1].endswith(" *"), "the player's * after Return is not the last key: %r" % lines[-3:])
+        result = subprocess.run([args.replay, recording], capture_output=True, timeout=60)
+        check(result.returncode == 0, "the runner refused it: %s" % result.stderr.decode(errors="replace"))
+    finally:
+        game.stop()
+
+
+def ended_in_play(args, display, work, xvfb, how):
+    # However the session ends in play, the recording holds every key read and its last frame.
+    recording = os.path.join(work, "ended.txt")
+    game = WindowGame(args.game, display, work, ["--record", recording, "--mute"])
+    try:
+        game.keys("y")
+        time.sleep(3.5)
+        game.keys("space")
+        time.sleep(1.5)
+        for key in ["6", "8", "space", "2", "6", "space"]:
+            game.keys(key)
+            time.sleep(0.2)
+        wait_for("the keys of play in the recording", lambda: open(recording).read().endswith(" space"), 10)
+        if how == "sigterm":
+            game.process.terminate()
+        else:
+            xvfb.close()
+        status, _ = game.wait_end(10)
+        text = open(recording).read()
+        last = text.splitlines()[-1]
+        check(last.startswith("end "), "%s: the recording ends %r (status %d)" % (how, text[-80:], status))
+        result = subprocess.run([args.replay, recording], capture_output=True, timeout=60)
+        said = result.stderr.decode(errors="replace").strip()
+        check(result.returncode == 0 and said == "frames %s, games 1, ended by frames" % last.split()[1],
+              "%s: the runner says %r" % (how, said))
+    finally:
+        game.stop()
+
+
+def case_refused(args, work):
+    # A bad script, an unwritable recording or a missing folder: one line, status 2, no window.
+    bad = os.path.join(work, "bad.txt")
+    with open(bad, "w") as f:
+        f.write("keys y\nfire 6\n")
+    runner = subprocess.run([args.replay, bad], capture_output=True, timeout=30).stderr.decode().strip()
+    kept = os.path.join(work, "kept.txt")
+    with open(kept, "w") as f:
+        f.write("keys y\n")
+    cases = [
+        (["--play", bad], runner.split(": ", 1)[1]),
+        (["--play", os.path.join(work, "none.txt")], "cannot read script"),
+        (["--record", os.path.join(work, "no", "such", "folder.txt")], "cannot write"),
+        (["--record", work], "it is a folder"),
+        (["--shots", os.path.join(work, "nowhere")], "--shots needs a folder"),
+        (["--record", kept, "--play", bad], runner.split(": ", 1)[1]),
+    ]
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    env["SDL_VIDEODRIVER"] = "x11"
+    for argv, says in cases:
+        result = subprocess.run([args.game, *argv], env=env, capture_output=True, timeout=30)
+        err = result.stderr.decode(errors="replace")
+        check(result.returncode == 2, "%s: status %d (%r)" % (argv, result.returncode, err))
+        check(err.count("\n") == 1 and err.startswith("quorevan: ") and says in err, "%s: said %r" % (argv, err))
+    check(open(kept).read() == "keys y\n", "a refused run touched the recording named")
+    # Without a display the recording named is left as it was.
+    result = subprocess.run([args.game, "--record", kept], env=env, capture_output=True, timeout=30)
+    check(result.returncode == 1 and open(kept).read() == "keys y\n", "no display: the old recording changed")
+    fresh = os.path.join(work, "fresh.txt")
+    subprocess.run([args.game, "--record", fresh], env=env, capture_output=True, timeout=30)
+    check(not os.path.exists(fresh), "no display: an empty recording was left behind")
+
+
+DISPLAY_CASES = {
+    "record": case_record,
+    "watch-keys": case_watch_keys,
+    "end-sigterm": lambda a, d, w, x: ended_in_play(a, d, w, x, "sigterm"),
+    "end-lost-display": lambda a, d, w, x: ended_in_play(a, d, w, x, "lost display"),
+}
+PLAIN_CASES = {"refused": case_refused}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("case", choices=sorted(list(DISPLAY_CASES) + list(PLAIN_CASES)))
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="quorevan-record-e2e-")
+    xvfb = None
+    try:
+        if args.case in PLAIN_CASES:
+            PLAIN_CASES[args.case](args, work)
+        else:
+            if shutil.which("Xvfb") is None:
+                print("Xvfb is not installed: skipped")
+                return e2e.SKIP
+            xvfb = e2e.Xvfb(work)
+            case = DISPLAY_CASES[args.case]
+            if args.case.startswith("end-"):
+                case(args, xvfb.display, work, xvfb)
+            else:
+                case(args, xvfb.display, work)
+    except Failure as failure:
+        print("FAILED: %s (files in %s)" % (failure, work))
+        return 1
+    finally:
+        if xvfb is not None and xvfb.process.poll() is None:
+            xvfb.close()
+    shutil.rmtree(work, ignore_errors=True)
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
