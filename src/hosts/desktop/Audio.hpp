@@ -28,12 +28,20 @@ public:
     Audio& operator=(const Audio&) = delete;
     ~Audio();
 
+    // A device silent this long rests (paused) until the next tone.
+    static constexpr int restAfterSamples = host::sampleRateHz;
+
     // Opens the default output; false with the reason when there is none.
-    bool open(std::string& whyNot);
+    bool open(std::string& whyNot, int volumePercent, host::Speaker speaker);
 
     std::int64_t clockSamples(std::int64_t nowNanoseconds);
     void tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32);
     void stop(std::int64_t atTicks32);
+    // Lets the device rest (closed) once the speaker has been silent for a while; the sound
+    // clock then runs by real time, and the next tone opens the device where the clock has come
+    // to. A device that cannot be opened again leaves the game silent (one line says so), with
+    // the same timing.
+    void restIfSilent();
     // How far the device has played, on the speaker's timeline.
     std::int64_t position();
 
@@ -47,11 +55,14 @@ private:
     static void pull(void* self, Uint8* stream, int length);
     // The steady clock less the time spent suspended.
     std::int64_t runNanoseconds() const;
+    bool openDevice(std::string& whyNot);
 
     std::mutex mutex_;
     host::SpeakerSignal signal_;
     host::SoundClock clock_{leadSamples, requestSamples, 250'000'000};
     std::int64_t suspendedNanoseconds_ = 0;
+    bool resting_ = false;  // the device closed while the speaker is silent
+    bool lost_ = false;     // and it would not open again
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;
 };

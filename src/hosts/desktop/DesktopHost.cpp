@@ -9,6 +9,7 @@
 #include "hosts/common/PcCharacters.hpp"
 #include "hosts/common/SpeakerSignal.hpp"
 #include "hosts/desktop/Audio.hpp"
+#include "hosts/desktop/DesktopSettings.hpp"
 #include "hosts/desktop/Gamepads.hpp"
 #include "hosts/desktop/KeyMap.hpp"
 #include "hosts/desktop/TestLog.hpp"
@@ -137,6 +138,7 @@ void DesktopHost::sleepForEvents(int ms) {
     if (const auto repeat = typematic_.nextRepeatAt()) {
         ms = std::min(ms, millisecondsUntil(*repeat - runNanoseconds()));
     }
+    if (audio_ != nullptr) audio_->restIfSilent();
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, ms) != 0) handle(event);
     handleEvents();
@@ -149,6 +151,7 @@ void DesktopHost::handleEvents() {
     while (SDL_PollEvent(&event) != 0) handle(event);
     // A window destroyed from outside is a window closed.
     if (windowGone()) quit_ = true;
+    if (keeper_ != nullptr) keeper_->writeIfDue(steadyNanoseconds());
     if (quit_) throw RunEnded{};
     if (suspendedNow()) waitWhileSuspended();
     typeRepeats();
@@ -221,6 +224,11 @@ void DesktopHost::handleWindow(const SDL_WindowEvent& event) {
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused_ = false; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            video_.invalidate();
+            // The player's own size, kept once the resize rests.
+            if (keeper_ != nullptr)
+                keeper_->windowResized(video_.windowSize(), video_.fullscreen(), steadyNanoseconds());
+            break;
         case SDL_WINDOWEVENT_EXPOSED: video_.invalidate(); break;
         default: break;
     }
@@ -240,6 +248,7 @@ void DesktopHost::handle(const SDL_Event& event) {
             if (hostKeyFor(keysym) == HostKey::toggleFullscreen) {
                 typematic_.press(heldKey(keysym.scancode), std::nullopt, runNanoseconds());
                 video_.toggleFullscreen();
+                if (keeper_ != nullptr) keeper_->fullscreenChanged(video_.fullscreen());
                 break;
             }
             if (suspendedNow()) break;
