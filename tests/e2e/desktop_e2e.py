@@ -203,7 +203,7 @@ class Game:
         self.display = display
         self.sound_file = os.path.join(work, "sound-%d.raw" % time.monotonic_ns())
         self.tap = SoundTap(self.sound_file)
-        self.log_file = os.path.join(work, "test.log")
+        self.log_file = os.path.join(work, "test-%d.log" % time.monotonic_ns())
         env = x_env(display)
         env["QUOREVAN_TEST_LOG"] = self.log_file
         env["SDL_AUDIODRIVER"] = audio
@@ -315,9 +315,11 @@ class Game:
         wait_for(what, lambda: self.sound_samples() >= end + EDGE_DELAY + 480, timeout, 0.02)
 
     def sound_samples(self):
-        return os.path.getsize(self.sound_file) // 2 if os.path.exists(self.sound_file) else 0
+        """How much of the speaker's timeline the device has played, as the capture holds it."""
+        return len(self.sound())
 
-    def sound(self):
+    def captured(self):
+        """What the device was handed, as it came, with nothing for the times it rested."""
         if self.process.poll() is not None:
             self.tap.close()
         data = self.tap.bytes()
@@ -326,6 +328,11 @@ class Game:
         if sys.byteorder != "little":
             samples.byteswap()
         return samples
+
+    def sound(self):
+        """The capture laid on the speaker's timeline (on_timeline), by the log read with it."""
+        entries = self.log()
+        return on_timeline(self.captured(), entries)
 
 
 # --- pictures ------------------------------------------------------------------------------
@@ -652,6 +659,51 @@ def capture_offset(samples, entries):
     loud = next((i for i, v in enumerate(samples) if v > LOUD or v < -LOUD), None)
     check(loud is not None, "the capture holds no sound at all")
     return round((loud - first - EDGE_DELAY) / 480) * 480 + EDGE_DELAY
+
+
+def on_timeline(samples, entries):
+    """The capture laid on the speaker's timeline with one offset for the whole run. Each time the
+    device rested (closed) it had played up to the log's "rest" sample; the tone that woke it
+    made it play on from the "wake" sample. The stretch between is put back as silence, and the
+    silent buffers SDL hands a closing device are taken out, found as capture_offset finds the
+    first: from the session's first tone and the device's buffers of 480 samples."""
+    if not any(e.kind == "rest" for e in entries) or not tones_of(entries) or \
+            not samples or -LOUD <= min(samples) <= max(samples) <= LOUD:
+        return samples
+    base = capture_offset(samples, entries) - EDGE_DELAY  # capture index of timeline sample 0
+    out = array("h")
+    start, at = 0, base  # the session's first timeline sample and its index in the capture
+    for i, e in enumerate(entries):
+        if e.kind != "rest":
+            continue
+        rest = e.number(0)
+        ends = at + rest - start
+        if len(samples) <= ends:
+            break
+        out.extend(samples[at:ends])
+        wake = next((w for w in entries[i + 1:] if w.kind in ("wake", "rest")), None)
+        if wake is None or wake.kind != "wake":
+            at = ends
+            break
+        woke = wake.number(0)
+        later = entries[wake.at + 1:]
+        until = next((j for j, x in enumerate(later) if x.kind == "rest"), len(later))
+        first = next((t for t in tones_of(later[:until]) if t.audible()), None)
+        loud = None
+        if first is not None:
+            loud = next((j for j in range(ends, len(samples)) if not -LOUD <= samples[j] <= LOUD), None)
+        if loud is None:
+            # Nothing of the woken device heard yet (or it played only silences): what the
+            # capture holds after the rest is silence, left where it came.
+            at = ends
+            if first is not None:
+                break
+        else:
+            at = ends + max(0, round((loud - ends - (first.begin - woke) - EDGE_DELAY) / 480)) * 480
+        out.extend(array("h", bytes(2 * (woke - rest))))
+        start = woke
+    out.extend(samples[at:])
+    return out
 
 
 def check_heard(samples, offset, schedule, what):
@@ -1142,28 +1194,37 @@ def case_settings_damaged(args, display, work):
 
 def case_sound_rest(args, display, work):
     """While a key is awaited in silence the audio device rests (SDL's disk driver is handed
-    nothing at all); the next tone still comes whole, at its length."""
+    nothing at all); the tone that wakes it still comes whole, at its length, where the
+    program put it on the timeline."""
     replay = Replay(args.replay, work)
     question = title_screens(replay)
     game = Game(args.game, display, work)
     try:
         wait_for_screen(game, COLOUR, question, "the colour question")
-        # The device rests after a second of silence: once it has, nothing more arrives.
-        def resting():
-            before = len(game.tap.bytes())
-            time.sleep(1.0)
-            return len(game.tap.bytes()) == before
-        wait_for("the audio device to rest", resting, 20, 0.1)
+        rested = game.wait_log("the audio device resting", lambda e: [x for x in e if x.kind == "rest"] or None, 20)
+        # Closed, it is handed nothing more.
+        before = len(game.captured())
+        time.sleep(1.0)
+        check(len(game.captured()) == before, "the resting device was handed %d samples" %
+              (len(game.captured()) - before))
         game.keys("q")
-        wait_for("the beep", lambda: len(runs(game.sound())) == 2, 10)
-        time.sleep(BEEP / RATE + 0.5)
+        beep = game.wait_log("the beep", lambda e: tones_of(e)[100:] or None, 10)
+        game.wait_played(beep, "the beep played")
         game.close_window()
         game.wait_end(5)
-        found = runs(game.sound())
-        check(len(found) == 2, "expected the title burst and one beep, found %s" % [r.describe() for r in found])
-        check_sound_time(found[0], TITLE_BURST, "the title burst")
-        check_sound_time(found[1], BEEP, "the beep after the rest")
-        print("after the rest: %s" % found[1].describe())
+        entries, samples = game.log(), game.sound()
+        wakes = [x for x in entries if x.kind == "wake"]
+        check(len(wakes) == 1 and rested[0].at < wakes[0].at, "expected one rest and one wake, the log has %s" %
+              [(x.kind, x.fields) for x in entries if x.kind in ("rest", "wake")])
+        beeps = tones_of(entries)[100:]
+        check(len(beeps) == 1 and beeps[0].begin >= wakes[0].number(0),
+              "expected one beep after the wake, the program queued %s" % describe(beeps))
+        offset = capture_offset(samples, entries)
+        title = title_of(entries, 0)
+        check_sound_time(check_heard(samples, offset, title, "the title burst"), TITLE_BURST, title, "the title burst")
+        heard = check_heard(samples, offset, beeps, "the beep after the rest")
+        check_sound_time(heard, BEEP, beeps, "the beep after the rest")
+        print("rested at timeline %d, woke at %d: %s" % (rested[0].number(0), wakes[0].number(0), describe(beeps)))
     finally:
         game.stop()
 

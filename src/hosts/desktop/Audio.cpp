@@ -72,8 +72,9 @@ std::int64_t Audio::clockSamples(std::int64_t nowNanoseconds) {
     return clock_.samplesAt(nowNanoseconds);
 }
 
-void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
+Audio::Queued Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
     bool wake = false;
+    Queued queued;
     {
         const std::lock_guard lock(mutex_);
         if (resting_ && !lost_) {
@@ -83,6 +84,7 @@ void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32
             resting_ = false;
             wake = true;
         }
+        queued.device = signal_.position();
         const std::int64_t lateBefore = signal_.lateSamples();
         signal_.tone(frequencyHz, startTicks32, durationTicks32);
         if (signal_.lateSamples() > lateBefore) clock_.lengthenLead(requestSamples, longestLeadSamples);
@@ -92,6 +94,7 @@ void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32
         std::string whyNot;
         if (openDevice(whyNot)) {
             SDL_PauseAudioDevice(device_, 0);
+            queued.wokeAt = queued.device;
         } else {
             {
                 const std::lock_guard lock(mutex_);
@@ -102,6 +105,7 @@ void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32
             std::fprintf(stderr, "quorevan: no sound (%s); playing silently\n", whyNot.c_str());
         }
     }
+    return queued;
 }
 
 std::int64_t Audio::runNanoseconds() const { return steadyNanoseconds() - suspendedNanoseconds_; }
@@ -129,17 +133,20 @@ void Audio::stop(std::int64_t atTicks32) {
     signal_.stop(atTicks32);
 }
 
-void Audio::restIfSilent() {
+std::optional<std::int64_t> Audio::restIfSilent() {
+    std::int64_t playedTo = 0;
     {
         const std::lock_guard lock(mutex_);
-        if (resting_ || !signal_.resting() || signal_.quietSamples() < restAfterSamples) return;
+        if (resting_ || !signal_.resting() || signal_.quietSamples() < restAfterSamples) return std::nullopt;
         clock_.rest(runNanoseconds());
         resting_ = true;
+        playedTo = signal_.position();
     }
     // A paused device still wakes a hundred times a second to be handed silence: closed, it
     // costs nothing. Outside the lock, as the device's thread ends after its last pull().
     SDL_CloseAudioDevice(device_);
     device_ = 0;
+    return playedTo;
 }
 
 }  // namespace quorevan::desktop

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "hosts/common/SoundClock.hpp"
@@ -35,13 +36,18 @@ public:
     bool open(std::string& whyNot, int volumePercent, host::Speaker speaker);
 
     std::int64_t clockSamples(std::int64_t nowNanoseconds);
-    void tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32);
+
+    struct Queued {
+        std::int64_t device = 0;             // how far the device had played as the tone came
+        std::optional<std::int64_t> wokeAt;  // the tone woke the device, which plays on from here
+    };
+    Queued tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32);
     void stop(std::int64_t atTicks32);
     // Lets the device rest (closed) once the speaker has been silent for a while; the sound
     // clock then runs by real time, and the next tone opens the device where the clock has come
     // to. A device that cannot be opened again leaves the game silent (one line says so), with
-    // the same timing.
-    void restIfSilent();
+    // the same timing. Returns how far the device had played when it began to rest, if it did now.
+    std::optional<std::int64_t> restIfSilent();
     // How far the device has played, on the speaker's timeline.
     std::int64_t position();
 

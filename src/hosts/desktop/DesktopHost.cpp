@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "flight/GameState.hpp"
 #include "flight/Machine.hpp"
@@ -73,12 +74,13 @@ void DesktopHost::waitUntilTicks32(std::int64_t ticks32) {
 }
 
 void DesktopHost::toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
-    if (log_ != nullptr) {
-        log_->tone(frequencyHz, host::sampleAtTicks32(startTicks32),
-                   host::sampleAtTicks32(startTicks32 + durationTicks32),
-                   audio_ != nullptr ? audio_->position() : loggedClock());
-    }
-    if (audio_ != nullptr) audio_->tone(frequencyHz, startTicks32, durationTicks32);
+    std::optional<Audio::Queued> queued;
+    if (audio_ != nullptr) queued = audio_->tone(frequencyHz, startTicks32, durationTicks32);
+    if (log_ == nullptr) return;
+    // A device that rested and woke again plays on from a later sample than where it stopped.
+    if (queued && queued->wokeAt) log_->event("wake", *queued->wokeAt);
+    log_->tone(frequencyHz, host::sampleAtTicks32(startTicks32), host::sampleAtTicks32(startTicks32 + durationTicks32),
+               queued ? queued->device : loggedClock());
 }
 
 void DesktopHost::speakerStopped(std::int64_t atTicks32) {
@@ -138,7 +140,10 @@ void DesktopHost::sleepForEvents(int ms) {
     if (const auto repeat = typematic_.nextRepeatAt()) {
         ms = std::min(ms, millisecondsUntil(*repeat - runNanoseconds()));
     }
-    if (audio_ != nullptr) audio_->restIfSilent();
+    if (audio_ != nullptr) {
+        const auto rested = audio_->restIfSilent();
+        if (rested && log_ != nullptr) log_->event("rest", *rested);
+    }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, ms) != 0) handle(event);
     handleEvents();
