@@ -628,10 +628,14 @@ def tones_of(entries):
 
 
 def builds(entries):
-    """Where each start of the program ends its image build: the index of its last picture."""
+    """Where each start of the program ends its image build: the index of its last picture. Keys
+    typed while it draws (the restart's own, or typed ahead) come between its pictures."""
     found = []
     for i, e in enumerate(entries):
-        if e.kind == "picture" and (i + 1 == len(entries) or entries[i + 1].kind != "picture"):
+        if e.kind != "picture":
+            continue
+        after = next((x for x in entries[i + 1:] if x.kind != "key"), None)
+        if after is None or after.kind != "picture":
             found.append(i)
     return found
 
