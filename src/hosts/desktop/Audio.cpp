@@ -110,11 +110,6 @@ Audio::Queued Audio::tone(int frequencyHz, std::int64_t startTicks32, int durati
 
 std::int64_t Audio::runNanoseconds() const { return steadyNanoseconds() - suspendedNanoseconds_; }
 
-std::int64_t Audio::position() {
-    const std::lock_guard lock(mutex_);
-    return signal_.position();
-}
-
 void Audio::suspend() {
     // Returns once the device's thread is out of the callback and stays out.
     if (device_ != 0) SDL_PauseAudioDevice(device_, 1);

@@ -48,8 +48,6 @@ public:
     // to. A device that cannot be opened again leaves the game silent (one line says so), with
     // the same timing. Returns how far the device had played when it began to rest, if it did now.
     std::optional<std::int64_t> restIfSilent();
-    // How far the device has played, on the speaker's timeline.
-    std::int64_t position();
 
     // The run is suspended: the device stops taking samples, so the signal and the tones
     // waiting stand where they are.
