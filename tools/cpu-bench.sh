@@ -4,6 +4,8 @@
 #   2. while a scripted game plays at the default pace (keys typed every 0.4 s).
 # Also the X server's share, which does the window's share of the presenting.
 # Usage: tools/cpu-bench.sh [path/to/quorevan] [extra game options...]
+# SCREEN=WxH sets the virtual screen (default 1920x1080); WINDOW=WxH resizes the game's window
+# to that size before measuring (e.g. SCREEN=3840x2160 WINDOW=3840x2160).
 set -euo pipefail
 
 game=${1:-build/quorevan}
@@ -26,11 +28,12 @@ trap cleanup EXIT
 
 # A free display number, from the server itself.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${SCREEN:-1920x1080}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
+export XDG_CONFIG_HOME="$work/config"  # the player's own settings stay out of it
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-disk} SDL_DISKAUDIOFILE=${SDL_DISKAUDIOFILE:-/dev/null}
 
 "$game" "$@" >"$work/game.log" 2>&1 &
@@ -42,6 +45,10 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 [ -n "$window" ] || { echo "cpu-bench: the game's window never appeared" >&2; cat "$work/game.log" >&2; exit 1; }
+if [ -n "${WINDOW:-}" ]; then
+  xdotool windowmove --sync "$window" 0 0
+  xdotool windowsize --sync "$window" "${WINDOW%x*}" "${WINDOW#*x}"
+fi
 xdotool windowfocus --sync "$window"
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

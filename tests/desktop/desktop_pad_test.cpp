@@ -23,7 +23,7 @@ protected:
         // The dummy display's window never has the keyboard; the pad must still be heard.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        video_ = std::make_unique<Video>(1, false);
+        video_ = std::make_unique<Video>(WindowSetup{host::Scaling::sharp, 1, std::nullopt, false});
         host_ = std::make_unique<DesktopHost>(*video_, nullptr, 20, false, nullptr);
         program_ = std::make_unique<Program>(*host_, 15);
         host_->attach(program_->machine);

@@ -58,6 +58,37 @@ TEST(DesktopOptions, ValuesAndFlags) {
     }
 }
 
+TEST(DesktopOptions, PictureAndSound) {
+    struct Case {
+        std::vector<std::string_view> args;
+        host::Scaling scaling;
+        int volume;
+        host::Speaker speaker;
+    };
+    const Case cases[] = {
+        {{}, host::Scaling::sharp, 70, host::Speaker::clean},
+        {{"--scaling", "pixel"}, host::Scaling::pixel, 70, host::Speaker::clean},
+        {{"--scaling=square", "--volume", "0"}, host::Scaling::square, 0, host::Speaker::clean},
+        {{"--speaker", "pc", "--volume=100", "--scaling", "sharp"}, host::Scaling::sharp, 100, host::Speaker::pc},
+    };
+    for (const Case& c : cases) {
+        const Options o = std::get<Options>(parse(c.args));
+        EXPECT_EQ(o.scaling, c.scaling) << c.args.size();
+        EXPECT_EQ(o.volume, c.volume) << c.args.size();
+        EXPECT_EQ(o.speaker, c.speaker) << c.args.size();
+        for (const std::string_view arg : c.args) {
+            if (arg.starts_with("--")) {
+                EXPECT_TRUE(o.given.contains(arg.substr(0, arg.find('=')))) << arg;
+            }
+        }
+    }
+    EXPECT_FALSE(std::get<Options>(parse({"--fps", "30"})).given.contains("--scale"));
+    const std::string usage = usageText();
+    for (const char* words : {"--scaling MODE", "--volume N", "--speaker KIND", "320x240", "320x200"}) {
+        EXPECT_NE(usage.find(words), std::string::npos) << words;
+    }
+}
+
 TEST(DesktopOptions, HelpAndVersionWinWherever) {
     EXPECT_EQ(std::get<InfoRequest>(parse({"--help"})), InfoRequest::help);
     EXPECT_EQ(std::get<InfoRequest>(parse({"-h"})), InfoRequest::help);
@@ -83,6 +114,11 @@ TEST(DesktopOptions, MistakesAreOneLineErrors) {
         {{"--scale=17"}, "from 1 to 16, not '17'"},
         {{"--mute=yes"}, "--mute takes no value"},
         {{"--help=1"}, "--help takes no value"},
+        {{"--scaling"}, "--scaling needs a value"},
+        {{"--scaling", "smooth"}, "needs sharp, pixel or square, not 'smooth'"},
+        {{"--speaker=loud"}, "needs clean or pc, not 'loud'"},
+        {{"--volume", "101"}, "from 0 to 100, not '101'"},
+        {{"--volume", "-1"}, "not '-1'"},
     };
     for (const Case& c : cases) {
         const auto parsed = parse(c.args);

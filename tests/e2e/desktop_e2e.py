@@ -14,11 +14,13 @@ Exit status 0 when the case holds, 1 when it does not, 77 when there is no Xvfb 
 import argparse
 import ctypes
 import os
+import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from array import array
 
@@ -63,11 +65,11 @@ def wait_for(what, predicate, timeout, interval=0.05):
 # --- the X display -------------------------------------------------------------------------
 
 class Xvfb:
-    def __init__(self, work):
+    def __init__(self, work, size=(1280, 1024)):
         read_end, write_end = os.pipe()
         self.log = open(os.path.join(work, "xvfb.log"), "wb")
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stdout=self.log, stderr=self.log)
         os.close(write_end)
@@ -159,15 +161,55 @@ def with_leak_suppressions(env):
     return env
 
 
+class SoundTap(threading.Thread):
+    """What SDL's disk driver writes, through a pipe: the game closes its device while the
+    speaker rests and opens it again (which would start a plain file afresh)."""
+
+    def __init__(self, path):
+        super().__init__(daemon=True)
+        os.mkfifo(path)
+        # Open without a writer; reads give nothing while there is none.
+        self.fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        self.data = bytearray()
+        self.lock = threading.Lock()
+        self.done = threading.Event()
+        self.start()
+
+    def run(self):
+        while not self.done.is_set():
+            ready, _, _ = select.select([self.fd], [], [], 0.05)
+            chunk = os.read(self.fd, 1 << 16) if ready else b""
+            if chunk:
+                with self.lock:
+                    self.data += chunk
+            else:
+                time.sleep(0.005)
+        os.close(self.fd)
+
+    def bytes(self):
+        with self.lock:
+            return bytes(self.data)
+
+    def close(self):
+        # What the ended game wrote last is in the pipe still: read it before stopping.
+        time.sleep(0.2)
+        self.done.set()
+        self.join(5)
+
+
 class Game:
-    def __init__(self, binary, display, work, args=(), audio="disk", close_stderr=False):
+    def __init__(self, binary, display, work, args=(), audio="disk", close_stderr=False, config=None, scale=3,
+                 volume=100):
         self.display = display
-        self.sound_file = os.path.join(work, "sound.raw")
-        self.log_file = os.path.join(work, "test.log")
+        self.sound_file = os.path.join(work, "sound-%d.raw" % time.monotonic_ns())
+        self.tap = SoundTap(self.sound_file)
+        self.log_file = os.path.join(work, "test-%d.log" % time.monotonic_ns())
         env = x_env(display)
         env["QUOREVAN_TEST_LOG"] = self.log_file
         env["SDL_AUDIODRIVER"] = audio
         env["SDL_DISKAUDIOFILE"] = self.sound_file
+        # The player's own settings stay out of it: each run has its own, empty unless given.
+        env["XDG_CONFIG_HOME"] = config or os.path.join(work, "config-%d" % time.monotonic_ns())
         with_leak_suppressions(env)
         self.stderr_path = os.path.join(work, "game.stderr")
         self.stderr = open(self.stderr_path, "wb")
@@ -175,7 +217,10 @@ class Game:
             restore_interrupt()
             if close_stderr:
                 os.close(2)
-        self.process = subprocess.Popen([binary, "--scale", "3", *args], env=env, stdout=subprocess.DEVNULL,
+        # A known window and full volume unless the case says otherwise (None: what the game
+        # chooses).
+        defaults = ([] if scale is None else ["--scale", str(scale)]) + ([] if volume is None else ["--volume", str(volume)])
+        self.process = subprocess.Popen([binary, *defaults, *args], env=env, stdout=subprocess.DEVNULL,
                                         stderr=None if close_stderr else self.stderr, preexec_fn=start)
         self.window = wait_for("the game's window", self.find_window, 60, 0.1)
         xdotool(display, "windowfocus", "--sync", self.window)
@@ -192,6 +237,10 @@ class Game:
             self.stderr.flush()
         with open(self.stderr_path, "rb") as f:
             return f.read().decode(errors="replace").strip()
+
+    def messages(self):
+        """The game's own lines, without the notes SDL's disk driver prints as it opens."""
+        return [line for line in self.errors().splitlines() if not line.startswith("CRITICAL: ")]
 
     def keys(self, *names):
         xdotool(self.display, "key", "--delay", "30", *names)
@@ -227,6 +276,20 @@ class Game:
             self.process.kill()
             self.process.wait()
         self.stderr.close()
+        self.tap.close()
+
+    def size(self):
+        return self.capture()[:2]
+
+    def minimum_size(self):
+        """The smallest size the window asks the window manager for, from its size hints."""
+        result = subprocess.run(["xprop", "-id", self.window, "WM_NORMAL_HINTS"], env=x_env(self.display),
+                                capture_output=True, timeout=20)
+        for line in result.stdout.decode().splitlines():
+            if "minimum size" in line:
+                words = line.split()
+                return int(words[-3]), int(words[-1])
+        return None
 
     def log(self):
         """The program's own account of what it did so far (TestLog.hpp): a list of entries."""
@@ -252,15 +315,24 @@ class Game:
         wait_for(what, lambda: self.sound_samples() >= end + EDGE_DELAY + 480, timeout, 0.02)
 
     def sound_samples(self):
-        return os.path.getsize(self.sound_file) // 2 if os.path.exists(self.sound_file) else 0
+        """How much of the speaker's timeline the device has played, as the capture holds it."""
+        return len(self.sound())
 
-    def sound(self):
-        data = open(self.sound_file, "rb").read() if os.path.exists(self.sound_file) else b""
+    def captured(self):
+        """What the device was handed, as it came, with nothing for the times it rested."""
+        if self.process.poll() is not None:
+            self.tap.close()
+        data = self.tap.bytes()
         samples = array("h")
         samples.frombytes(data[: len(data) // 2 * 2])
         if sys.byteorder != "little":
             samples.byteswap()
         return samples
+
+    def sound(self):
+        """The capture laid on the speaker's timeline (on_timeline), by the log read with it."""
+        entries = self.log()
+        return on_timeline(self.captured(), entries)
 
 
 # --- pictures ------------------------------------------------------------------------------
@@ -291,20 +363,30 @@ def read_pgm(path):
     return header[3][: SCREEN_W * SCREEN_H]
 
 
-def picture_rect(width, height):
-    """Where the game puts its 320x200 picture: the largest whole vertical scale that fits in
-    4:3, centred; under one scale, the largest 4:3 that fits."""
+def picture_rect(width, height, scaling="sharp"):
+    """Where the game puts its 320x200 picture in a window of the given size."""
+    def largest(shape_w, shape_h):
+        if width * shape_h >= height * shape_w:
+            w, h = (height * shape_w * 2 + shape_h) // (2 * shape_h), height
+        else:
+            w, h = width, (width * shape_h * 2 + shape_w) // (2 * shape_w)
+        return max(1, min(w, width)), max(1, min(h, height))
+
     def width_for(h):
         return (h * 8 + 3) // 6
-    scale = height // SCREEN_H
-    while scale > 0 and width_for(SCREEN_H * scale) > width:
-        scale -= 1
-    if scale > 0:
-        w, h = width_for(SCREEN_H * scale), SCREEN_H * scale
-    elif width * 3 >= height * 4:
-        w, h = width_for(height), height
+    if scaling == "square":
+        scale = min(width // SCREEN_W, height // SCREEN_H)
+        w, h = (SCREEN_W * scale, SCREEN_H * scale) if scale else largest(SCREEN_W, SCREEN_H)
+    elif scaling == "pixel":
+        scale = height // SCREEN_H
+        while scale > 0 and width_for(SCREEN_H * scale) > width:
+            scale -= 1
+        if scale > 0 and width_for(SCREEN_H * scale) >= SCREEN_W:
+            w, h = width_for(SCREEN_H * scale), SCREEN_H * scale
+        else:
+            w, h = largest(4, 3)
     else:
-        w, h = width, (width * 6 + 4) // 8
+        w, h = largest(4, 3)
     return (width - w) // 2, (height - h) // 2, w, h
 
 
@@ -312,50 +394,108 @@ def nearest(length, source):
     return [(2 * i + 1) * source // (2 * length) for i in range(length)]
 
 
-def screen_from_capture(capture, palette):
-    """The 320x200 colour numbers the window shows, or a failure saying how the window is not
-    an exact nearest-neighbour picture in the given palette with black bars."""
+def sharp_map(length, source):
+    """The sharp scaling along one axis, as the game computes it: (source pixel, weight of the
+    next out of 256) for each output pixel."""
+    k = max(length // source, 1)
+    found = []
+    for i in range(length):
+        centre = (2 * i + 1) * source
+        at, past = divmod(centre, 2 * length)
+        if 2 * past >= 2 * length:
+            past -= 2 * length
+        else:
+            at -= 1
+        if length >= 2 * source:
+            num, den = length + k * past, 2 * length
+        elif length > source:
+            num, den = (length - source) + past, 2 * (length - source)
+        else:
+            num, den = (1 if past >= 0 else 0), 1
+        weight = 0 if num <= 0 else 256 if num >= den else min(256, (num * 512 + den) // (2 * den))
+        if weight == 256:
+            at, weight = at + 1, 0
+        if at < 0:
+            at, weight = 0, 0
+        if at >= source - 1 and weight > 0:
+            weight = 0
+        found.append((min(at, source - 1), weight))
+    return found
+
+
+def blend(a, b, weight):
+    return bytes((x * (256 - weight) + y * weight) >> 8 for x, y in zip(a, b))
+
+
+def centre_index(source_pixel, length, source):
+    """The output pixel under a source pixel's centre."""
+    return (2 * source_pixel + 1) * length // (2 * source)
+
+
+def screen_from_capture(capture, palette, scaling="sharp"):
+    """The 320x200 colour numbers the window shows, read at each source pixel's centre (which
+    every scaling shows in that pixel's colour alone), or a failure saying where the window
+    shows something else."""
     width, height, rgb = capture
-    x0, y0, w, h = picture_rect(width, height)
-    columns, rows = nearest(w, SCREEN_W), nearest(h, SCREEN_H)
-    first_column = {}
-    for x, c in enumerate(columns):
-        first_column.setdefault(c, x)
-    first_row = {}
-    for y, r in enumerate(rows):
-        first_row.setdefault(r, y)
+    x0, y0, w, h = picture_rect(width, height, scaling)
     index = {bytes(c): i for i, c in enumerate(palette)}
     pixels = bytearray(SCREEN_W * SCREEN_H)
+    xs = [x0 + centre_index(sx, w, SCREEN_W) for sx in range(SCREEN_W)]
     for sy in range(SCREEN_H):
-        line = (y0 + first_row[sy]) * width
+        y = y0 + centre_index(sy, h, SCREEN_H)
+        line = y * width
         for sx in range(SCREEN_W):
-            at = (line + x0 + first_column[sx]) * 3
+            at = (line + xs[sx]) * 3
             colour = rgb[at:at + 3]
             if colour not in index:
                 raise Failure("pixel (%d, %d) of the window shows %s, not a colour of %s" %
-                              (x0 + first_column[sx], y0 + first_row[sy], colour.hex(), [bytes(c).hex() for c in palette]))
+                              (xs[sx], y, colour.hex(), [bytes(c).hex() for c in palette]))
             pixels[sy * SCREEN_W + sx] = index[colour]
-    # Drawn back the way the game scales, it must give the whole window exactly: sharp, with
-    # every output pixel the colour of the one source pixel under it, and bars in black.
+    return bytes(pixels)
+
+
+def check_whole_window(capture, pixels, palette, scaling="sharp"):
+    """Drawn back the way the game scales, the screen must give the whole window exactly: with
+    nearest neighbour every output pixel the colour of the one source pixel under it, with
+    sharp scaling the blends of whole-number blocks; bars in black."""
+    width, height, rgb = capture
+    x0, y0, w, h = picture_rect(width, height, scaling)
     colours = [bytes(c) for c in palette]
     black_row = b"\0" * (width * 3)
-    rendered = []
+    left, right = b"\0" * (x0 * 3), b"\0" * ((width - x0 - w) * 3)
+    if scaling == "sharp":
+        columns, rows = sharp_map(w, SCREEN_W), sharp_map(h, SCREEN_H)
+    else:
+        columns = [(c, 0) for c in nearest(w, SCREEN_W)]
+        rows = [(r, 0) for r in nearest(h, SCREEN_H)]
     source_rows = {}
-    for sy in range(SCREEN_H):
-        row = pixels[sy * SCREEN_W:(sy + 1) * SCREEN_W]
-        source_rows[sy] = (b"\0" * (x0 * 3) + b"".join(colours[row[c]] for c in columns) +
-                           b"\0" * ((width - x0 - w) * 3))
+
+    def source_row(sy):
+        if sy not in source_rows:
+            row = pixels[sy * SCREEN_W:(sy + 1) * SCREEN_W]
+            out = []
+            for c, weight in columns:
+                a = colours[row[c]]
+                out.append(a if weight == 0 else blend(a, colours[row[c + 1]], weight))
+            source_rows[sy] = out
+        return source_rows[sy]
+
+    blended = {}
     for y in range(height):
-        rendered.append(source_rows[rows[y - y0]] if y0 <= y < y0 + h else black_row)
-    expected = b"".join(rendered)
-    if expected != rgb:
-        for y in range(height):
-            a, b = expected[y * width * 3:(y + 1) * width * 3], rgb[y * width * 3:(y + 1) * width * 3]
-            if a != b:
-                x = next(i for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]) // 3
-                raise Failure("window pixel (%d, %d) is %s where nearest-neighbour scaling gives %s" %
-                              (x, y, b[x * 3:x * 3 + 3].hex(), a[x * 3:x * 3 + 3].hex()))
-    return bytes(pixels)
+        if not y0 <= y < y0 + h:
+            expected = black_row
+        else:
+            r, weight = rows[y - y0]
+            if (r, weight) not in blended:
+                upper = source_row(r)
+                line = upper if weight == 0 else [blend(a, b, weight) for a, b in zip(upper, source_row(r + 1))]
+                blended[(r, weight)] = left + b"".join(line) + right
+            expected = blended[(r, weight)]
+        actual = rgb[y * width * 3:(y + 1) * width * 3]
+        if actual != expected:
+            x = next(i for i in range(0, len(actual), 3) if actual[i:i + 3] != expected[i:i + 3]) // 3
+            raise Failure("window pixel (%d, %d) is %s where %s scaling gives %s" %
+                          (x, y, actual[x * 3:x * 3 + 3].hex(), scaling, expected[x * 3:x * 3 + 3].hex()))
 
 
 def differing_rows(a, b):
@@ -398,13 +538,16 @@ class Replay:
         return first
 
 
-def wait_for_screen(game, palette, expected, what, timeout=30):
-    """Captures until the window shows `expected`; returns the captures seen before it."""
+def wait_for_screen(game, palette, expected, what, timeout=30, scaling="sharp"):
+    """Captures until the window shows `expected`, then checks the whole window is exactly that
+    picture scaled; returns the captures seen before it."""
     seen = []
 
     def shows():
-        screen = screen_from_capture(game.capture(), palette)
+        capture = game.capture()
+        screen = screen_from_capture(capture, palette, scaling)
         if screen == expected:
+            check_whole_window(capture, screen, palette, scaling)
             return True
         seen.append(screen)
         return False
@@ -423,9 +566,12 @@ def wait_for_frame(game, palette, frames, what, timeout=30, unlike=None):
     found = {}
 
     def shows():
-        screen = screen_from_capture(game.capture(), palette)
+        capture = game.capture()
+        screen = screen_from_capture(capture, palette)
         found["frame"] = frames.get(screen) if screen != unlike else None
         found["screen"] = screen
+        if found["frame"] is not None:
+            check_whole_window(capture, screen, palette)
         return found["frame"] is not None
 
     wait_for(what, shows, timeout, 0.1)
@@ -439,7 +585,7 @@ def colours_in(capture):
 
 # --- sound ---------------------------------------------------------------------------------
 
-LOUD = 6000 // 3  # a third of the tone amplitude
+LOUD = 6000 // 3  # a third of the tone amplitude at full volume
 
 
 def pitch(samples, first, last):
@@ -482,10 +628,14 @@ def tones_of(entries):
 
 
 def builds(entries):
-    """Where each start of the program ends its image build: the index of its last picture."""
+    """Where each start of the program ends its image build: the index of its last picture. Keys
+    typed while it draws (the restart's own, or typed ahead) come between its pictures."""
     found = []
     for i, e in enumerate(entries):
-        if e.kind == "picture" and (i + 1 == len(entries) or entries[i + 1].kind != "picture"):
+        if e.kind != "picture":
+            continue
+        after = next((x for x in entries[i + 1:] if x.kind != "key"), None)
+        if after is None or after.kind != "picture":
             found.append(i)
     return found
 
@@ -513,6 +663,51 @@ def capture_offset(samples, entries):
     loud = next((i for i, v in enumerate(samples) if v > LOUD or v < -LOUD), None)
     check(loud is not None, "the capture holds no sound at all")
     return round((loud - first - EDGE_DELAY) / 480) * 480 + EDGE_DELAY
+
+
+def on_timeline(samples, entries):
+    """The capture laid on the speaker's timeline with one offset for the whole run. Each time the
+    device rested (closed) it had played up to the log's "rest" sample; the tone that woke it
+    made it play on from the "wake" sample. The stretch between is put back as silence, and the
+    silent buffers SDL hands a closing device are taken out, found as capture_offset finds the
+    first: from the session's first tone and the device's buffers of 480 samples."""
+    if not any(e.kind == "rest" for e in entries) or not tones_of(entries) or \
+            not samples or -LOUD <= min(samples) <= max(samples) <= LOUD:
+        return samples
+    base = capture_offset(samples, entries) - EDGE_DELAY  # capture index of timeline sample 0
+    out = array("h")
+    start, at = 0, base  # the session's first timeline sample and its index in the capture
+    for i, e in enumerate(entries):
+        if e.kind != "rest":
+            continue
+        rest = e.number(0)
+        ends = at + rest - start
+        if len(samples) <= ends:
+            break
+        out.extend(samples[at:ends])
+        wake = next((w for w in entries[i + 1:] if w.kind in ("wake", "rest")), None)
+        if wake is None or wake.kind != "wake":
+            at = ends
+            break
+        woke = wake.number(0)
+        later = entries[wake.at + 1:]
+        until = next((j for j, x in enumerate(later) if x.kind == "rest"), len(later))
+        first = next((t for t in tones_of(later[:until]) if t.audible()), None)
+        loud = None
+        if first is not None:
+            loud = next((j for j in range(ends, len(samples)) if not -LOUD <= samples[j] <= LOUD), None)
+        if loud is None:
+            # Nothing of the woken device heard yet (or it played only silences): what the
+            # capture holds after the rest is silence, left where it came.
+            at = ends
+            if first is not None:
+                break
+        else:
+            at = ends + max(0, round((loud - ends - (first.begin - woke) - EDGE_DELAY) / 480)) * 480
+        out.extend(array("h", bytes(2 * (woke - rest))))
+        start = woke
+    out.extend(samples[at:])
+    return out
 
 
 def check_heard(samples, offset, schedule, what):
@@ -669,8 +864,8 @@ def case_play(args, display, work):
         game.resize(1100, 700)
         wait_for("the resized window", lambda: game.capture()[:2] == (1100, 700), 10)
         wait_for_frame(game, COLOUR, frames, "a frame in the resized window")
-        game.resize(700, 900)
-        wait_for("the second resize", lambda: game.capture()[:2] == (700, 900), 10)
+        game.resize(500, 900)
+        wait_for("the second resize", lambda: game.capture()[:2] == (500, 900), 10)
         wait_for_frame(game, COLOUR, frames, "a frame in the narrow window")
 
         game.close_window()
@@ -882,6 +1077,158 @@ def close_during(args, display, work, state):
                   (begun[-1].frequency, begun[-1].begin))
             check_heard(samples, offset, [t for t in begun if t.end + EDGE <= played][-20:], "the debris")
         print("ended during the %s in %.3f s" % (state, seconds))
+    finally:
+        game.stop()
+
+
+def case_scaling(args, display, work, scaling):
+    """Every source pixel shown, in its own colour at its centre and the whole window exactly
+    the scaled picture, at every size: the smallest whole scale, a narrow tall window, an odd
+    size, the smallest window allowed and a big one."""
+    replay = Replay(args.replay, work)
+    question = title_screens(replay)
+    smallest = (320, 200) if scaling == "square" else (320, 240)
+    game = Game(args.game, display, work, ["--scaling", scaling], scale=1)
+    try:
+        check(game.size() == smallest, "--scale 1 opened a %dx%d window, not %dx%d" % (game.size() + smallest))
+        check(game.minimum_size() == smallest,
+              "the window's smallest size is %s, not %dx%d" % ((game.minimum_size(),) + smallest))
+        wait_for_screen(game, COLOUR, question, "the question at scale 1", scaling=scaling)
+        for size in [(500, 900), (1100, 700), smallest, (2400, 1500)]:
+            game.resize(*size)
+            wait_for("the window at %dx%d" % size, lambda: game.size() == size, 10)
+            wait_for_screen(game, COLOUR, question, "the question in %dx%d" % size, scaling=scaling)
+            x, y, w, h = picture_rect(size[0], size[1], scaling)
+            check(w >= SCREEN_W and h >= SCREEN_H, "a %dx%d picture in %dx%d" % (w, h, size[0], size[1]))
+            print("%s at %dx%d: the picture at (%d, %d), %dx%d" % (scaling, size[0], size[1], x, y, w, h))
+    finally:
+        game.stop()
+
+
+def write_file(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def level(samples):
+    """The square wave's usual height: the median size of the samples while it sounds (peaks
+    vary with where the game's timing let each edge fall)."""
+    loud = sorted(abs(v) for v in samples if abs(v) > 50)
+    return loud[len(loud) // 2] if loud else 0
+
+
+def case_settings(args, display, work):
+    """What the player set is there the next time; the command line wins for its run and is not
+    kept; lines of others are kept."""
+    config = os.path.join(work, "config")
+    path = os.path.join(config, "quorevan", "settings")
+    write_file(path, b"# the player's own note\npad.play.x = space\nvolume = 40\nscaling = pixel\n")
+    replay = Replay(args.replay, work)
+    question = title_screens(replay)
+
+    # First run: the settings' scaling and volume; a resize is kept once it has come to rest.
+    game = Game(args.game, display, work, config=config, volume=None)
+    try:
+        wait_for_screen(game, COLOUR, question, "the question, scaled as the settings say", scaling="pixel")
+        game.resize(700, 500)
+        wait_for("the resized window", lambda: game.size() == (700, 500), 10)
+        wait_for("the window size in the settings", lambda: b"window = 700x500\n" in read_file(path), 10)
+        game.close_window()
+        game.wait_end(5)
+        quiet = level(game.sound())
+    finally:
+        game.stop()
+    check(read_file(path) == b"# the player's own note\npad.play.x = space\nvolume = 40\nscaling = pixel\n"
+          b"window = 700x500\n", "the settings file after the first run: %r" % read_file(path))
+
+    # Second run: the remembered size; the command line's scaling and volume win but are not
+    # kept; Alt+Enter is kept at once.
+    game = Game(args.game, display, work, ["--scaling", "sharp", "--volume", "100"], config=config, scale=None,
+                volume=None)
+    try:
+        check(game.size() == (700, 500), "the second run opened %dx%d, not the remembered 700x500" % game.size())
+        wait_for_screen(game, COLOUR, question, "the question, scaled as the command line says", scaling="sharp")
+        game.keys("alt+Return")
+        wait_for("fullscreen in the settings", lambda: b"fullscreen = yes\n" in read_file(path), 10)
+        game.close_window()
+        game.wait_end(5)
+        # The same title burst at volume 100 and at 40, which is 0.16 of the level.
+        full = level(game.sound())
+        check(abs(quiet / full - 0.16) < 0.005, "the sound is %d high at volume 40, %d at 100" % (quiet, full))
+        print("the sound is %d high at volume 40, %d at 100" % (quiet, full))
+        check(game.messages() == [], "the game said %r" % game.messages())
+    finally:
+        game.stop()
+    kept = read_file(path)
+    for line in [b"# the player's own note\n", b"pad.play.x = space\n", b"volume = 40\n", b"scaling = pixel\n",
+                 b"window = 700x500\n", b"fullscreen = yes\n"]:
+        check(line in kept, "the settings lost %r: %r" % (line, kept))
+
+
+def case_settings_damaged(args, display, work):
+    """A damaged file: one line, the defaults, and the file as it was, whatever the player does."""
+    config = os.path.join(work, "config")
+    path = os.path.join(config, "quorevan", "settings")
+    damaged = b"volume = 10\nscaling = square\n\0\x01\x02 not text"
+    write_file(path, damaged)
+    replay = Replay(args.replay, work)
+    game = Game(args.game, display, work, config=config)
+    try:
+        wait_for_screen(game, COLOUR, title_screens(replay), "the question, scaled by the default")
+        game.resize(700, 500)
+        game.keys("alt+Return")
+        time.sleep(1.0)
+        game.close_window()
+        game.wait_end(5)
+        lines = game.messages()
+        check(len(lines) == 1 and "settings" in lines[0] and "defaults" in lines[0],
+              "expected one line about the settings, got %r" % lines)
+    finally:
+        game.stop()
+    check(read_file(path) == damaged, "the damaged settings were rewritten: %r" % read_file(path))
+    check(sorted(os.listdir(os.path.dirname(path))) == ["settings"], "files beside the settings: %s" %
+          os.listdir(os.path.dirname(path)))
+
+
+def case_sound_rest(args, display, work):
+    """While a key is awaited in silence the audio device rests (SDL's disk driver is handed
+    nothing at all); the tone that wakes it still comes whole, at its length, where the
+    program put it on the timeline."""
+    replay = Replay(args.replay, work)
+    question = title_screens(replay)
+    game = Game(args.game, display, work)
+    try:
+        wait_for_screen(game, COLOUR, question, "the colour question")
+        rested = game.wait_log("the audio device resting", lambda e: [x for x in e if x.kind == "rest"] or None, 20)
+        # Closed, it is handed nothing more.
+        before = len(game.captured())
+        time.sleep(1.0)
+        check(len(game.captured()) == before, "the resting device was handed %d samples" %
+              (len(game.captured()) - before))
+        game.keys("q")
+        beep = game.wait_log("the beep", lambda e: tones_of(e)[100:] or None, 10)
+        game.wait_played(beep, "the beep played")
+        game.close_window()
+        game.wait_end(5)
+        entries, samples = game.log(), game.sound()
+        wakes = [x for x in entries if x.kind == "wake"]
+        check(len(wakes) == 1 and rested[0].at < wakes[0].at, "expected one rest and one wake, the log has %s" %
+              [(x.kind, x.fields) for x in entries if x.kind in ("rest", "wake")])
+        beeps = tones_of(entries)[100:]
+        check(len(beeps) == 1 and beeps[0].begin >= wakes[0].number(0),
+              "expected one beep after the wake, the program queued %s" % describe(beeps))
+        offset = capture_offset(samples, entries)
+        title = title_of(entries, 0)
+        check_sound_time(check_heard(samples, offset, title, "the title burst"), TITLE_BURST, title, "the title burst")
+        heard = check_heard(samples, offset, beeps, "the beep after the rest")
+        check_sound_time(heard, BEEP, beeps, "the beep after the rest")
+        print("rested at timeline %d, woke at %d: %s" % (rested[0].number(0), wakes[0].number(0), describe(beeps)))
     finally:
         game.stop()
 
@@ -1122,9 +1469,17 @@ DISPLAY_CASES = {
     "held-key": case_held_key,
     "suspend": case_suspend,
     "focus-loss-plays-on": case_focus_loss_plays_on,
+    "scaling-sharp": lambda a, d, w: case_scaling(a, d, w, "sharp"),
+    "scaling-pixel": lambda a, d, w: case_scaling(a, d, w, "pixel"),
+    "scaling-square": lambda a, d, w: case_scaling(a, d, w, "square"),
+    "settings": case_settings,
+    "settings-damaged": case_settings_damaged,
+    "sound-rest": case_sound_rest,
 }
 # Cases that need the X server itself.
 XVFB_CASES = {"display-lost": case_display_lost}
+# Cases whose windows grow past the usual virtual screen.
+SCREEN_SIZES = {"scaling-sharp": (2560, 1600), "scaling-pixel": (2560, 1600), "scaling-square": (2560, 1600)}
 PLAIN_CASES = {"no-display": case_no_display, "options": case_options}
 
 
@@ -1143,7 +1498,7 @@ def main():
             if shutil.which("Xvfb") is None:
                 print("Xvfb is not installed: skipped")
                 return SKIP
-            xvfb = Xvfb(work)
+            xvfb = Xvfb(work, SCREEN_SIZES.get(args.case, (1280, 1024)))
             if args.case in XVFB_CASES:
                 XVFB_CASES[args.case](args, xvfb.display, work, xvfb)
             else:

@@ -86,20 +86,36 @@ def beeps_after_titles(tone_log):
     return found
 
 
+def title_with_beeps(entries, start, beeps):
+    """The window's tones of the title after its start number `start` and the `beeps` tones
+    queued after it, or None while they are not all queued."""
+    ends = e2e.builds(entries)
+    if len(ends) <= start:
+        return None
+    tones = e2e.tones_of(entries[ends[start] + 1:])
+    return tones[:100 + beeps] if len(tones) >= 100 + beeps else None
+
+
 def check_sound(args, work, game, recording, seed):
     """The window sounded the runner's tone log: each title burst with the beeps the log has
-    after it, to the millisecond, and as many sequences of tones at the start and the end."""
+    after it, to the sample by the window's own schedule, and as many starts of the program."""
     log = subprocess.run([args.replay, "--sound", "-", recording], capture_output=True, timeout=120).stdout.decode()
     beeps = beeps_after_titles(log)
     check(len(beeps) == 2, "seed %d: the runner's tone log has %d titles" % (seed, len(beeps)))
     # Keys typed ahead during the first title were turned down; the second title's "q" was.
     check(beeps[0] >= 1 and beeps[1] == 1, "seed %d: beeps after the titles: %s" % (seed, beeps))
-    found = e2e.runs(game.sound())
-    check(len(found) >= 3, "seed %d: the window sounded %s" % (seed, [r.describe() for r in found]))
-    e2e.check_sound_time(found[0], e2e.samples_at(100 * 16 + 128 * beeps[0]),
-                         "seed %d: the first title and its %d beeps" % (seed, beeps[0]))
-    e2e.check_sound_time(found[-1], e2e.samples_at(100 * 16 + 128 * beeps[1]),
-                         "seed %d: the second title and its %d beeps" % (seed, beeps[1]))
+    entries, samples = game.log(), game.sound()
+    starts = len(e2e.builds(entries))
+    check(starts == 2, "seed %d: the window started its title %d times" % (seed, starts))
+    offset = e2e.capture_offset(samples, entries)
+    for start, what in enumerate(["first", "second"]):
+        schedule = title_with_beeps(entries, start, beeps[start])
+        check(schedule is not None, "seed %d: the %s title's tones and beeps were not all queued" % (seed, what))
+        check(all(t.frequency == 800 for t in schedule[100:]), "seed %d: after the %s title: %s" %
+              (seed, what, [t.frequency for t in schedule[100:]]))
+        what = "seed %d: the %s title and its %d beeps" % (seed, what, beeps[start])
+        heard = e2e.check_heard(samples, offset, schedule, what)
+        e2e.check_sound_time(heard, e2e.samples_at(100 * 16 + 128 * beeps[start]), schedule, what)
 
 
 def type_session(game, rng, recording):
@@ -155,6 +171,9 @@ def case_record(args, display, work):
               "screenshots: %s" % saved)
         wait_for("the title naming the picture", lambda: saved[0] in game.title(), 5)
         check(png_screen(os.path.join(shots, saved[0])) == end, "the screenshot is not the runner's end picture")
+        # Closed once the second title's beep has played.
+        second = game.wait_log("the second title's beep", lambda e: title_with_beeps(e, 1, 1))
+        game.wait_played(second, "the second title's beep played")
         game.close_window()
         status, _ = game.wait_end(5)
         check(status == 0, "exit status %d after closing" % status)

@@ -37,6 +37,27 @@ TEST(SoundClock, FollowsTheDeviceAndNeverRunsARequestAhead) {
     for (const Case& c : cases) EXPECT_EQ(clock.samplesAt(c.at), c.samples) << c.at;
 }
 
+TEST(SoundClock, ARestingDeviceLeavesTheClockToRealTimeAndWakesWhereItCame) {
+    SoundClock clock(960, 480, 250 * ms);
+    clock.rendered(4800, 100 * ms);
+    // Resting 5 ms after the last request: from there on real time alone, with no stall.
+    clock.rest(105 * ms);
+    EXPECT_TRUE(clock.resting());
+    const std::int64_t atRest = 4800 + 960 + 240;
+    EXPECT_EQ(clock.samplesAt(105 * ms), atRest);
+    EXPECT_EQ(clock.samplesAt(155 * ms), atRest + 2400);
+    EXPECT_EQ(clock.samplesAt(1105 * ms), atRest + 48000);  // a second on, exactly a second's samples
+    // Woken 2 s on: the device renders from the reading less the lead, so a tone queued at the
+    // reading lies the lead ahead of it, as ever; the clock then follows the device again.
+    const std::int64_t reading = atRest + 96000;
+    EXPECT_EQ(clock.wake(2105 * ms), reading - 960);
+    EXPECT_FALSE(clock.resting());
+    EXPECT_EQ(clock.samplesAt(2105 * ms), reading);
+    EXPECT_EQ(clock.samplesAt(2200 * ms), reading + 480);  // waits for the device's first request
+    clock.rendered(reading - 960 + 480, 2210 * ms);
+    EXPECT_EQ(clock.samplesAt(2210 * ms), reading + 480);
+}
+
 TEST(SoundClock, ToneQueuedWhenItsWaitEndsIsStillAheadOfTheDevice) {
     // Requests of 480 samples come every 10 ms, sometimes late; the game wakes the moment its
     // clock reaches a tone's start and must find that start not yet rendered.

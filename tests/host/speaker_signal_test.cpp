@@ -24,9 +24,10 @@ std::vector<std::int16_t> render(SpeakerSignal& signal, std::size_t samples) {
     return out;
 }
 
-// First and last sample louder than a third of the tone's amplitude.
+// First and last sample louder than half the tone's amplitude: an edge passes half its height
+// at its time, and so does the fade of a stop.
 std::pair<std::int64_t, std::int64_t> loudSpan(const std::vector<std::int16_t>& s) {
-    const double threshold = SpeakerSignal::amplitude / 3;
+    const double threshold = SpeakerSignal::amplitude / 2;
     std::int64_t first = -1, last = -1;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (std::abs(s[i]) > threshold) {
@@ -71,7 +72,8 @@ TEST(SpeakerSignalRender, ToneRunsFromItsStartToItsEndBehindTheEdgeDelay) {
         const auto out = render(signal, static_cast<std::size_t>(sampleAtTicks32(c.start + c.duration) + 4800));
         const auto [first, last] = loudSpan(out);
         EXPECT_LE(apart(first, sampleAtTicks32(c.start) + delay), 2) << c.hz;
-        EXPECT_LE(apart(last + 1, sampleAtTicks32(c.start + c.duration) + delay), 2) << c.hz;
+        // The end is the middle of a fade, which a drooping low tone passes half of sooner.
+        EXPECT_LE(apart(last + 1, sampleAtTicks32(c.start + c.duration) + delay), c.hz < 100 ? 5 : 2) << c.hz;
     }
 }
 
@@ -161,6 +163,134 @@ TEST(SpeakerSignalRender, StaysWithinRangeAndHasNoDc) {
     EXPECT_LT(peak, 2 * SpeakerSignal::amplitude);
     // A second after the last tone the output has settled to silence.
     for (std::size_t i = out.size() - 4800; i < out.size(); ++i) ASSERT_LE(std::abs(out[i]), 2) << i;
+}
+
+// The largest sample-to-sample change within [from, to).
+int steepest(const std::vector<std::int16_t>& s, std::int64_t from, std::int64_t to) {
+    int most = 0;
+    for (auto i = static_cast<std::size_t>(std::max<std::int64_t>(from, 1)); i < static_cast<std::size_t>(to); ++i) {
+        most = std::max(most, std::abs(s[i] - s[i - 1]));
+    }
+    return most;
+}
+
+TEST(SpeakerSignalRender, AToneFadesOutWithoutAStep) {
+    // Ends on the high half and on the low half, a stop cutting a tone, a low pitch: pitches
+    // whose half-cycle outlasts an edge's spread, so that the fade stands on its own.
+    struct Case {
+        int hz;
+        std::int64_t begin;
+        std::int64_t end;
+        bool cut;
+    };
+    const Case cases[] = {
+        {440, 1000, 3000, false}, {440, 1000, 3054, false}, {300, 1000, 9040, true}, {37, 1000, 8000, false}};
+    for (const Case& c : cases) {
+        SpeakerSignal signal;
+        if (c.cut) {
+            signal.span(c.hz, c.begin, c.end + 5000);
+            signal.stopAtSample(c.end);
+        } else {
+            signal.span(c.hz, c.begin, c.end);
+        }
+        const auto out = render(signal, static_cast<std::size_t>(c.end + 4800));
+        const int edges = steepest(out, c.begin + 2 * delay, c.end - delay);
+        // The fade, in the output from end to end + 2 * delay: a change per sample of a few
+        // percent of an edge's, however the wave stood when it stopped.
+        const int stop = steepest(out, c.end + 1, c.end + 4800);
+        EXPECT_GT(edges, SpeakerSignal::amplitude) << c.hz << " to " << c.end;
+        EXPECT_LT(stop, edges / 12) << c.hz << " to " << c.end;
+        // It is silent, exactly, within 30 ms.
+        for (auto i = static_cast<std::size_t>(c.end + 1440 + delay); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+    }
+}
+
+TEST(SpeakerSignalRender, RestsWhenSilentAndComesBackOnTime) {
+    SpeakerSignal signal;
+    EXPECT_FALSE(signal.resting());  // it has not yet shown that its output is zero
+    signal.span(440, 100, 1000);
+    render(signal, 1000);
+    EXPECT_FALSE(signal.resting());
+    render(signal, 1440);
+    EXPECT_TRUE(signal.resting());
+    // A device that rested comes back a while later: the silence between is never rendered.
+    signal.skipTo(100000);
+    EXPECT_EQ(signal.position(), 100000);
+    signal.span(440, 100500, 101000);
+    EXPECT_FALSE(signal.resting());
+    signal.skipTo(200000);  // not while something is queued
+    EXPECT_EQ(signal.position(), 100000);
+    const auto out = render(signal, 2000);
+    const auto [first, last] = loudSpan(out);
+    EXPECT_LE(apart(first, 500 + delay), 2);
+    EXPECT_LE(apart(last + 1, 1000 + delay), 2);
+}
+
+TEST(SpeakerSignalVolume, ScalesTheLevelByTheSquareOfTheVolume) {
+    const std::pair<int, double> cases[] = {{100, 1.0}, {70, 0.49}, {50, 0.25}, {10, 0.01}, {0, 0.0}};
+    std::vector<std::int16_t> full;
+    for (const auto& [percent, gain] : cases) {
+        EXPECT_DOUBLE_EQ(volumeGain(percent), gain) << percent;
+        SpeakerSignal signal;
+        signal.setVolume(percent);
+        signal.span(523, 0, 20000);
+        const auto out = render(signal, 24000);
+        if (percent == 100) full = out;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            ASSERT_LE(std::abs(out[i] - gain * full[i]), 1.0) << percent << " at " << i;
+        }
+    }
+    EXPECT_DOUBLE_EQ(volumeGain(-5), 0.0);
+    EXPECT_DOUBLE_EQ(volumeGain(250), 1.0);
+}
+
+// Gain of the cone speaker for a steady sine, in dB.
+double coneGainDb(double hz) {
+    PcSpeakerFilter cone(sampleRateHz);
+    double in = 0, out = 0;
+    for (int i = 0; i < 2 * sampleRateHz; ++i) {
+        const double x = std::sin(2 * std::numbers::pi * hz * i / sampleRateHz);
+        const double y = cone(x);
+        if (i >= sampleRateHz) {  // past the start's ringing
+            in += x * x;
+            out += y * y;
+        }
+    }
+    return 10 * std::log10(out / in);
+}
+
+TEST(PcSpeaker, PassesTheMiddleAndRollsOffBothEnds) {
+    struct Case {
+        double hz;
+        double lowDb;
+        double highDb;
+    };
+    const Case cases[] = {
+        {50, -33, -30},                         // 12 dB an octave below the cone's resonance
+        {150, -13, -11},    {300, -3.5, -2.5},  // the corners
+        {1340, -0.5, 0.1},                      // the middle of the band
+        {6000, -3.5, -2.5}, {12000, -17, -14},
+    };
+    for (const Case& c : cases) {
+        const double db = coneGainDb(c.hz);
+        EXPECT_GE(db, c.lowDb) << c.hz;
+        EXPECT_LE(db, c.highDb) << c.hz;
+    }
+    EXPECT_EQ(speakerNamed("pc"), Speaker::pc);
+    EXPECT_EQ(speakerNamed(speakerName(Speaker::clean)), Speaker::clean);
+    EXPECT_FALSE(speakerNamed("loud"));
+}
+
+TEST(PcSpeaker, TheSignalThroughItIsSofterAtTheHarmonics) {
+    // A 2 kHz square wave: through the cone, its harmonics from 6 kHz up are weaker, so its
+    // edges are less steep; silence is still silence.
+    SpeakerSignal clean, pc;
+    pc.setSpeaker(Speaker::pc);
+    for (SpeakerSignal* s : {&clean, &pc}) s->span(2000, 0, 9600);
+    const auto a = render(clean, 14400);
+    const auto b = render(pc, 14400);
+    EXPECT_LT(steepest(b, 2000, 9000), steepest(a, 2000, 9000) * 7 / 10);
+    for (std::size_t i = 9600 + 960 + delay; i < b.size(); ++i) ASSERT_EQ(b[i], 0) << i;
 }
 
 // Power of an odd-harmonic series at f against all else, from a Blackman-Harris spectrum.

@@ -28,10 +28,26 @@ void SoundClock::rendered(std::int64_t renderedEnd, std::int64_t atNanoseconds) 
 }
 
 std::int64_t SoundClock::samplesAt(std::int64_t atNanoseconds) const {
+    if (resting_) return restStart_ + samplesIn(std::max<std::int64_t>(atNanoseconds - restAt_, 0));
     const std::int64_t elapsed = std::max<std::int64_t>(atNanoseconds - renderedAt_, 0);
     std::int64_t ahead = std::min(samplesIn(elapsed), request_);
     if (elapsed > stall_) ahead = request_ + samplesIn(elapsed - stall_);
     return renderedEnd_ + lead_ + ahead;
+}
+
+void SoundClock::rest(std::int64_t atNanoseconds) {
+    if (resting_) return;
+    restStart_ = samplesAt(atNanoseconds);
+    restAt_ = atNanoseconds;
+    resting_ = true;
+}
+
+std::int64_t SoundClock::wake(std::int64_t atNanoseconds) {
+    if (!resting_) return renderedEnd_;
+    const std::int64_t reading = samplesAt(atNanoseconds);
+    resting_ = false;
+    rendered(reading - lead_, atNanoseconds);
+    return renderedEnd_;
 }
 
 }  // namespace quorevan::host

@@ -27,12 +27,23 @@ public:
     }
     std::int64_t lead() const { return lead_; }
 
+    // The device rests (paused while nothing sounds): from `atNanoseconds` the clock runs on by
+    // real time alone, from where it stood.
+    void rest(std::int64_t atNanoseconds);
+    // The device is woken: the clock goes on from where real time took it, and the device is to
+    // render from the sample returned (the clock's reading less the lead).
+    std::int64_t wake(std::int64_t atNanoseconds);
+    bool resting() const { return resting_; }
+
 private:
     std::int64_t lead_;
     std::int64_t request_;
     std::int64_t stall_;
     std::int64_t renderedEnd_ = 0;
     std::int64_t renderedAt_ = 0;
+    bool resting_ = false;
+    std::int64_t restStart_ = 0;  // the clock's reading when the device began to rest
+    std::int64_t restAt_ = 0;
 };
 
 // Nanoseconds as whole samples, rounded down.

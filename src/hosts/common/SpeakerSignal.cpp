@@ -17,6 +17,10 @@ constexpr double cutoff = 0.4;
 // DC-blocking pole: a 5 Hz high-pass, far below the lowest tone (37 Hz), so a low tone keeps
 // its square shape.
 const double dcPole = 1.0 - 2.0 * std::numbers::pi * 5.0 / sampleRateHz;
+// Once the wave has stopped, what offset the high-pass still holds goes within 20 ms (a 50 Hz
+// pole) rather than ringing out over a tenth of a second: nothing of it can be heard either
+// way, but the silence is then really zero, and the device may rest.
+const double restPole = 1.0 - 2.0 * std::numbers::pi * 50.0 / sampleRateHz;
 
 // The band-limited unit step at offsets -halfWidth..halfWidth samples from the edge. It is
 // smooth, so it interpolates well; the ideal step is taken off where it is used.
@@ -54,6 +58,15 @@ double edgeCorrection(const std::vector<float>& step, double x) {
     const auto i = static_cast<std::size_t>(at);
     const double f = at - static_cast<double>(i);
     return step[i] + (step[i + 1] - step[i]) * f - ideal;
+}
+
+// What turns the ideal wave's drop to silence at offset 0 into a raised-cosine fade over the
+// same 2 * halfWidth samples an edge takes: an edge's steepness would make the stop a click.
+double stopCorrection(double x) {
+    if (x <= -halfWidth) return 0.0;
+    if (x >= halfWidth) return 0.0;
+    const double fade = 0.5 - 0.5 * std::cos(std::numbers::pi * (x + halfWidth) / (2.0 * halfWidth));
+    return fade - (x >= 0.0 ? 1.0 : 0.0);
 }
 
 std::size_t slot(std::int64_t n) { return static_cast<std::size_t>(n & 63); }
@@ -111,6 +124,10 @@ void SpeakerSignal::addEdge(std::int64_t n, double offset, double height) {
     }
 }
 
+void SpeakerSignal::addStop(std::int64_t n, double height) {
+    for (int k = -halfWidth; k < halfWidth; ++k) correction_[slot(n + k)] += height * stopCorrection(k);
+}
+
 void SpeakerSignal::followSpans(std::int64_t n) {
     while (count_ > 0 && front().end <= n) popFront();
     const int wanted = count_ > 0 && front().begin <= n ? front().frequencyHz : 0;
@@ -122,7 +139,7 @@ void SpeakerSignal::followSpans(std::int64_t n) {
         level_ = 1.0;
         toEdge_ = half;
     } else if (wanted == 0) {
-        addEdge(n, 0.0, -level_);
+        addStop(n, -level_);
         level_ = 0.0;
     } else {
         // Same point of the cycle at the new pitch: the wave runs on without a jump.
@@ -131,6 +148,21 @@ void SpeakerSignal::followSpans(std::int64_t n) {
     frequencyHz_ = wanted;
     halfPeriod_ = half;
 }
+
+void SpeakerSignal::setVolume(int percent) { gain_ = amplitude * volumeGain(percent); }
+
+void SpeakerSignal::setSpeaker(Speaker speaker) {
+    speaker_ = speaker;
+    cone_.settle();
+}
+
+void SpeakerSignal::skipTo(std::int64_t sample) {
+    if (sample <= position_ || !resting()) return;
+    position_ = sample;
+    lastEnd_ = std::max(lastEnd_, sample);
+}
+
+bool SpeakerSignal::resting() const { return count_ == 0 && frequencyHz_ == 0 && quiet_ >= ringSize; }
 
 void SpeakerSignal::render(std::span<std::int16_t> out) {
     for (std::int16_t& sample : out) {
@@ -149,11 +181,21 @@ void SpeakerSignal::render(std::span<std::int16_t> out) {
         const std::size_t o = slot(n - halfWidth);
         const double x = ideal_[o] + correction_[o];
         correction_[o] = 0.0;
-        double y = x - dcIn_ + dcPole * dcOut_;
+        // Silent since the last stop's fade has passed: only the filters' tails are left.
+        const bool stopped = frequencyHz_ == 0 && silentFor_ >= 2 * halfWidth;
+        double y = x - dcIn_ + (stopped ? restPole : dcPole) * dcOut_;
         if (std::abs(y) < 1e-9) y = 0.0;  // keep the filter's tail out of denormals
         dcIn_ = x;
         dcOut_ = y;
-        sample = static_cast<std::int16_t>(std::clamp(std::lround(y * amplitude), -32767L, 32767L));
+        if (speaker_ == Speaker::pc) y = cone_(y);
+        sample = static_cast<std::int16_t>(std::clamp(std::lround(y * gain_), -32767L, 32767L));
+        silentFor_ = frequencyHz_ == 0 ? silentFor_ + 1 : 0;
+        quiet_ = stopped && sample == 0 && std::abs(y) * amplitude < 0.5 ? quiet_ + 1 : 0;
+        if (quiet_ == ringSize) {
+            // Silent for good: let the filters forget their last traces.
+            dcIn_ = dcOut_ = 0.0;
+            cone_.settle();
+        }
         ++position_;
     }
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "hosts/common/SpeakerFilter.hpp"
+
 namespace quorevan::host {
 
 inline constexpr int sampleRateHz = 48000;
@@ -33,14 +35,15 @@ constexpr std::int64_t firstSampleReaching(std::int64_t ticks32) {
 
 // The speaker as a signal: the tones it is handed, laid on a timeline of samples, played as a
 // square wave whose phase runs on across tones (no clicks where tones meet), with band-limited
-// edges (no aliasing at high pitches) and a DC-blocking high-pass. Not thread-safe: the audio
-// device and the game share it under a lock.
+// edges (no aliasing at high pitches), a short fade where it stops (no tick at a tone's end) and
+// a DC-blocking high-pass, then through the chosen speaker at the chosen volume. Not
+// thread-safe: the audio device and the game share it under a lock.
 class SpeakerSignal {
 public:
     // Output runs this many samples behind the timeline: each edge is spread over twice as many.
     static constexpr int edgeHalfWidth = 16;
     static constexpr int spanCapacity = 1024;
-    static constexpr double amplitude = 6000.0;  // about -15 dB of full scale: moderate
+    static constexpr double amplitude = 6000.0;  // at full volume: about -15 dB of full scale
 
     // A tone (frequency 0: a silence) on the sound clock.
     void tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32);
@@ -52,6 +55,18 @@ public:
 
     // The next samples of the timeline, from position() on.
     void render(std::span<std::int16_t> out);
+
+    // Full volume until told otherwise.
+    void setVolume(int percent);
+    void setSpeaker(Speaker speaker);
+    // Nothing queued, nothing sounding, and every sample already zero: the output would stay
+    // zero until the next tone.
+    bool resting() const;
+    // Samples of zero output since the wave last stopped.
+    std::int64_t quietSamples() const { return quiet_; }
+    // While resting, moves the timeline on to `sample` without rendering the silence between
+    // (a device that rested comes back there).
+    void skipTo(std::int64_t sample);
 
     std::int64_t position() const { return position_; }
     // Samples of tones that reached the signal after their time had been played.
@@ -70,6 +85,7 @@ private:
     void popFront();
     void followSpans(std::int64_t n);
     void addEdge(std::int64_t n, double offset, double height);
+    void addStop(std::int64_t n, double height);
 
     std::array<Span, spanCapacity> spans_{};
     int head_ = 0;
@@ -86,6 +102,11 @@ private:
     std::array<double, ringSize> correction_{};
     double dcIn_ = 0.0;
     double dcOut_ = 0.0;
+    std::int64_t silentFor_ = 0;  // samples since the wave stopped
+    std::int64_t quiet_ = 0;      // samples of zero output since then
+    double gain_ = amplitude;
+    Speaker speaker_ = Speaker::clean;
+    PcSpeakerFilter cone_{sampleRateHz};
 };
 
 }  // namespace quorevan::host

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <span>
 
 namespace quorevan::desktop {
@@ -17,12 +19,24 @@ Audio::~Audio() {
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool Audio::open(std::string& whyNot) {
+bool Audio::open(std::string& whyNot, int volumePercent, host::Speaker speaker) {
+    signal_.setVolume(volumePercent);
+    signal_.setSpeaker(speaker);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         whyNot = SDL_GetError();
         return false;
     }
     subsystem_ = true;
+    if (!openDevice(whyNot)) return false;
+    {
+        const std::lock_guard lock(mutex_);
+        clock_.rendered(0, runNanoseconds());
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+bool Audio::openDevice(std::string& whyNot) {
     SDL_AudioSpec wanted{};
     wanted.freq = host::sampleRateHz;
     wanted.format = AUDIO_S16SYS;
@@ -37,11 +51,6 @@ bool Audio::open(std::string& whyNot) {
         whyNot = SDL_GetError();
         return false;
     }
-    {
-        const std::lock_guard lock(mutex_);
-        clock_.rendered(0, runNanoseconds());
-    }
-    SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
@@ -49,6 +58,11 @@ void Audio::pull(void* self, Uint8* stream, int length) {
     auto& audio = *static_cast<Audio*>(self);
     const std::span samples(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 2);
     const std::lock_guard lock(audio.mutex_);
+    if (audio.resting_) {
+        // Called once more as the device closes: silence, and the clock keeps to real time.
+        std::fill(samples.begin(), samples.end(), std::int16_t{0});
+        return;
+    }
     audio.signal_.render(samples);
     audio.clock_.rendered(audio.signal_.position(), audio.runNanoseconds());
 }
@@ -58,19 +72,43 @@ std::int64_t Audio::clockSamples(std::int64_t nowNanoseconds) {
     return clock_.samplesAt(nowNanoseconds);
 }
 
-void Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
-    const std::lock_guard lock(mutex_);
-    const std::int64_t lateBefore = signal_.lateSamples();
-    signal_.tone(frequencyHz, startTicks32, durationTicks32);
-    if (signal_.lateSamples() > lateBefore) clock_.lengthenLead(requestSamples, longestLeadSamples);
+Audio::Queued Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
+    bool wake = false;
+    Queued queued;
+    {
+        const std::lock_guard lock(mutex_);
+        if (resting_ && !lost_) {
+            // The device takes up again where real time has brought the clock; until it asks
+            // for samples, the clock waits for it as it always does.
+            signal_.skipTo(clock_.wake(runNanoseconds()));
+            resting_ = false;
+            wake = true;
+        }
+        queued.device = signal_.position();
+        const std::int64_t lateBefore = signal_.lateSamples();
+        signal_.tone(frequencyHz, startTicks32, durationTicks32);
+        if (signal_.lateSamples() > lateBefore) clock_.lengthenLead(requestSamples, longestLeadSamples);
+    }
+    if (wake) {
+        // Outside the lock: the device's thread takes it in pull().
+        std::string whyNot;
+        if (openDevice(whyNot)) {
+            SDL_PauseAudioDevice(device_, 0);
+            queued.wokeAt = queued.device;
+        } else {
+            {
+                const std::lock_guard lock(mutex_);
+                clock_.rest(runNanoseconds());
+                resting_ = true;
+                lost_ = true;
+            }
+            std::fprintf(stderr, "quorevan: no sound (%s); playing silently\n", whyNot.c_str());
+        }
+    }
+    return queued;
 }
 
 std::int64_t Audio::runNanoseconds() const { return steadyNanoseconds() - suspendedNanoseconds_; }
-
-std::int64_t Audio::position() {
-    const std::lock_guard lock(mutex_);
-    return signal_.position();
-}
 
 void Audio::suspend() {
     // Returns once the device's thread is out of the callback and stays out.
@@ -88,6 +126,22 @@ void Audio::resume(std::int64_t suspendedNanoseconds) {
 void Audio::stop(std::int64_t atTicks32) {
     const std::lock_guard lock(mutex_);
     signal_.stop(atTicks32);
+}
+
+std::optional<std::int64_t> Audio::restIfSilent() {
+    std::int64_t playedTo = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (resting_ || !signal_.resting() || signal_.quietSamples() < restAfterSamples) return std::nullopt;
+        clock_.rest(runNanoseconds());
+        resting_ = true;
+        playedTo = signal_.position();
+    }
+    // A paused device still wakes a hundred times a second to be handed silence: closed, it
+    // costs nothing. Outside the lock, as the device's thread ends after its last pull().
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    return playedTo;
 }
 
 }  // namespace quorevan::desktop

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "hosts/common/SoundClock.hpp"
@@ -28,14 +29,25 @@ public:
     Audio& operator=(const Audio&) = delete;
     ~Audio();
 
+    // A device silent this long rests (paused) until the next tone.
+    static constexpr int restAfterSamples = host::sampleRateHz;
+
     // Opens the default output; false with the reason when there is none.
-    bool open(std::string& whyNot);
+    bool open(std::string& whyNot, int volumePercent, host::Speaker speaker);
 
     std::int64_t clockSamples(std::int64_t nowNanoseconds);
-    void tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32);
+
+    struct Queued {
+        std::int64_t device = 0;             // how far the device had played as the tone came
+        std::optional<std::int64_t> wokeAt;  // the tone woke the device, which plays on from here
+    };
+    Queued tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32);
     void stop(std::int64_t atTicks32);
-    // How far the device has played, on the speaker's timeline.
-    std::int64_t position();
+    // Lets the device rest (closed) once the speaker has been silent for a while; the sound
+    // clock then runs by real time, and the next tone opens the device where the clock has come
+    // to. A device that cannot be opened again leaves the game silent (one line says so), with
+    // the same timing. Returns how far the device had played when it began to rest, if it did now.
+    std::optional<std::int64_t> restIfSilent();
 
     // The run is suspended: the device stops taking samples, so the signal and the tones
     // waiting stand where they are.
@@ -47,11 +59,14 @@ private:
     static void pull(void* self, Uint8* stream, int length);
     // The steady clock less the time spent suspended.
     std::int64_t runNanoseconds() const;
+    bool openDevice(std::string& whyNot);
 
     std::mutex mutex_;
     host::SpeakerSignal signal_;
     host::SoundClock clock_{leadSamples, requestSamples, 250'000'000};
     std::int64_t suspendedNanoseconds_ = 0;
+    bool resting_ = false;  // the device closed while the speaker is silent
+    bool lost_ = false;     // and it would not open again
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;
 };

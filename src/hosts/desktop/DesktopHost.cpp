@@ -3,12 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "flight/GameState.hpp"
 #include "flight/Machine.hpp"
 #include "hosts/common/PcCharacters.hpp"
 #include "hosts/common/SpeakerSignal.hpp"
 #include "hosts/desktop/Audio.hpp"
+#include "hosts/desktop/DesktopSettings.hpp"
 #include "hosts/desktop/Gamepads.hpp"
 #include "hosts/desktop/KeyMap.hpp"
 #include "hosts/desktop/TestLog.hpp"
@@ -72,12 +74,13 @@ void DesktopHost::waitUntilTicks32(std::int64_t ticks32) {
 }
 
 void DesktopHost::toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
-    if (log_ != nullptr) {
-        log_->tone(frequencyHz, host::sampleAtTicks32(startTicks32),
-                   host::sampleAtTicks32(startTicks32 + durationTicks32),
-                   audio_ != nullptr ? audio_->position() : loggedClock());
-    }
-    if (audio_ != nullptr) audio_->tone(frequencyHz, startTicks32, durationTicks32);
+    std::optional<Audio::Queued> queued;
+    if (audio_ != nullptr) queued = audio_->tone(frequencyHz, startTicks32, durationTicks32);
+    if (log_ == nullptr) return;
+    // A device that rested and woke again plays on from a later sample than where it stopped.
+    if (queued && queued->wokeAt) log_->event("wake", *queued->wokeAt);
+    log_->tone(frequencyHz, host::sampleAtTicks32(startTicks32), host::sampleAtTicks32(startTicks32 + durationTicks32),
+               queued ? queued->device : loggedClock());
 }
 
 void DesktopHost::speakerStopped(std::int64_t atTicks32) {
@@ -137,6 +140,10 @@ void DesktopHost::sleepForEvents(int ms) {
     if (const auto repeat = typematic_.nextRepeatAt()) {
         ms = std::min(ms, millisecondsUntil(*repeat - runNanoseconds()));
     }
+    if (audio_ != nullptr) {
+        const auto rested = audio_->restIfSilent();
+        if (rested && log_ != nullptr) log_->event("rest", *rested);
+    }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, ms) != 0) handle(event);
     handleEvents();
@@ -149,6 +156,7 @@ void DesktopHost::handleEvents() {
     while (SDL_PollEvent(&event) != 0) handle(event);
     // A window destroyed from outside is a window closed.
     if (windowGone()) quit_ = true;
+    if (keeper_ != nullptr) keeper_->writeIfDue(steadyNanoseconds());
     if (quit_) throw RunEnded{};
     if (suspendedNow()) waitWhileSuspended();
     typeRepeats();
@@ -221,6 +229,11 @@ void DesktopHost::handleWindow(const SDL_WindowEvent& event) {
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused_ = false; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            video_.invalidate();
+            // The player's own size, kept once the resize rests.
+            if (keeper_ != nullptr)
+                keeper_->windowResized(video_.windowSize(), video_.fullscreen(), steadyNanoseconds());
+            break;
         case SDL_WINDOWEVENT_EXPOSED: video_.invalidate(); break;
         default: break;
     }
@@ -240,6 +253,7 @@ void DesktopHost::handle(const SDL_Event& event) {
             if (hostKeyFor(keysym) == HostKey::toggleFullscreen) {
                 typematic_.press(heldKey(keysym.scancode), std::nullopt, runNanoseconds());
                 video_.toggleFullscreen();
+                if (keeper_ != nullptr) keeper_->fullscreenChanged(video_.fullscreen());
                 break;
             }
             if (suspendedNow()) break;

@@ -20,6 +20,7 @@ namespace quorevan::desktop {
 class Audio;
 class Gamepads;
 class TestLog;
+class SettingsKeeper;
 class Video;
 
 // Runs the game in real time: the sound clock is the audio device's (or the steady clock's
@@ -40,6 +41,8 @@ public:
     DesktopHost(Video& video, Audio* audio, int framesPerSecond, bool pauseOnFocusLoss, TestLog* log);
 
     void attach(Machine& machine) { machine_ = &machine; }
+    // Fullscreen and window size changes go to the settings file.
+    void keepSettings(SettingsKeeper& keeper) { keeper_ = &keeper; }
     void attachGamepads(Gamepads& gamepads) { gamepads_ = &gamepads; }
     // Sees every event first; true when it took the event, which then goes no further.
     void filterEvents(std::function<bool(const SDL_Event&)> filter) { eventFilter_ = std::move(filter); }
@@ -82,6 +85,7 @@ private:
     Audio* audio_;
     TestLog* log_;
     Machine* machine_ = nullptr;
+    SettingsKeeper* keeper_ = nullptr;
     Gamepads* gamepads_ = nullptr;
     // Which screen the gamepad's buttons are read for.
     host::PadScreenTracker padScreens_;

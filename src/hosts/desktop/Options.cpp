@@ -17,20 +17,28 @@ bool parseWhole(std::string_view text, int low, int high, int& into) {
 }  // namespace
 
 std::string usageText() {
-    return "usage: quorevan [--fps N] [--scale N] [--fullscreen] [--mute]\n"
-           "                [--no-pause-on-focus-loss] [--record FILE] [--play FILE] [--shots DIR]\n"
-           "  --fps N       play frames a second, 1 to 1000 (default 20)\n"
-           "  --scale N     window of N times 320x240 (default: the largest that fits the desktop)\n"
-           "  --fullscreen  start in fullscreen (Alt+Enter or F11 toggles it)\n"
-           "  --mute        play no sound; the game keeps its timing\n"
+    return "usage: quorevan [--fps N] [--scale N] [--scaling MODE] [--fullscreen] [--mute] [--volume N]\n"
+           "                [--speaker KIND] [--no-pause-on-focus-loss] [--record FILE] [--play FILE]\n"
+           "                [--shots DIR]\n"
+           "  --fps N         play frames a second, 1 to 1000 (default 20)\n"
+           "  --scale N       a window of N times 320x240, or 320x200 with square pixels, up to what\n"
+           "                  the desktop shows (default: the last size, or the largest that fits)\n"
+           "  --scaling MODE  sharp (default: even pixels at any size, 4:3), pixel (nearest\n"
+           "                  neighbour, 4:3) or square (whole multiples, square pixels)\n"
+           "  --fullscreen    start in fullscreen (Alt+Enter or F11 toggles it)\n"
+           "  --mute          play no sound; the game keeps its timing\n"
+           "  --volume N      sound volume, 0 to 100 (default 70)\n"
+           "  --speaker KIND  clean (default: the square wave) or pc (the PC's small speaker)\n"
            "  --no-pause-on-focus-loss\n"
-           "                play on while another window has the keyboard\n"
-           "  --record FILE write the session's keys to FILE as a replay script\n"
-           "  --play FILE   watch a script (right: x8, left: 10 s back, space: hold,\n"
-           "                Return: take over); the keyboard takes over where it ends\n"
-           "  --shots DIR   where F12 saves pictures (default: the pictures folder)\n"
-           "  --help        show this text\n"
-           "  --version     show the version\n";
+           "                  play on while another window has the keyboard\n"
+           "  --record FILE   write the session's keys to FILE as a replay script\n"
+           "  --play FILE     watch a script (right: x8, left: 10 s back, space: hold,\n"
+           "                  Return: take over); the keyboard takes over where it ends\n"
+           "  --shots DIR     where F12 saves pictures (default: the pictures folder)\n"
+           "  --help          show this text\n"
+           "  --version       show the version\n"
+           "Settings are kept in $XDG_CONFIG_HOME/quorevan/settings (~/.config/quorevan/settings);\n"
+           "the command line wins for the run.\n";
 }
 
 std::string versionText() { return std::string("quorevan ") + QUOREVAN_VERSION + "\n"; }
@@ -44,6 +52,28 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
         const std::string_view name = given.substr(0, equals);
         const std::string option = "option " + std::string(name);
 
+        options.given.insert(std::string(name));
+        if (name == "--scaling" || name == "--speaker") {
+            std::string_view value;
+            if (valueInline) {
+                value = given.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                return OptionError{option + " needs a value"};
+            }
+            if (name == "--scaling") {
+                const auto scaling = host::scalingNamed(value);
+                if (!scaling)
+                    return OptionError{option + " needs sharp, pixel or square, not '" + std::string(value) + "'"};
+                options.scaling = *scaling;
+            } else {
+                const auto speaker = host::speakerNamed(value);
+                if (!speaker) return OptionError{option + " needs clean or pc, not '" + std::string(value) + "'"};
+                options.speaker = *speaker;
+            }
+            continue;
+        }
         const bool noPauseOnFocusLoss = name == "--no-pause-on-focus-loss";
         if (name == "--help" || name == "-h" || name == "--version" || name == "--fullscreen" || name == "--mute" ||
             noPauseOnFocusLoss) {
@@ -77,9 +107,15 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
             continue;
         }
 
-        int* const target = name == "--fps" ? &options.framesPerSecond : name == "--scale" ? &options.scale : nullptr;
+        int* const target = name == "--fps"      ? &options.framesPerSecond
+                            : name == "--scale"  ? &options.scale
+                            : name == "--volume" ? &options.volume
+                                                 : nullptr;
         if (target == nullptr) return OptionError{"unknown option '" + std::string(given) + "' (try --help)"};
-        const int highest = target == &options.scale ? maxScale : maxFramesPerSecond;
+        const int highest = target == &options.scale    ? maxScale
+                            : target == &options.volume ? host::maxVolumePercent
+                                                        : maxFramesPerSecond;
+        const int lowest = target == &options.volume ? 0 : 1;
         std::string_view value;
         if (valueInline) {
             value = given.substr(equals + 1);
@@ -88,9 +124,9 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
         } else {
             return OptionError{option + " needs a value"};
         }
-        if (!parseWhole(value, 1, highest, *target)) {
-            return OptionError{option + " needs a whole number from 1 to " + std::to_string(highest) + ", not '" +
-                               std::string(value) + "'"};
+        if (!parseWhole(value, lowest, highest, *target)) {
+            return OptionError{option + " needs a whole number from " + std::to_string(lowest) + " to " +
+                               std::to_string(highest) + ", not '" + std::string(value) + "'"};
         }
     }
     return options;

@@ -10,7 +10,8 @@ namespace quorevan::desktop {
 
 // What the end-to-end tests read to follow the program by its own schedule instead of by
 // sleeps and silent gaps: one line for each tone queued, each key typed, each read that found
-// no key, each play frame and each suspension, written as it happens. Off unless the
+// no key, each play frame, each suspension and each rest of the audio device, written as it
+// happens. Off unless the
 // environment names a file (QUOREVAN_TEST_LOG).
 class TestLog {
 public:

@@ -33,30 +33,43 @@ void scaleRow(std::uint8_t* out, const std::uint8_t* source, const std::vector<i
     }
 }
 
+// Two 8-bit channels at once in each half: a pixel of any 32-bit layout with 8-bit channels.
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
+    const auto w = static_cast<std::uint32_t>(weight);
+    const std::uint32_t keep = host::blendUnit - w;
+    const std::uint32_t even = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    const std::uint32_t odd = ((((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    return even | (odd << 8);
+}
+
 }  // namespace
 
-Video::Video(int scale, bool fullscreen) {
-    host::Size size = host::windowSizeForScale(scale > 0 ? scale : 1);
-    if (scale == 0) {
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = host::defaultWindowSize({usable.w, usable.h});
+Video::Video(const WindowSetup& setup) : scaling_(setup.scaling) {
+    SDL_Rect usable{0, 0, 1 << 14, 1 << 14};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const host::WindowChoice choice = host::chooseWindow(setup.scale, setup.size, {usable.w, usable.h}, scaling_);
+    if (setup.scale > 0 && choice.scale < setup.scale) {
+        note_ = "a window of scale " + std::to_string(setup.scale) + " does not fit the desktop; using scale " +
+                std::to_string(choice.scale);
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ =
-        SDL_CreateWindow("QUOREVAN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
+    if (setup.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("QUOREVAN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, choice.size.width,
+                               choice.size.height, flags);
     if (window_ == nullptr) throw DisplayMissing(SDL_GetError());
     if (SDL_GetWindowSurface(window_) == nullptr) {
         // A video driver with no plain framebuffer of its own: let SDL back it with a texture.
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1", SDL_HINT_OVERRIDE);
         if (SDL_GetWindowSurface(window_) == nullptr) throw DisplayMissing(SDL_GetError());
     }
-    const host::Size smallest = host::windowSizeForScale(1);
+    // Every one of the 320x200 pixels keeps an output pixel of its own.
+    const host::Size smallest = host::smallestPicture(scaling_);
     SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
-    if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (setup.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 }
 
 Video::~Video() {
+    if (blendFormat_ != nullptr) SDL_FreeFormat(blendFormat_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
@@ -75,6 +88,16 @@ void Video::toggleFullscreen() {
     whole_ = true;
 }
 
+bool Video::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+host::Size Video::windowSize() const {
+    host::Size size;
+    SDL_GetWindowSize(window_, &size.width, &size.height);
+    return size;
+}
+
 void Video::setSuspended(bool suspended) {
     SDL_SetWindowTitle(window_, suspended ? "QUOREVAN (suspended)" : "QUOREVAN");
 }
@@ -82,23 +105,37 @@ void Video::setSuspended(bool suspended) {
 // Picture place and pixel maps for the surface's size, in its own pixels (HiDPI included).
 bool Video::prepare(SDL_Surface* surface) {
     const host::Size size{surface->w, surface->h};
-    if (size == surfaceSize_ && !columns_.empty()) return false;
+    if (size == surfaceSize_ && (!columns_.empty() || !columnBlends_.empty())) return false;
     surfaceSize_ = size;
-    picture_ = host::pictureRect(size);
+    picture_ = host::pictureRect(size, scaling_);
+    columns_.clear();
+    columnBlends_.clear();
+    if (scaling_ == host::Scaling::sharp) {
+        columnBlends_ = host::sharpMap(picture_.width, screenWidth);
+        rowBlends_ = host::sharpMap(picture_.height, screenHeight);
+        for (auto* line : {&upper_, &lower_, &line_}) line->assign(static_cast<std::size_t>(picture_.width), 0);
+        const Uint32 format =
+            surface->format->BytesPerPixel == 4 ? surface->format->format : Uint32{SDL_PIXELFORMAT_ARGB8888};
+        if (blendFormat_ == nullptr || blendFormat_->format != format) {
+            if (blendFormat_ != nullptr) SDL_FreeFormat(blendFormat_);
+            blendFormat_ = SDL_AllocFormat(format);
+        }
+        return true;
+    }
     columns_ = host::nearestMap(picture_.width, screenWidth);
     const std::vector<int> rows = host::nearestMap(picture_.height, screenHeight);
     rowStarts_.assign(screenHeight + 1, picture_.height);
     for (int y = picture_.height - 1; y >= 0; --y)
         rowStarts_[static_cast<std::size_t>(rows[static_cast<std::size_t>(y)])] = y;
     for (int r = screenHeight - 1; r >= 0; --r) {
-        // A source row no output row shows (a picture under 200 rows) takes its successor's place.
+        // A source row no output row shows (a window below the smallest) takes its successor's place.
         rowStarts_[static_cast<std::size_t>(r)] =
             std::min(rowStarts_[static_cast<std::size_t>(r)], rowStarts_[static_cast<std::size_t>(r + 1)]);
     }
     return true;
 }
 
-void Video::drawRows(SDL_Surface* surface, int firstRow, int lastRow, const Screen::Pixels& pixels) {
+std::pair<int, int> Video::drawNearest(SDL_Surface* surface, int firstRow, int lastRow, const Screen::Pixels& pixels) {
     const int bytes = surface->format->BytesPerPixel;
     auto* base = static_cast<std::uint8_t*>(surface->pixels);
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -118,6 +155,73 @@ void Video::drawRows(SDL_Surface* surface, int firstRow, int lastRow, const Scre
             std::memcpy(first + static_cast<std::ptrdiff_t>(y - top) * surface->pitch, first, rowBytes);
         }
     }
+    return {rowStarts_[static_cast<std::size_t>(firstRow)], rowStarts_[static_cast<std::size_t>(lastRow + 1)]};
+}
+
+void Video::blendRow(int sourceRow, const Screen::Pixels& pixels, std::vector<std::uint32_t>& into) const {
+    const std::uint8_t* source = pixels.data() + sourceRow * screenWidth;
+    std::uint32_t* out = into.data();
+    for (const host::Blend& c : columnBlends_) {
+        const std::uint32_t a = mapped_[source[c.source] & 3];
+        // Mostly the same colour either side (the sky is black): nothing to blend.
+        const std::uint32_t b = c.weight == 0 ? a : mapped_[source[c.source + 1] & 3];
+        *out++ = a == b ? a : blend(a, b, c.weight);
+    }
+}
+
+std::pair<int, int> Video::drawSharp(SDL_Surface* surface, int firstRow, int lastRow, const Screen::Pixels& pixels) {
+    const int bytes = surface->format->BytesPerPixel;
+    auto* base = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(picture_.x) * bytes;
+    const auto rowBytes = static_cast<std::size_t>(picture_.width * bytes);
+    int upperRow = -1;  // the source rows upper_ and lower_ hold
+    int lowerRow = -1;
+    int top = -1;
+    int bottom = -1;
+    host::Blend previous{-1, 0};
+    for (int y = 0; y < picture_.height; ++y) {
+        const host::Blend r = rowBlends_[static_cast<std::size_t>(y)];
+        const int last = r.weight > 0 ? r.source + 1 : r.source;
+        if (last < firstRow || r.source > lastRow) continue;
+        std::uint8_t* out = base + static_cast<std::ptrdiff_t>(picture_.y + y) * surface->pitch;
+        if (top < 0) top = y;
+        bottom = y + 1;
+        if (r == previous && r.weight == 0) {
+            // Inside a block of one source row: the row above again.
+            std::memcpy(out, out - surface->pitch, rowBytes);
+            continue;
+        }
+        previous = r;
+        if (upperRow != r.source) {
+            if (lowerRow == r.source) {
+                std::swap(upper_, lower_);
+                std::swap(upperRow, lowerRow);
+            } else {
+                blendRow(r.source, pixels, upper_);
+                upperRow = r.source;
+            }
+        }
+        const std::vector<std::uint32_t>* line = &upper_;
+        if (r.weight > 0) {
+            if (lowerRow != r.source + 1) {
+                blendRow(r.source + 1, pixels, lower_);
+                lowerRow = r.source + 1;
+            }
+            // One weight for the whole row: a plain loop the compiler turns into vector code.
+            const std::uint32_t* a = upper_.data();
+            const std::uint32_t* b = lower_.data();
+            std::uint32_t* into = line_.data();
+            for (std::size_t x = 0; x < line_.size(); ++x) into[x] = blend(a[x], b[x], r.weight);
+            line = &line_;
+        }
+        if (bytes == 4) {
+            std::memcpy(out, line->data(), rowBytes);
+        } else {
+            SDL_ConvertPixels(picture_.width, 1, SDL_PIXELFORMAT_ARGB8888, line->data(), picture_.width * 4,
+                              surface->format->format, out, surface->pitch);
+        }
+    }
+    if (top < 0) return {0, 0};
+    return {top, bottom};
 }
 
 void Video::present(const Screen& screen) {
@@ -144,17 +248,17 @@ void Video::present(const Screen& screen) {
         }
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    for (std::size_t i = 0; i < 4; ++i)
-        mapped_[i] = SDL_MapRGB(surface->format, colours[i].r, colours[i].g, colours[i].b);
+    const bool sharp = scaling_ == host::Scaling::sharp;
+    const SDL_PixelFormat* format = sharp ? blendFormat_ : surface->format;
+    for (std::size_t i = 0; i < 4; ++i) mapped_[i] = SDL_MapRGB(format, colours[i].r, colours[i].g, colours[i].b);
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    drawRows(surface, firstRow, lastRow, pixels);
+    const auto [top, bottom] =
+        sharp ? drawSharp(surface, firstRow, lastRow, pixels) : drawNearest(surface, firstRow, lastRow, pixels);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 
     if (whole) {
         SDL_UpdateWindowSurface(window_);
     } else {
-        const int top = rowStarts_[static_cast<std::size_t>(firstRow)];
-        const int bottom = rowStarts_[static_cast<std::size_t>(lastRow + 1)];
         const SDL_Rect band{picture_.x, picture_.y + top, picture_.width, bottom - top};
         if (band.h > 0) SDL_UpdateWindowSurfaceRects(window_, &band, 1);
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,12 +19,19 @@ struct DisplayMissing : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The game's screen in a resizable window, scaled by our own nearest-neighbour pass into the
-// window's surface: without a GPU that is far cheaper than SDL's renderers.
+struct WindowSetup {
+    host::Scaling scaling = host::Scaling::sharp;
+    int scale = 0;                   // 0: none asked for
+    std::optional<host::Size> size;  // a remembered window size, used without a scale
+    bool fullscreen = false;
+};
+
+// The game's screen in a resizable window, scaled by our own pass into the window's surface:
+// without a GPU that is far cheaper than SDL's renderers.
 class Video {
 public:
-    // Throws DisplayMissing when no window can be opened. Scale 0: fit the desktop.
-    Video(int scale, bool fullscreen);
+    // Throws DisplayMissing when no window can be opened.
+    explicit Video(const WindowSetup& setup);
     Video(const Video&) = delete;
     Video& operator=(const Video&) = delete;
     ~Video();
@@ -34,6 +42,11 @@ public:
     // The window was resized, exposed or changed fullscreen: draw it all again.
     void invalidate() { whole_ = true; }
     void toggleFullscreen();
+    bool fullscreen() const;
+    // The window's size in the desktop's units (not its pixels on a HiDPI desktop).
+    host::Size windowSize() const;
+    // A line for the player when the asked scale had to shrink to fit the desktop.
+    const std::optional<std::string>& note() const { return note_; }
     // The title says whether the run is suspended.
     void setSuspended(bool suspended);
     void setTitle(const std::string& title);
@@ -45,15 +58,27 @@ private:
     };
 
     bool prepare(SDL_Surface* surface);
-    void drawRows(SDL_Surface* surface, int firstRow, int lastRow, const Screen::Pixels& pixels);
+    // Draws source rows firstRow..lastRow; gives the band of output rows drawn.
+    std::pair<int, int> drawNearest(SDL_Surface* surface, int firstRow, int lastRow, const Screen::Pixels& pixels);
+    std::pair<int, int> drawSharp(SDL_Surface* surface, int firstRow, int lastRow, const Screen::Pixels& pixels);
+    void blendRow(int sourceRow, const Screen::Pixels& pixels, std::vector<std::uint32_t>& into) const;
 
     SDL_Window* window_ = nullptr;
+    host::Scaling scaling_;
+    std::optional<std::string> note_;
     bool whole_ = true;
     Shown shown_;
     host::Size surfaceSize_{};
     host::Rect picture_{};
+    // Nearest neighbour: the source column of each output column, the first output row of each
+    // source row and one past the last.
     std::vector<int> columns_;
-    std::vector<int> rowStarts_;  // first output row of each source row, and one past the last
+    std::vector<int> rowStarts_;
+    // Sharp: the blends of each output column and row.
+    std::vector<host::Blend> columnBlends_;
+    std::vector<host::Blend> rowBlends_;
+    std::vector<std::uint32_t> upper_, lower_, line_;  // rows of the picture in the blend format
+    SDL_PixelFormat* blendFormat_ = nullptr;           // the surface's, or ARGB8888 to convert
     std::array<std::uint32_t, 4> mapped_{};
 };
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/Descriptors.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
+#include "hosts/desktop/DesktopSettings.hpp"
 #include "hosts/desktop/Gamepads.hpp"
 #include "hosts/desktop/Options.hpp"
 #include "hosts/desktop/TestLog.hpp"
@@ -68,7 +70,11 @@ struct SoundToStop {
     };
 };
 
-int play(const Options& options) {
+void tell(const std::optional<std::string>& line) {
+    if (line) std::fprintf(stderr, "quorevan: %s\n", line->c_str());
+}
+
+int play(Options options) {
     SessionFiles files;
     if (std::string whyNot; !prepareSession(options, files, whyNot)) {
         std::fprintf(stderr, "quorevan: %s\n", whyNot.c_str());
@@ -80,6 +86,15 @@ int play(const Options& options) {
         files.record.abandon();
         return 1;
     }
+    // What the player chose last time, where the command line says nothing.
+    const auto path = host::settingsPath([](const char* name) { return std::getenv(name); });
+    host::SettingsFile file = path ? host::readSettingsFile(*path) : host::SettingsFile{};
+    // One line for all that was wrong with them.
+    std::optional<std::string> wrong = applySettings(file.settings, options);
+    if (file.warning) wrong = wrong ? *file.warning + "; " + *wrong : *file.warning;
+    tell(wrong);
+    SettingsKeeper keeper(path, std::move(file));
+
     // Without a GPU, SDL would present the window surface through a software OpenGL rasteriser
     // at many times the cost; a plain framebuffer is all a 320x200 picture needs.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -108,12 +123,14 @@ int play(const Options& options) {
     }
     std::optional<Video> video;
     try {
-        video.emplace(options.scale, options.fullscreen);
+        video.emplace(WindowSetup{options.scaling, options.scale, options.window, options.fullscreen});
     } catch (const DisplayMissing& e) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", e.what());
         files.record.abandon();
         return 1;
     }
+    tell(video->note());
+    if (!video->fullscreen()) keeper.windowOpened(video->windowSize());
     video->setIcon(host::shipIcon(), host::iconSize);
 
     Audio audio;
@@ -123,7 +140,7 @@ int play(const Options& options) {
         {
             // The sound system's own complaints about a missing device: ours is the one line.
             const StandardErrorHushed hushed;
-            sound = audio.open(whyNot);
+            sound = audio.open(whyNot, options.volume, options.speaker);
         }
         if (!sound) std::fprintf(stderr, "quorevan: no sound (%s); playing silently\n", whyNot.c_str());
     }
@@ -133,9 +150,13 @@ int play(const Options& options) {
 
     DesktopHost host(*video, sound ? &audio : nullptr, options.framesPerSecond, options.pauseOnFocusLoss,
                      log.on() ? &log : nullptr);
+    host.keepSettings(keeper);
     Gamepads gamepads(playerPadMap());
     if (gamepads.available()) host.attachGamepads(gamepads);
-    return runSession(host, *video, options, files);
+    const int status = runSession(host, *video, options, files);
+    keeper.writePending();
+    tell(keeper.takeError());
+    return status;
 }
 
 }  // namespace

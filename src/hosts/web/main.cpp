@@ -165,8 +165,13 @@ EMSCRIPTEN_KEEPALIVE const char* quorevan_recording() {
 // Where the picture goes on a canvas of the given device pixels: x, y, width, height, and the
 // whole repeats across and down before the smooth stretch.
 EMSCRIPTEN_KEEPALIVE const int* quorevan_layout(int width, int height) {
-    const host::SharpPicture p = host::sharpPicture({width, height});
-    session().layout = {p.rect.x, p.rect.y, p.rect.width, p.rect.height, p.repeatAcross, p.repeatDown};
+    const host::Rect r = host::pictureRect({width, height}, host::Scaling::sharp);
+    session().layout = {r.x,
+                        r.y,
+                        r.width,
+                        r.height,
+                        host::sharpPrescale(r.width, screenWidth),
+                        host::sharpPrescale(r.height, screenHeight)};
     return session().layout.data();
 }
 

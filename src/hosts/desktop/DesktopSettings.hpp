@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "hosts/common/Geometry.hpp"
+#include "hosts/common/Settings.hpp"
+#include "hosts/desktop/Options.hpp"
+
+namespace quorevan::desktop {
+
+// The desktop's remembered settings and the options they stand for:
+//   window = WxH (or a whole scale)    fullscreen = yes|no    scaling = sharp|pixel|square
+//   volume = 0..100    speaker = clean|pc    mute = yes|no    pause-on-focus-loss = yes|no
+// What the command line gave wins; a value not understood leaves the option as it was. The
+// one line saying what was wrong, or nothing.
+std::optional<std::string> applySettings(const host::Settings& settings, Options& options);
+
+std::string windowSetting(host::Size size);
+std::optional<host::Size> parseWindowSetting(std::string_view value, host::Scaling scaling);
+
+// Keeps the settings file in step with what the player changes while playing: fullscreen at
+// once, the window's size once a resize has come to rest (not at every step of a drag).
+class SettingsKeeper {
+public:
+    // How long a window size must stay before it is written.
+    static constexpr std::int64_t resizeRestNanoseconds = 500'000'000;
+
+    // No path, or a file that could not be read: nothing is ever written.
+    SettingsKeeper(std::optional<std::filesystem::path> path, host::SettingsFile file);
+
+    // The size the window opened at: the window manager's word that it has it is no change.
+    void windowOpened(host::Size size) { current_ = size; }
+    void fullscreenChanged(bool fullscreen);
+    // The window's size in the desktop's units; sizes while fullscreen are not the player's.
+    void windowResized(host::Size size, bool fullscreen, std::int64_t atNanoseconds);
+    // Writes a resize once it has rested; call it now and then.
+    void writeIfDue(std::int64_t nowNanoseconds);
+    // Writes what is still pending (at the end of the run).
+    void writePending();
+
+    const host::Settings& settings() const { return file_.settings; }
+    // The last write's trouble, once: the caller tells the player.
+    std::optional<std::string> takeError();
+
+private:
+    void write();
+
+    std::optional<std::filesystem::path> path_;
+    host::SettingsFile file_;
+    std::optional<host::Size> current_;
+    std::optional<host::Size> pendingSize_;
+    std::int64_t resizedAt_ = 0;
+    std::optional<std::string> error_;
+    bool errorTold_ = false;
+};
+
+}  // namespace quorevan::desktop
