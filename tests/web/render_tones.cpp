@@ -1,5 +1,6 @@
 // Renders a tone log (`START FREQ DUR` and `stop AT` lines) through the desktop's speaker signal
-// and writes COUNT samples as signed 16-bit little-endian: what the web page must have rendered.
+// at VOLUME (0..100) through SPEAKER (clean|pc) and writes COUNT samples as signed 16-bit
+// little-endian: what the web page must have rendered.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -10,12 +11,19 @@
 #include "hosts/common/SpeakerSignal.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quorevan-render-tones COUNT < TONES > SAMPLES\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: quorevan-render-tones COUNT VOLUME SPEAKER < TONES > SAMPLES\n");
         return 2;
     }
     const long count = std::strtol(argv[1], nullptr, 10);
+    const auto speaker = quorevan::host::speakerNamed(argv[3]);
+    if (!speaker) {
+        std::fprintf(stderr, "quorevan-render-tones: no speaker named %s\n", argv[3]);
+        return 2;
+    }
     quorevan::host::SpeakerSignal signal;
+    signal.setVolume(static_cast<int>(std::strtol(argv[2], nullptr, 10)));
+    signal.setSpeaker(*speaker);
     std::string line;
     int number = 0;
     while (std::getline(std::cin, line)) {

@@ -254,10 +254,15 @@ const cases = {
   },
 
   // The title burst as the page rendered it, sample for sample the desktop's signal of the same
-  // tones; the tones themselves the runner's.
-  async sound(query = '?test') {
+  // tones at the same volume and speaker; the tones themselves the runner's.
+  async sound(query = '?test', sound = { volume: 70, speaker: 'clean' }, settings = '') {
     const { page, errors, close } = await openPage(query);
     try {
+      if (settings !== '') {
+        await page.evaluate((s) => localStorage.setItem('quorevan.settings', s), settings);
+        await page.reload();
+        await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+      }
       await startGame(page);
       check(await page.evaluate(() => quorevanTest.audioRunning()), 'the audio device is not running');
       await waitFor(page, 'the 100 title tones and their end', () => {
@@ -283,7 +288,8 @@ const cases = {
       // The title's tones follow each other without a gap: 100 tones of half a tick.
       const last = tones[99].split(' ').map(Number);
       check(samplesAt(last[0] + last[2]) - samplesAt(start) === 131868, 'the title burst is not 131868 samples');
-      const rendered = execFileSync(options.render, [String(samples.length)], { input: tones.join('\n') + '\n' });
+      const rendered = execFileSync(options.render, [String(samples.length), String(sound.volume), sound.speaker],
+                                    { input: tones.join('\n') + '\n' });
       const desktop = new Int16Array(rendered.buffer, rendered.byteOffset, rendered.length / 2);
       let wrong = 0;
       let first = -1;
@@ -294,9 +300,24 @@ const cases = {
         }
       }
       check(wrong === 0, `${wrong} of ${samples.length} samples differ from the desktop's, the first at ${first}`);
-      const loud = samples.slice(samplesAt(start), samplesAt(start) + 131868).filter((s) => Math.abs(s) > 3000);
-      check(loud.length > 100000, 'the title burst is not sounding');
+      const burst = samples.slice(samplesAt(start), samplesAt(start) + 131868);
+      if (sound.speaker === 'clean') {
+        // The level the volume gives on the desktop: the square of its fraction of 6000.
+        const level = 6000 * (sound.volume / 100) ** 2;
+        const loud = burst.filter((s) => Math.abs(s) > 0.5 * level).length;
+        const over = burst.filter((s) => Math.abs(s) > 1.5 * level).length;
+        check(loud > 100000 && over < 1000, `the title burst is not at its level (${loud} loud, ${over} too loud)`);
+      } else {
+        // The cone is heard: the same tones through the clean speaker are another signal.
+        const clean = execFileSync(options.render, [String(samples.length), String(sound.volume), 'clean'],
+                                   { input: tones.join('\n') + '\n' });
+        const plain = new Int16Array(clean.buffer, clean.byteOffset, clean.length / 2);
+        let apart = 0;
+        for (let i = 0; i < samples.length; ++i) apart += Math.abs(samples[i] - plain[i]) > 500 ? 1 : 0;
+        check(apart > 10000, `the cone speaker sounds like the clean one (${apart} samples apart)`);
+      }
       checkNoErrors(errors);
+      return samples;
     } finally {
       await close();
     }
@@ -305,6 +326,50 @@ const cases = {
 
 // The same through the older ScriptProcessor, for pages where no AudioWorklet may run.
 cases['sound-script'] = () => cases.sound('?test&audio=script');
+
+// The kept volume and speaker reach the rendered samples as on the desktop: a quieter setting,
+// the cone's filter.
+cases.volume = () => cases.sound('?test', { volume: 35, speaker: 'clean' }, 'volume = 35\n');
+cases['pc-speaker'] = () => cases.sound('?test', { volume: 100, speaker: 'pc' }, 'volume = 100\nspeaker = pc\n');
+
+// A silent speaker lets the device rest, the clock running on by real time; the next tone wakes
+// it and plays on time.
+cases.rest = async () => {
+  const { page, errors, close } = await openPage();
+  try {
+    await startGame(page);
+    const begun = await page.evaluate(() => performance.now());
+    // The colour question waits in silence: after a second the device rests.
+    await waitFor(page, 'the device to rest', () => quorevanTest.resting(), undefined, 20000);
+    await waitFor(page, 'the context to be suspended', () => !quorevanTest.audioRunning(), undefined, 5000);
+    await sleep(1500);
+    await page.keyboard.type('y');  // the game begins with its tones: the first wakes it
+    await page.keyboard.type('g');
+    await waitFor(page, 'the device to wake', () => !quorevanTest.resting() && quorevanTest.audioRunning(),
+                  undefined, 10000);
+    await waitFor(page, 'frame 10', () => quorevanTest.frames() >= 10, undefined, 10000);
+    const after = await page.evaluate(() => ({ clock: quorevanTest.clock(), at: performance.now(),
+                                               tones: quorevanTest.tones(), samples: quorevanTest.samples() }));
+    // The clock kept to real time while the device rested: 582.4 units a second since the run
+    // began (a stalled clock would lag by the rest, a second and a half).
+    const wanted = ((after.at - begun) / 1000) * 582.4;
+    check(Math.abs(after.clock - wanted) < 0.15 * wanted + 150,
+          `the clock reads ${after.clock} after ${Math.round(after.at - begun)} ms, not about ${Math.round(wanted)}`);
+    // The rest was silence: the samples on either side of it are the desktop's, on one timeline.
+    const rendered = execFileSync(options.render, [String(after.samples.length), '70', 'clean'], { input: after.tones });
+    const desktop = new Int16Array(rendered.buffer, rendered.byteOffset, rendered.length / 2);
+    let wrong = 0;
+    for (let i = 0; i < after.samples.length; ++i) wrong += after.samples[i] !== desktop[i] ? 1 : 0;
+    check(wrong === 0, `${wrong} of ${after.samples.length} samples differ from the desktop's`);
+    // The game's first tone after the title is the one that woke the device.
+    const wake = samplesAt(Number(after.tones.trim().split('\n')[100].split(' ')[0]));
+    const woken = after.samples.slice(wake, wake + 4800).filter((s) => Math.abs(s) > 1000).length;
+    check(woken > 500, `the woken device plays nothing (${woken} loud samples)`);
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
 
 // A hidden tab stops the game with its clocks and its pace; back in view it goes on from there.
 cases.suspend = async () => {

@@ -11,6 +11,8 @@ EM_ASYNC_JS(void, jsSleep, (int ms), { await Module.quorevanPage.sleep(ms); });
 EM_JS(double, jsAudioTaken, (), { return Module.quorevanPage.audioTaken(); });
 EM_JS(void, jsAudioPush, (const void* samples, int count), { Module.quorevanPage.audioPush(samples, count); });
 EM_JS(void, jsPadChanged, (int pad), { Module.quorevanPage.padChanged(pad); });
+EM_JS(void, jsAudioRest, (int rest), { Module.quorevanPage.audioRest(rest !== 0); });
+EM_JS(void, jsAudioRestart, (double position), { Module.quorevanPage.audioRestart(position); });
 EM_JS(void, jsStatus, (const char* text), { Module.quorevanPage.status(UTF8ToString(text)); });
 EM_JS(char*, jsLoadSettings, (), {
     const text = Module.quorevanPage.loadSettings();
@@ -30,6 +32,8 @@ void pageSleep(int ms) { jsSleep(ms); }
 double pageAudioTaken() { return jsAudioTaken(); }
 void pageAudioPush(const std::int16_t* samples, int count) { jsAudioPush(samples, count); }
 void pagePadChanged(int pad) { jsPadChanged(pad); }
+void pageAudioRest(bool rest) { jsAudioRest(rest ? 1 : 0); }
+void pageAudioRestart(double position) { jsAudioRestart(position); }
 void pageStatus(const std::string& text) { jsStatus(text.c_str()); }
 
 std::string pageLoadSettings() {

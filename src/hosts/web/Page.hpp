@@ -18,6 +18,10 @@ void pageSleep(int ms);
 double pageAudioTaken();
 // Hands the audio device the next samples.
 void pageAudioPush(const std::int16_t* samples, int count);
+// The device rests (suspended) while the speaker is silent, or plays again.
+void pageAudioRest(bool rest);
+// The device's queue starts over, its next sample being sample `position` of the signal.
+void pageAudioRestart(double position);
 // The screen at hand for the touch pad: 1 the colour question, 2 the instruction page, 3 play,
 // 4 the game-over screen.
 void pagePadChanged(int pad);

@@ -30,6 +30,14 @@ WebHost::WebHost(SoundChoice sound, int framesPerSecond, host::PadMap padMap)
       padMap_(padMap),
       rgba_(static_cast<std::size_t>(screenWidth * screenHeight * 4), 255) {
     clock_.rendered(0, start_);
+    setSound(sound.volumePercent, sound.speaker);
+}
+
+void WebHost::setSound(int volumePercent, host::Speaker speaker) {
+    sound_.volumePercent = volumePercent;
+    sound_.speaker = speaker;
+    signal_.setVolume(volumePercent);
+    signal_.setSpeaker(speaker);
 }
 
 // The page's clock without the time the tab spent hidden: to the game it never passed.
@@ -62,7 +70,15 @@ std::int64_t WebHost::nowTicks32() { return host::ticks32AtSample(clockSamples()
 // Keeps the device's queue `bufferSamples` ahead of what it has played, a request at a time,
 // but never past `limit`.
 void WebHost::feedSound(std::int64_t limit) {
-    if (!sound_.device || hidden_) return;
+    if (!sound_.device || hidden_ || resting_) return;
+    if (signal_.resting() && signal_.quietSamples() >= restAfterSamples) {
+        // A running device still wants its silence a hundred times a second: suspended, it
+        // costs nothing. The clock runs on by real time until the next tone wakes it.
+        clock_.rest(nowNanoseconds());
+        pageAudioRest(true);
+        resting_ = true;
+        return;
+    }
     const double taken = pageAudioTaken();
     if (taken < 0.0) return;
     const std::int64_t wanted = std::min(static_cast<std::int64_t>(taken) + bufferSamples, limit);
@@ -84,6 +100,18 @@ void WebHost::feedSound(std::int64_t limit) {
 void WebHost::toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
     if (test_.enabled) test_.tones.push_back({frequencyHz, startTicks32, durationTicks32});
     if (!sound_.device) return;
+    if (resting_) {
+        // The device takes up again where real time has brought the clock.
+        const std::int64_t from = clock_.wake(nowNanoseconds());
+        signal_.skipTo(from);
+        pageAudioRest(false);
+        pageAudioRestart(static_cast<double>(from));
+        resting_ = false;
+        // The test's samples stay on the signal's timeline: the rest was silence.
+        if (test_.enabled) {
+            test_.samples.resize(std::min(static_cast<std::size_t>(from), longestTestRecording));
+        }
+    }
     const std::int64_t lateBefore = signal_.lateSamples();
     signal_.tone(frequencyHz, startTicks32, durationTicks32);
     if (signal_.lateSamples() > lateBefore) clock_.lengthenLead(requestSamples, longestLeadSamples);
@@ -115,7 +143,7 @@ void WebHost::awaitKey() {
     while (machine_ != nullptr && machine_->keyboard.waiting() == 0) {
         // Only a sounding speaker and a held key need the page meanwhile; a typed key ends the
         // sleep at once.
-        int sleepMs = sound_.device ? longestSleepMs : longestKeySleepMs;
+        int sleepMs = sound_.device && !resting_ ? longestSleepMs : longestKeySleepMs;
         if (const auto repeat = typematic_.nextRepeatAt()) {
             sleepMs = millisecondsUntil(*repeat - nowNanoseconds(), sleepMs);
         }

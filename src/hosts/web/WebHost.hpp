@@ -40,6 +40,8 @@ struct TestRecord {
 // How the page plays the speaker.
 struct SoundChoice {
     bool device = false;  // an audio device is open
+    int volumePercent = host::defaultVolumePercent;
+    host::Speaker speaker = host::Speaker::clean;
 };
 
 // Runs the game in a browser tab. The game's waits sleep through Asyncify, giving the page its
@@ -60,6 +62,8 @@ public:
     static constexpr int longestHiddenSleepMs = 1000;
     static constexpr std::int64_t farewellNanoseconds = 1'500'000'000;
     static constexpr std::size_t longestTestRecording = 60 * host::sampleRateHz;
+    // A device silent this long rests (suspended) until the next tone.
+    static constexpr int restAfterSamples = host::sampleRateHz;
 
     WebHost(SoundChoice sound, int framesPerSecond, host::PadMap padMap);
 
@@ -84,6 +88,9 @@ public:
     void padStick(int pad, int x, int y);
     void padGone(int pad);
     void setHidden(bool hidden);
+    // The player's volume and speaker, from the next sample rendered on.
+    void setSound(int volumePercent, host::Speaker speaker);
+    bool resting() const { return resting_; }
 
     std::int64_t frames() const { return frames_; }
     // The sound clock as the game last read it.
@@ -117,6 +124,7 @@ private:
     std::int64_t waitLimit_ = noLimit;
     std::int64_t frames_ = 0;
     bool hidden_ = false;
+    bool resting_ = false;
     double hiddenSinceMs_ = 0.0;
     double hiddenTotalMs_ = 0.0;
     host::Typematic typematic_;

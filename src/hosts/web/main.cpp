@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "hosts/common/Recorder.hpp"
 #include "hosts/common/Session.hpp"
 #include "hosts/common/Settings.hpp"
+#include "hosts/common/SpeakerFilter.hpp"
 #include "hosts/replay/Script.hpp"
 #include "hosts/web/Page.hpp"
 #include "hosts/web/WebHost.hpp"
@@ -67,7 +69,23 @@ std::string recordingHeading() {
            "\n# replay: quorevan-replay FILE; watch: quorevan --play FILE\n";
 }
 
-SoundChoice soundChoice(bool device) { return SoundChoice{device}; }
+// The sound as the desktop's settings say: `volume = 0..100`, `speaker = clean|pc`; a value not
+// understood leaves the default.
+SoundChoice soundChoice(bool device) {
+    SoundChoice choice{device};
+    if (const auto volume = settings().get("volume")) {
+        int percent = 0;
+        const char* end = volume->data() + volume->size();
+        const auto [at, error] = std::from_chars(volume->data(), end, percent);
+        if (error == std::errc{} && at == end && percent >= 0 && percent <= host::maxVolumePercent) {
+            choice.volumePercent = percent;
+        }
+    }
+    if (const auto speaker = settings().get("speaker")) {
+        if (const auto named = host::speakerNamed(*speaker)) choice.speaker = *named;
+    }
+    return choice;
+}
 
 host::PadMap padMap() {
     std::vector<std::string> warnings;
@@ -217,6 +235,16 @@ EMSCRIPTEN_KEEPALIVE void quorevan_pad_gone(int pad) {
 EMSCRIPTEN_KEEPALIVE void quorevan_set_hidden(int hidden) {
     if (session().host) session().host->setHidden(hidden != 0);
 }
+
+// The volume (0..100) and speaker (1: the PC's cone) while the game runs.
+EMSCRIPTEN_KEEPALIVE void quorevan_set_sound(int volumePercent, int pcSpeaker) {
+    if (session().host) {
+        session().host->setSound(std::clamp(volumePercent, 0, host::maxVolumePercent),
+                                 pcSpeaker != 0 ? host::Speaker::pc : host::Speaker::clean);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE int quorevan_test_resting() { return session().host && session().host->resting() ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE const char* quorevan_setting(const char* key) {
     session().answer = settings().get(key).value_or("");

@@ -21,6 +21,8 @@
   const fullButton = document.getElementById('full');
   const saveButton = document.getElementById('save');
   const statusLine = document.getElementById('status');
+  const volumeInput = document.getElementById('volume');
+  const speakerButton = document.getElementById('speaker');
 
   const view = canvas.getContext('2d', { alpha: false, willReadFrequently: testMode });
   // The game's 320x200 picture; then each pixel repeated a whole number of times; then that,
@@ -258,9 +260,38 @@
     audio.post(chunk);
   }
 
-  // The desktop's setting: `mute = yes|no`.
+  // The speaker rests while it is silent: the game's clock runs on by real time meanwhile.
+  function audioRest(rest) {
+    if (audio.context === null) return;
+    if (rest) audio.context.suspend(); else audio.context.resume();
+  }
+
+  // The queue starts over with the signal's sample `position`.
+  function audioRestart(position) {
+    audio.reset();
+    audio.base = audio.taken() - position;
+  }
+
+  // The desktop's settings: `mute = yes|no`, `volume = 0..100`, `speaker = clean|pc`.
   function soundOn() {
     return setting('mute') !== 'yes';
+  }
+
+  const defaultVolume = 70;
+  function volumeSetting() {
+    const text = setting('volume');
+    const volume = Number(text);
+    return /^[0-9]+$/.test(text) && volume <= 100 ? volume : defaultVolume;
+  }
+
+  function showSpeaker() {
+    speakerButton.textContent = setting('speaker') === 'pc' ? 'pc speaker' : 'clean';
+    volumeInput.value = volumeSetting();
+  }
+
+  function applySpeaker() {
+    showSpeaker();
+    Module._quorevan_set_sound(volumeSetting(), setting('speaker') === 'pc' ? 1 : 0);
   }
 
   function applyVolume() {
@@ -590,6 +621,16 @@
     start();
   });
   fullButton.addEventListener('click', toggleFullscreen);
+  volumeInput.addEventListener('input', () => {
+    setSetting('volume', volumeInput.value);
+    applySpeaker();
+  });
+  volumeInput.addEventListener('change', () => canvas.focus());
+  speakerButton.addEventListener('click', () => {
+    setSetting('speaker', setting('speaker') === 'pc' ? 'clean' : 'pc');
+    applySpeaker();
+    canvas.focus();
+  });
   soundButton.addEventListener('click', () => {
     setSetting('mute', soundOn() ? 'yes' : 'no');
     applyVolume();
@@ -635,6 +676,7 @@
       },
       audioRunning: () => audio.node !== null && audio.context.state === 'running',
       audioOpen: () => audio.node !== null,
+      resting: () => Module._quorevan_test_resting() === 1,
       // The canvas's colour at the centre of each source pixel, as 0xRRGGBB, row by row.
       canvasAtPixelCentres: () => {
         const all = view.getImageData(0, 0, canvas.width, canvas.height).data;
@@ -660,13 +702,14 @@
   }
 
   window.Module = {
-    quorevanPage: { present, sleep, audioTaken, audioPush, padChanged, loadSettings,
+    quorevanPage: { present, sleep, audioTaken, audioPush, audioRest, audioRestart, padChanged, loadSettings,
                     saveSettings, status },
     onRuntimeInitialized() {
       ready = true;
       placePad();
       fitCanvas();
       applyVolume();
+      showSpeaker();
       if (testMode) window.quorevanTest = testHooks();
       showOverlay('press a key or tap to start');
       let dropped = null;
