@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "hosts/common/KeyNames.hpp"
@@ -141,6 +142,17 @@ TEST(Recorder, StartsOverWithItsHeading) {
     recorder.finish();
     // No frame of play ended, so there is no frame to stop at.
     EXPECT_EQ(sink.text, "# heading\nat 1 6\n");
+}
+
+TEST(Recorder, HeadingNamesTheProgramItsVersionAndTheTimeAsCommentsTheRunnerSkips) {
+    // 2026-12-24 11:09:42 UTC
+    const std::string heading = host::recordingHeading("quorevan", 1798110582);
+    EXPECT_EQ(heading,
+              std::string("# recorded by quorevan ") + QUOREVAN_VERSION +
+                  " on 2026-12-24 11:09:42 UTC\n# replay: quorevan-replay FILE; watch: quorevan --play FILE\n");
+    const auto parsed = replay::parseScript(heading + "keys y\n");
+    ASSERT_TRUE(std::holds_alternative<replay::Script>(parsed));
+    EXPECT_EQ(std::get<replay::Script>(parsed).lines.size(), 1u);
 }
 
 TEST(KeyNames, EveryKeyTextReadsBackAsItself) {

@@ -4,6 +4,15 @@
 
 namespace quorevan::host {
 
+std::string recordingHeading(std::string_view program, std::time_t when) {
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return "# recorded by " + std::string(program) + " " + QUOREVAN_VERSION + " on " + stamp +
+           "\n# replay: quorevan-replay FILE; watch: quorevan --play FILE\n";
+}
+
 Recorder::Recorder(RecordingSink& sink, std::string heading) : sink_(sink), heading_(std::move(heading)) { begin(); }
 
 void Recorder::begin() {

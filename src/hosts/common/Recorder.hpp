@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ public:
     void restart() override { text.clear(); }
     std::string text;
 };
+
+// The comment lines a recording starts with: which program and version made it, and when (UTC).
+std::string recordingHeading(std::string_view program, std::time_t when);
 
 // Writes the keys of a session as a script that the runner replays read for read. A key is
 // written when the game reads it, never when it is typed, so keys lost to the full type-ahead

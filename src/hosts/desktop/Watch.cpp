@@ -35,16 +35,6 @@ void closeRecording() {
     if (closingRecorder != nullptr) closingRecorder->finish();
 }
 
-std::string recordingHeading() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
-    return std::string("# recorded by quorevan ") + QUOREVAN_VERSION + " on " + when +
-           "\n# replay: quorevan-replay FILE; watch: quorevan --play FILE\n";
-}
-
 // The window's title: the game's name, what is being watched, and a notice for a moment.
 class TitleLine {
 public:
@@ -180,7 +170,7 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
     std::optional<host::Recorder> recorder;
     if (files.record.isOpen()) {
         files.record.start();
-        recorder.emplace(files.record, recordingHeading());
+        recorder.emplace(files.record, host::recordingHeading("quorevan", std::time(nullptr)));
         session.record(&*recorder);
         closingRecorder = &*recorder;
         whenDisplayLost(&closeRecording);

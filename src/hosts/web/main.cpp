@@ -59,16 +59,6 @@ host::Settings& settings() {
     return *s.settings;
 }
 
-std::string recordingHeading() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
-    return std::string("# recorded by the quorevan web page ") + QUOREVAN_VERSION + " on " + when +
-           "\n# replay: quorevan-replay FILE; watch: quorevan --play FILE\n";
-}
-
 // The sound as the desktop's settings say: `volume = 0..100`, `speaker = clean|pc`; a value not
 // understood leaves the default.
 SoundChoice soundChoice(bool device) {
@@ -107,7 +97,7 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     s.host->test().holdAfterFrame = s.holdAfterFrame;
     s.session = std::make_unique<host::SessionHost>(*s.host, framesPerSecond, typeAheadKeys);
     s.recording.restart();
-    s.recorder.emplace(s.recording, recordingHeading());
+    s.recorder.emplace(s.recording, host::recordingHeading("the quorevan web page", std::time(nullptr)));
     s.session->record(&*s.recorder);
     s.session->onStatus([](const std::string& line) { pageStatus(line); });
     if (s.script) s.session->watch(std::move(*s.script));
