@@ -40,7 +40,8 @@
   let ready = false;
   let running = false;
   let starting = false;
-  const audio = { context: null, node: null, gain: null, unfilled: 0, base: 0, taken: null, post: null, reset: null };
+  const audio = { context: null, node: null, gain: null, resting: false, unfilled: 0, base: 0, taken: null,
+                  post: null, reset: null };
 
   // --- settings: the shared `key = value` text, kept in local storage --------------------------
 
@@ -262,12 +263,14 @@
 
   // The speaker rests while it is silent: the game's clock runs on by real time meanwhile.
   function audioRest(rest) {
+    audio.resting = rest;
     if (audio.context === null) return;
     if (rest) audio.context.suspend(); else audio.context.resume();
   }
 
   // The queue starts over with the signal's sample `position`.
   function audioRestart(position) {
+    if (audio.node === null) return;
     audio.reset();
     audio.base = audio.taken() - position;
   }
@@ -565,6 +568,8 @@
     canvas.focus();
     openAudio().then((sound) => {
       if (sound) {
+        // A run that ended with the device resting: the new one starts with it playing.
+        if (audio.resting) audioRest(false);
         audio.reset();
         audio.base = audio.taken();
       }
@@ -590,7 +595,8 @@
     if (!running) return;
     const hidden = document.hidden;
     if (audio.context !== null) {
-      if (hidden) audio.context.suspend(); else audio.context.resume();
+      // A resting device stays suspended until the next tone wakes it.
+      if (hidden) audio.context.suspend(); else if (!audio.resting) audio.context.resume();
     }
     Module._quorevan_set_hidden(hidden ? 1 : 0);
     if (!hidden && wakeSleeper !== null) wakeSleeper();
