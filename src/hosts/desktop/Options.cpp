@@ -1,6 +1,7 @@
 #include "hosts/desktop/Options.hpp"
 
 #include <charconv>
+#include <optional>
 
 namespace quorevan::desktop {
 
@@ -51,17 +52,18 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
         const bool valueInline = equals != std::string_view::npos;
         const std::string_view name = given.substr(0, equals);
         const std::string option = "option " + std::string(name);
+        // The option's value: after its '=', or the next argument.
+        const auto takeValue = [&]() -> std::optional<std::string_view> {
+            if (valueInline) return given.substr(equals + 1);
+            if (i + 1 < arguments.size()) return arguments[++i];
+            return std::nullopt;
+        };
 
         options.given.insert(std::string(name));
         if (name == "--scaling" || name == "--speaker") {
-            std::string_view value;
-            if (valueInline) {
-                value = given.substr(equals + 1);
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                return OptionError{option + " needs a value"};
-            }
+            const auto taken = takeValue();
+            if (!taken) return OptionError{option + " needs a value"};
+            const std::string_view value = *taken;
             if (name == "--scaling") {
                 const auto scaling = host::scalingNamed(value);
                 if (!scaling)
@@ -96,13 +98,9 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
                                   : name == "--shots" ? &options.shots
                                                       : nullptr;
         if (file != nullptr) {
-            if (valueInline) {
-                *file = given.substr(equals + 1);
-            } else if (i + 1 < arguments.size()) {
-                *file = arguments[++i];
-            } else {
-                return OptionError{option + " needs a value"};
-            }
+            const auto taken = takeValue();
+            if (!taken) return OptionError{option + " needs a value"};
+            *file = *taken;
             if (file->empty()) return OptionError{option + " needs a file or folder name, not nothing"};
             continue;
         }
@@ -116,14 +114,9 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
                             : target == &options.volume ? host::maxVolumePercent
                                                         : maxFramesPerSecond;
         const int lowest = target == &options.volume ? 0 : 1;
-        std::string_view value;
-        if (valueInline) {
-            value = given.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-        } else {
-            return OptionError{option + " needs a value"};
-        }
+        const auto taken = takeValue();
+        if (!taken) return OptionError{option + " needs a value"};
+        const std::string_view value = *taken;
         if (!parseWhole(value, lowest, highest, *target)) {
             return OptionError{option + " needs a whole number from " + std::to_string(lowest) + " to " +
                                std::to_string(highest) + ", not '" + std::string(value) + "'"};
