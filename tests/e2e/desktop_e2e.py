@@ -178,7 +178,11 @@ class SoundTap(threading.Thread):
     def run(self):
         while not self.done.is_set():
             ready, _, _ = select.select([self.fd], [], [], 0.05)
-            chunk = os.read(self.fd, 1 << 16) if ready else b""
+            try:
+                chunk = os.read(self.fd, 1 << 16) if ready else b""
+            except BlockingIOError:
+                # Readiness can be spurious while the game closes and reopens its device.
+                chunk = b""
             if chunk:
                 with self.lock:
                     self.data += chunk
