@@ -542,6 +542,15 @@ class Replay:
         return first
 
 
+def readable_screen(capture, palette, scaling):
+    """The screen a capture shows, or None while the window is caught between two sizes (its
+    new size captured before the game has drawn the picture for it): a later capture decides."""
+    try:
+        return screen_from_capture(capture, palette, scaling)
+    except Failure:
+        return None
+
+
 def wait_for_screen(game, palette, expected, what, timeout=30, scaling="sharp"):
     """Captures until the window shows `expected`, then checks the whole window is exactly that
     picture scaled; returns the captures seen before it."""
@@ -549,7 +558,9 @@ def wait_for_screen(game, palette, expected, what, timeout=30, scaling="sharp"):
 
     def shows():
         capture = game.capture()
-        screen = screen_from_capture(capture, palette, scaling)
+        screen = readable_screen(capture, palette, scaling)
+        if screen is None:
+            return False
         if screen == expected:
             check_whole_window(capture, screen, palette, scaling)
             return True
@@ -571,7 +582,9 @@ def wait_for_frame(game, palette, frames, what, timeout=30, unlike=None):
 
     def shows():
         capture = game.capture()
-        screen = screen_from_capture(capture, palette)
+        screen = readable_screen(capture, palette, "sharp")
+        if screen is None:
+            return False
         found["frame"] = frames.get(screen) if screen != unlike else None
         found["screen"] = screen
         if found["frame"] is not None:
