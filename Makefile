@@ -38,11 +38,11 @@ web: build
 	./build/quorevan-icons icon 64 build/web/icon.png
 	./build/quorevan-icons icon 192 build/web/icon-192.png
 
-# Serves build/web/ on this machine only; any plain static server will do as well.
+# Serves build/web/ on this machine only, as a static host would (gzip, the right types); any
+# static server will do as well.
 WEB_PORT ?= 8080
 serve: web
-	@echo "QUOREVAN at http://127.0.0.1:$(WEB_PORT)/"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
+	python3 tools/serve-web.py --port $(WEB_PORT) build/web
 
 # Every test, then the whole suite again under AddressSanitizer and UBSan.
 test: build
