@@ -7,12 +7,13 @@
 //
 // Exit status 0 when the case holds, 1 when it does not, 77 when the browser or the driver is
 // missing.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer, request as httpRequest } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { gunzipSync } from 'node:zlib';
 
 const SKIP = 77;
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -83,14 +84,20 @@ function runnerSound(script) {
 
 // --- the page -------------------------------------------------------------------------------
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
                 '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
 // Files a case serves beside the page, by path.
 const extraFiles = new Map();
 
-function serve(folder) {
+// A plain static server of a folder; `site.folder` may change under it (a new build), and with
+// `site.down` every request fails as with no network.
+function serve(site) {
   const server = createServer((request, response) => {
+    if (site.down) {
+      request.socket.destroy();
+      return;
+    }
     const url = new URL(request.url, 'http://x').pathname;
     if (extraFiles.has(url)) {
       response.writeHead(200, { 'Content-Type': 'text/plain' });
@@ -98,8 +105,8 @@ function serve(folder) {
       return;
     }
     const path = normalize(decodeURIComponent(url)).replace(/^\/+/, '');
-    const file = join(folder, path || 'index.html');
-    if (!file.startsWith(folder) || !existsSync(file)) {
+    const file = join(site.folder, path || 'index.html');
+    if (!file.startsWith(site.folder) || !existsSync(file)) {
       response.writeHead(404);
       response.end();
       return;
@@ -110,14 +117,26 @@ function serve(folder) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-async function openPage(query = '?test') {
-  const server = await serve(normalize(options.web));
+// The screens tried: a desktop window, and phones and tablets both ways up, with touch.
+const desktop = { width: 800, height: 600, ratio: 1, touch: false };
+const phones = [
+  { width: 360, height: 640, ratio: 3 }, { width: 390, height: 844, ratio: 3 }, { width: 412, height: 915, ratio: 2.625 },
+  { width: 768, height: 1024, ratio: 2 }, { width: 640, height: 360, ratio: 3 }, { width: 844, height: 390, ratio: 3 },
+  { width: 915, height: 412, ratio: 2.625 }, { width: 1024, height: 768, ratio: 2 },
+].map((s) => ({ ...s, touch: true }));
+const viewport = (s) => ({ width: s.width, height: s.height, deviceScaleFactor: s.ratio, isMobile: s.touch,
+                           hasTouch: s.touch });
+const named = (s) => `${s.width}×${s.height} at ${s.ratio}${s.touch ? ' with touch' : ''}`;
+
+async function openPage(query = '?test', screen = desktop) {
+  const site = { folder: normalize(options.web), down: false };
+  const server = await serve(site);
   const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-                `--user-data-dir=${join(work, 'profile')}`, '--window-size=800,600'];
+                `--user-data-dir=${join(work, 'profile')}`, `--window-size=${screen.width},${screen.height}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
-                                           defaultViewport: { width: 800, height: 600 } });
+                                           defaultViewport: viewport(screen) });
   const page = await browser.newPage();
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -127,9 +146,10 @@ async function openPage(query = '?test') {
   await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
   const close = async () => {
     await browser.close();
+    server.closeAllConnections();
     server.close();
   };
-  return { page, errors, close, base };
+  return { page, errors, close, base, site, browser };
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -161,12 +181,38 @@ function comparePictures(name, got, want) {
                      ` ${got[first]?.toString(16)} for ${want[first]?.toString(16)}`);
 }
 
-// The canvas and the game's own screen both against the runner's picture.
+// What the screen shows (the browser's own picture of the page, in device pixels) at the centre
+// of each source pixel's place, as 0xRRGGBB, row by row.
+async function shownAtPixelCentres(page) {
+  // Two frames: the last picture and the last layout have reached the screen.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const shot = await page.screenshot({ encoding: 'base64', captureBeyondViewport: false });
+  return page.evaluate(async (png) => {
+    const blob = await (await fetch('data:image/png;base64,' + png)).blob();
+    const image = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    context.drawImage(image, 0, 0);
+    const all = context.getImageData(0, 0, image.width, image.height).data;
+    const p = quorevanTest.picture();
+    const out = new Array(64000);
+    for (let y = 0; y < 200; ++y) {
+      const cy = p.y + Math.floor(((y + 0.5) * p.height) / 200);
+      for (let x = 0; x < 320; ++x) {
+        const cx = p.x + Math.floor(((x + 0.5) * p.width) / 320);
+        const i = 4 * (cy * image.width + cx);
+        out[y * 320 + x] = (all[i] << 16) | (all[i + 1] << 8) | all[i + 2];
+      }
+    }
+    return out;
+  }, shot);
+}
+
+// The game's own screen and what the page shows, both against the runner's picture.
 async function checkPicture(page, name, want, colours) {
   const screen = await page.evaluate(() => quorevanTest.screen());
   comparePictures(name + ' (screen)', screen, want);
-  const canvas = await page.evaluate(() => quorevanTest.canvasAtPixelCentres());
-  comparePictures(name + ' (canvas)', canvas, want.map((c) => colours[c]));
+  comparePictures(name + ' (shown)', await shownAtPixelCentres(page), want.map((c) => colours[c]));
 }
 
 function checkNoErrors(errors) {
@@ -203,6 +249,12 @@ const cases = {
     try {
       await page.evaluate(() => {
         window.notPrevented = [];
+        window.padsAsked = 0;
+        const getGamepads = navigator.getGamepads.bind(navigator);
+        navigator.getGamepads = () => {
+          ++window.padsAsked;
+          return getGamepads();
+        };
         window.addEventListener('keydown', (e) => { if (!e.defaultPrevented) notPrevented.push(e.key); });
         quorevanTest.holdAfter(10);
       });
@@ -230,6 +282,9 @@ const cases = {
       check(state.x === 0 && state.y === 0, `the page scrolled to ${state.x}, ${state.y}`);
       check(state.prevented.length === 0, 'the browser was left keys: ' + state.prevented.join(' '));
       check(state.url.endsWith('?test'), 'the page went to ' + state.url);
+      // With no pad come, the browser is not set polling for one in play.
+      const pads = await page.evaluate(() => ({ listening: quorevanTest.padListening(), asked: window.padsAsked }));
+      check(!pads.listening && pads.asked === 0, `no pad, yet the page looks for one in play (${JSON.stringify(pads)})`);
       checkNoErrors(errors);
     } finally {
       await close();
@@ -429,60 +484,6 @@ cases.settings = async () => {
   }
 };
 
-// On a touch screen the pad shows the keys of the screen at hand, beside the picture.
-cases.pad = async () => {
-  const { page, errors, close } = await openPage('?test&pad');
-  try {
-    const labels = () => page.$$eval('#pad button', (bs) => bs.map((b) => b.textContent).join(' '));
-    const tap = async (label) => {
-      const buttons = await page.$$('#pad button');
-      for (const b of buttons) {
-        if ((await b.evaluate((e) => e.textContent)) === label) {
-          await b.click();
-          return;
-        }
-      }
-      throw new Failure(`no ${label} on the pad (${await labels()})`);
-    };
-    const waitPad = async (want) => {
-      try {
-        await page.waitForFunction((w) => [...document.querySelectorAll('#pad button')]
-          .map((b) => b.textContent).join(' ') === w, { timeout: 20000, polling: 20 }, want);
-      } catch (e) {
-        throw new Failure(`the pad shows "${await labels()}", not "${want}"`);
-      }
-    };
-    await startGame(page);
-    await waitPad('Y N');
-    const apart = () => page.evaluate(() => {
-      const p = quorevanTest.pictureOnPage();
-      const q = document.getElementById('pad').getBoundingClientRect();
-      return q.width > 0 && (q.left >= p.right - 0.5 || q.right <= p.left + 0.5 || q.top >= p.bottom - 0.5 ||
-                             q.bottom <= p.top + 0.5);
-    });
-    check(await apart(), 'the pad lies over the picture');
-    // Upright, the pad goes below the picture.
-    await page.setViewport({ width: 600, height: 900 });
-    await sleep(300);
-    check(await apart(), 'upright, the pad lies over the picture');
-    const below = await page.evaluate(() => document.getElementById('pad').getBoundingClientRect().top >=
-                                            quorevanTest.pictureOnPage().bottom - 0.5);
-    check(below, 'upright, the pad is not below the picture');
-    await page.setViewport({ width: 800, height: 600 });
-    await tap('Y');
-    await waitPad('any key');
-    await tap('any key');
-    await waitPad('↑ ← → ↓ fire pause end');
-    await tap('end');
-    await waitPad('Return X');
-    await tap('Return');
-    await waitPad('Y N');
-    checkNoErrors(errors);
-  } finally {
-    await close();
-  }
-};
-
 // A session recorded in the page replays in the runner to the same picture.
 cases.recording = async () => {
   const { page, errors, close } = await openPage();
@@ -619,6 +620,443 @@ cases.gamepad = async () => {
     checkNoErrors(errors);
   } finally {
     await close();
+  }
+};
+
+// --- the touch screen -----------------------------------------------------------------------
+
+const padScreens = { 1: 'colour question', 2: 'instruction page', 3: 'play', 4: 'game-over screen' };
+
+// Where each key, tool and box is and what a tap at its centre lands on, as the page has them
+// now: every way one lies off the screen, over the picture or another, or under something else.
+async function layoutFaults(page) {
+  return page.evaluate(() => {
+    const faults = [];
+    const width = innerWidth;
+    const height = innerHeight;
+    const inside = (r) => r.left >= -0.01 && r.top >= -0.01 && r.right <= width + 0.01 && r.bottom <= height + 0.01;
+    const overlap = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) > 0.5 &&
+                              Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 0.5;
+    const describe = (e) => (e === null ? 'nothing' : e.id ? '#' + e.id : `${e.tagName} "${e.textContent.slice(0, 12)}"`);
+    const landsOn = (r, element, name) => {
+      const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      if (hit !== element) faults.push(`a tap at the centre of ${name} lands on ${describe(hit)}`);
+    };
+    const size = (r) => `${Math.round(r.right - r.left)}×${Math.round(r.bottom - r.top)}`;
+    const picture = quorevanTest.pictureOnPage();
+    const device = quorevanTest.picture();
+    if (!inside(picture)) faults.push('the picture runs off the screen');
+    if (device.width < 320 || device.height < 200) faults.push(`the picture is only ${device.width}×${device.height}`);
+    const buttons = [...document.querySelectorAll('#pad button')];
+    const keys = quorevanTest.keys();
+    keys.forEach((k, i) => {
+      const name = `the key ${k.label}`;
+      if (!inside(k)) faults.push(`${name} runs off the screen`);
+      if (k.right - k.left < 44 || k.bottom - k.top < 44) faults.push(`${name} is only ${size(k)}`);
+      if (overlap(k, picture)) faults.push(`${name} lies over the picture`);
+      for (const other of keys.slice(i + 1)) if (overlap(k, other)) faults.push(`${name} and ${other.label} overlap`);
+      landsOn(k, buttons[i], name);
+    });
+    quorevanTest.boxes().forEach((b, i) => {
+      if (b.right - b.left <= 0 || b.bottom - b.top <= 0) return;
+      const name = `the tools' box ${i + 1}`;
+      if (!inside(b)) faults.push(`${name} runs off the screen`);
+      if (overlap(b, picture)) faults.push(`${name} lies over the picture`);
+      for (const k of keys) if (overlap(b, k)) faults.push(`${name} lies over the key ${k.label}`);
+    });
+    if (quorevanTest.toolsShown()) {
+      for (const t of quorevanTest.tools()) {
+        const name = `the tool #${t.id}`;
+        if (!inside(t)) faults.push(`${name} runs off the screen`);
+        if (document.body.classList.contains('touch') && t.bottom - t.top < 44) faults.push(`${name} is only ${size(t)}`);
+        landsOn(t, document.getElementById(t.id), name);
+      }
+    }
+    return faults;
+  });
+}
+
+// In play: a cross of arrows on one side, a larger fire key on the other, pause and end smaller.
+function padFaults(keys) {
+  const faults = [];
+  const key = Object.fromEntries(keys.map((k) => [k.label, { ...k, x: (k.left + k.right) / 2, y: (k.top + k.bottom) / 2,
+                                                             area: (k.right - k.left) * (k.bottom - k.top) }]));
+  const { '↑': up, '←': left, '→': right, '↓': down, fire, pause, end } = key;
+  if (!(Math.abs(up.x - down.x) < 1 && Math.abs(left.y - right.y) < 1 && up.bottom <= left.top &&
+        down.top >= left.bottom && left.right <= up.left && right.left >= up.right)) {
+    faults.push('the arrows are no cross');
+  }
+  const crossLeft = left.left;
+  const crossRight = right.right;
+  if (!(fire.left >= crossRight || fire.right <= crossLeft)) faults.push('fire is not on the other side of the cross');
+  for (const arrow of [up, left, right, down]) if (fire.area < 1.5 * arrow.area) faults.push('fire is not larger');
+  for (const other of [pause, end]) if (other.area >= fire.area) faults.push(`${other.label} is as large as fire`);
+  return faults;
+}
+
+async function resized(page, screen) {
+  await page.setViewport(viewport(screen));
+  await waitFor(page, `the page at ${named(screen)}`, (s) => innerWidth === s.width && innerHeight === s.height &&
+                quorevanTest.picture() !== null, screen);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
+// A tap at the centre of the key with that label, after checking that the tap lands on it.
+async function tapKey(page, label, holdMs = 0) {
+  const at = await page.evaluate((l) => {
+    const button = [...document.querySelectorAll('#pad button')].find((b) => b.textContent === l);
+    if (button === undefined) return null;
+    const r = button.getBoundingClientRect();
+    const x = (r.left + r.right) / 2;
+    const y = (r.top + r.bottom) / 2;
+    return { x, y, lands: document.elementFromPoint(x, y) === button };
+  }, label);
+  check(at !== null, `no ${label} on the pad (${await page.evaluate(() => quorevanTest.pad())})`);
+  check(at.lands, `a tap at the centre of ${label} lands elsewhere`);
+  if (holdMs === 0) {
+    await page.touchscreen.tap(at.x, at.y);
+  } else {
+    await page.touchscreen.touchStart(at.x, at.y);
+    await sleep(holdMs);
+    await page.touchscreen.touchEnd();
+  }
+}
+
+async function waitPad(page, want) {
+  await waitFor(page, `the pad's "${want}"`, (w) => quorevanTest.pad() === w, want);
+}
+
+// Every phone and tablet size both ways up: each screen's keys on the screen, at least 44 px,
+// apart, off the picture, and a tap at a key's centre lands on it; the tools likewise, and
+// faded they take no tap: one there only brings them back.
+cases['touch-layout'] = async () => {
+  const { page, errors, close } = await openPage('?test', phones[0]);
+  try {
+    check(await page.evaluate(() => document.body.classList.contains('touch')), 'a touch screen gets no pad');
+    await page.touchscreen.tap(phones[0].width / 2, phones[0].height / 2);
+    await waitPad(page, 'Y N');
+    for (const screen of phones) {
+      await resized(page, screen);
+      for (const which of [1, 2, 3, 4]) {
+        await page.evaluate((n) => quorevanTest.showPad(n), which);
+        const faults = await layoutFaults(page);
+        if (which === 3) faults.push(...padFaults(await page.evaluate(() => quorevanTest.keys())));
+        check(faults.length === 0, `${named(screen)}, the ${padScreens[which]}: ${faults.join('; ')}`);
+      }
+      await page.evaluate(() => quorevanTest.showPad(1));
+      await page.evaluate(() => quorevanTest.fadeTools());
+      const sound = await page.evaluate(() => quorevanTest.tools().find((t) => t.id === 'sound'));
+      const x = (sound.left + sound.right) / 2;
+      const y = (sound.top + sound.bottom) / 2;
+      await waitFor(page, `the faded tools to let taps through at ${named(screen)}`,
+                    (p) => document.elementFromPoint(p.x, p.y) !== document.getElementById('sound'), { x, y });
+      await page.touchscreen.tap(x, y);
+      check(await page.evaluate(() => quorevanTest.toolsShown()), `${named(screen)}: a tap does not bring the tools back`);
+      check((await page.evaluate(() => document.activeElement.id)) !== 'sound', `${named(screen)}: the tap focused a tool`);
+      check((await page.evaluate(() => localStorage.getItem('quorevan.settings') || '')).indexOf('mute') < 0,
+            `${named(screen)}: a tap at a faded tool worked it`);
+    }
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// A whole session by touch alone: start, the question, the instruction page, play (turned
+// sideways halfway), the end, the game-over screen; the runner replays it to the same picture;
+// then another round, and X to leave.
+cases['touch-game'] = async () => {
+  const upright = phones[1];
+  const { page, errors, close } = await openPage('?test', upright);
+  try {
+    await page.evaluate(() => {
+      window.keyboardKeys = 0;
+      window.addEventListener('keydown', () => { ++window.keyboardKeys; }, true);
+    });
+    await page.touchscreen.tap(upright.width / 2, upright.height / 2);
+    await waitPad(page, 'Y N');
+    await tapKey(page, 'Y');
+    await waitPad(page, 'any key');
+    await tapKey(page, 'any key');
+    await waitPad(page, '↑ ← → ↓ fire pause end');
+    await waitFor(page, 'play', () => quorevanTest.frames() > 5);
+    await tapKey(page, '↑');
+    await tapKey(page, 'fire');
+    await tapKey(page, '→', 700);
+    await resized(page, phones[5]);
+    await tapKey(page, '↓');
+    await tapKey(page, 'fire');
+    await tapKey(page, '←', 300);
+    await tapKey(page, 'end');
+    await waitPad(page, 'Return X');
+    await sleep(500);
+    const script = await page.evaluate(() => quorevanTest.recording());
+    check(/\bup\b/.test(script) && /\bspace\b/.test(script), 'the recording holds no tapped keys: ' + script);
+    comparePictures('the game played by touch, replayed', runnerSnapshot(script, 'end'),
+                    await page.evaluate(() => quorevanTest.screen()));
+    await tapKey(page, 'Return');
+    await waitPad(page, 'Y N');
+    await tapKey(page, 'N');
+    await waitPad(page, 'any key');
+    await tapKey(page, 'any key');
+    await waitPad(page, '↑ ← → ↓ fire pause end');
+    await tapKey(page, 'end');
+    await waitPad(page, 'Return X');
+    await tapKey(page, 'X');
+    await waitFor(page, 'the offer to play again', () => !quorevanTest.running() &&
+                  document.getElementById('message').textContent.includes('play again'), undefined, 20000);
+    check((await page.evaluate(() => window.keyboardKeys)) === 0, 'keys came from the keyboard');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// Every source pixel's centre shows its colour on the screen at each size and pixel ratio, with
+// and without touch.
+cases.picture = async () => {
+  const want = runnerSnapshot('', 'end');
+  const groups = [
+    [desktop, { width: 1067, height: 800, ratio: 1 }, { width: 1067, height: 800, ratio: 2 },
+     { width: 1280, height: 720, ratio: 1.25 }, { width: 700, height: 500, ratio: 1.5 }].map((s) => ({ touch: false, ...s })),
+    phones,
+  ];
+  for (const group of groups) {
+    const { page, errors, close } = await openPage('?test', group[0]);
+    try {
+      if (group[0].touch) {
+        await page.touchscreen.tap(group[0].width / 2, group[0].height / 2);
+      } else {
+        await startGame(page);
+      }
+      await waitFor(page, 'the colour question', (w) => {
+        const s = quorevanTest.screen();
+        return s !== null && s.every((c, i) => c === w[i]);
+      }, want, 15000);
+      for (const screen of group) {
+        await resized(page, screen);
+        await checkPicture(page, `the colour question at ${named(screen)}`, want, COLOUR);
+      }
+      checkNoErrors(errors);
+    } finally {
+      await close();
+    }
+  }
+};
+
+// --- offline --------------------------------------------------------------------------------
+
+// After the first visit the page plays with no network, opened as the installed app opens it;
+// a new build then takes over cleanly: its own files, the old build's cache gone.
+cases.offline = async () => {
+  const { page, errors, close, base, site } = await openPage();
+  try {
+    await waitFor(page, 'the service worker', () => navigator.serviceWorker.controller !== null, undefined, 30000);
+    const kept = await page.evaluate(() => caches.keys());
+    check(kept.length === 1 && kept[0].startsWith('quorevan-'), 'the caches are ' + kept.join(', '));
+    site.down = true;
+    await page.setOfflineMode(true);
+    const manifest = JSON.parse(readFileSync(join(options.web, 'manifest.webmanifest'), 'utf8'));
+    await page.goto(new URL(manifest.start_url, base).href + '?test');
+    await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+    await startGame(page);
+    const want = runnerSnapshot('', 'end');
+    await waitFor(page, 'the colour question offline', (w) => {
+      const s = quorevanTest.screen();
+      return s !== null && s.every((c, i) => c === w[i]);
+    }, want, 15000);
+    await checkPicture(page, 'the colour question offline', want, COLOUR);
+
+    const next = join(work, 'next');
+    cpSync(options.web, next, { recursive: true });
+    const index = readFileSync(join(next, 'index.html'), 'utf8');
+    writeFileSync(join(next, 'index.html'), index.replace('<head>', '<head>\n<meta name="test-build" content="next">'));
+    const worker = readFileSync(join(next, 'sw.js'), 'utf8');
+    check(/const build = '[0-9a-f]{16}';/.test(worker), 'the worker names no build');
+    writeFileSync(join(next, 'sw.js'), worker.replace(/const build = '[0-9a-f]+';/, "const build = 'next';"));
+    site.folder = next;
+    site.down = false;
+    await page.setOfflineMode(false);
+    await page.reload();
+    await waitFor(page, 'the new build', () => document.querySelector('meta[name="test-build"]') !== null &&
+                  window.quorevanTest !== undefined, undefined, 30000);
+    const left = await page.evaluate(() => caches.keys());
+    check(left.length === 1 && left[0] === 'quorevan-next', 'after the new build the caches are ' + left.join(', '));
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// --- away -----------------------------------------------------------------------------------
+
+// Another window taking the keyboard pauses the run as a hidden tab does (no frame, no clock, no
+// sample), unless `pause-on-focus-loss = no`; back, it goes on from where it stood.
+cases.away = async () => {
+  for (const [settings, pauses] of [['', true], ['pause-on-focus-loss = no\n', false]]) {
+    const { page, errors, close } = await openPage();
+    try {
+      if (settings !== '') {
+        await page.evaluate((s) => localStorage.setItem('quorevan.settings', s), settings);
+        await page.reload();
+        await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+      }
+      await page.evaluate(() => quorevanTest.holdAfter(5));
+      await startGame(page);
+      await page.keyboard.type('y');
+      await page.keyboard.type('g');
+      await waitFor(page, 'frame 5', () => quorevanTest.holding(), undefined, 30000);
+      await page.evaluate(() => quorevanTest.release());
+      await waitFor(page, 'frame 15', () => quorevanTest.frames() >= 15);
+      const now = () => page.evaluate(() => ({ frames: quorevanTest.frames(), clock: quorevanTest.clock(),
+                                               samples: quorevanTest.samples().length, title: document.title,
+                                               suspended: quorevanTest.suspended(),
+                                               audio: quorevanTest.audioRunning() }));
+      await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+      await sleep(300);  // a frame or a sleep already begun ends
+      const before = await now();
+      await sleep(1500);
+      const during = await now();
+      const what = settings === '' ? 'by default' : settings.trim();
+      if (pauses) {
+        check(during.frames === before.frames && during.clock === before.clock && during.samples === before.samples,
+              `${what}: the run went on without the keyboard (${JSON.stringify([before, during])})`);
+        check(during.suspended && during.title === 'QUOREVAN (suspended)' && !during.audio,
+              `${what}: not suspended: ${JSON.stringify(during)}`);
+      } else {
+        check(during.frames > before.frames && !during.suspended, `${what}: the run stopped without the keyboard`);
+      }
+      await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+      await waitFor(page, 'ten more frames', (t) => quorevanTest.frames() >= t, during.frames + 10);
+      const after = await now();
+      check(!after.suspended && after.title === 'QUOREVAN', `${what}: still suspended with the keyboard back`);
+      // Ten frames are half a second of play (about 291 sound-clock units); a pause's 1.8 s
+      // (about 1050) must not show.
+      if (pauses) check(after.clock - during.clock < 600, `the sound clock jumped by ${after.clock - during.clock}`);
+      checkNoErrors(errors);
+    } finally {
+      await close();
+    }
+  }
+};
+
+// --- the tools ------------------------------------------------------------------------------
+
+// The tools from the keyboard: Alt+M the sound; Alt+T into the tools, Tab round them and out to
+// the game, the slider by the arrows, Escape back; none of it typed into the game. At rest they
+// fade, take no click, and the mouse brings them back; the away setting is kept.
+cases.tools = async () => {
+  const { page, errors, close } = await openPage();
+  try {
+    await startGame(page);
+    await waitFor(page, 'the colour question', () => quorevanTest.pad() === 'Y N');
+    const typed = () => page.evaluate(() => quorevanTest.keysTyped());
+    const focused = () => page.evaluate(() => document.activeElement.id);
+    const kept = () => page.evaluate(() => localStorage.getItem('quorevan.settings') || '');
+    const alt = async (key) => {
+      await page.keyboard.down('Alt');
+      await page.keyboard.press(key);
+      await page.keyboard.up('Alt');
+    };
+    const before = await typed();
+    await alt('KeyM');
+    check((await page.evaluate(() => quorevanTest.gain())) === 0 && /^mute = yes$/m.test(await kept()),
+          'Alt+M left the sound on');
+    await alt('KeyM');
+    check((await page.evaluate(() => quorevanTest.gain())) === 1 && /^mute = no$/m.test(await kept()),
+          'Alt+M again left the sound off');
+    await alt('KeyT');
+    check((await focused()) === 'sound', 'Alt+T focused ' + await focused());
+    await page.keyboard.press('Tab');
+    check((await focused()) === 'volume', 'Tab went to ' + await focused());
+    await page.keyboard.press('ArrowRight');
+    check(/^volume = 75$/m.test(await kept()), 'the arrow did not move the volume: ' + await kept());
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    check(/^speaker = pc$/m.test(await kept()) && (await focused()) === 'speaker', 'Return did not press "clean"');
+    for (const next of ['away', 'save', 'full', 'screen']) {
+      await page.keyboard.press('Tab');
+      check((await focused()) === next, `Tab went to ${await focused()}, not ${next}`);
+    }
+    await alt('KeyT');
+    await page.keyboard.press('Escape');
+    check((await focused()) === 'screen', 'Escape left the focus on ' + await focused());
+    check((await typed()) === before, 'the tools\' keys reached the game');
+    await page.keyboard.press('q');
+    await waitFor(page, 'the key typed into the game', (n) => quorevanTest.keysTyped() === n + 1, before);
+
+    const sound = await page.evaluate(() => quorevanTest.tools().find((t) => t.id === 'sound'));
+    const x = (sound.left + sound.right) / 2;
+    const y = (sound.top + sound.bottom) / 2;
+    await waitFor(page, 'the tools to fade at rest', () => !quorevanTest.toolsShown(), undefined, 15000);
+    await waitFor(page, 'the faded tools to let clicks through',
+                  (p) => document.elementFromPoint(p.x, p.y) !== document.getElementById('sound'), { x, y });
+    await page.mouse.move(x, y);
+    check(await page.evaluate(() => quorevanTest.toolsShown()), 'the mouse does not bring the tools back');
+    await page.click('#away');
+    check(/^pause-on-focus-loss = no$/m.test(await kept()) &&
+          (await page.$eval('#away', (b) => b.textContent)) === 'away: play on', 'the away setting was not kept');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// --- the server -----------------------------------------------------------------------------
+
+function get(port, path, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const request = httpRequest({ host: '127.0.0.1', port, path, headers }, (response) => {
+      const parts = [];
+      response.on('data', (d) => parts.push(d));
+      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers,
+                                         body: Buffer.concat(parts) }));
+    });
+    request.on('error', reject);
+    request.end();
+  });
+}
+
+// `make serve` sends what a static host would: gzip to a browser that takes it, the types, 304s.
+cases.serve = async () => {
+  const script = join(here, '../../tools/serve-web.py');
+  const bad = spawnSync('python3', [script, '--port', '0', join(work, 'nowhere')], { encoding: 'utf8' });
+  check(bad.status === 1 && bad.stderr.trim().split('\n').length === 1, 'a missing folder: ' + bad.stderr);
+  const server = spawn('python3', [script, '--port', '0', options.web], { stdio: ['ignore', 'pipe', 'inherit'] });
+  try {
+    const port = await new Promise((resolve, reject) => {
+      server.stdout.on('data', (d) => {
+        const m = /:(\d+)\//.exec(String(d));
+        if (m) resolve(Number(m[1]));
+      });
+      server.on('exit', () => reject(new Failure('serve-web.py ended')));
+    });
+    const gzip = { 'Accept-Encoding': 'gzip, deflate, br' };
+    const file = (name) => readFileSync(join(options.web, name));
+    for (const [path, name, type, headers, compressed] of [
+      ['/', 'index.html', 'text/html', gzip, true],
+      ['/index.html?test', 'index.html', 'text/html', gzip, true],
+      ['/quorevan.wasm', 'quorevan.wasm', 'application/wasm', gzip, true],
+      ['/page.js', 'page.js', 'text/javascript', gzip, true],
+      ['/manifest.webmanifest', 'manifest.webmanifest', 'application/manifest+json', gzip, true],
+      ['/page.css', 'page.css', 'text/css', {}, false],
+      ['/icon.png', 'icon.png', 'image/png', gzip, false],
+    ]) {
+      const got = await get(port, path, headers);
+      check(got.status === 200, `${path}: status ${got.status}`);
+      check(got.headers['content-type'].startsWith(type), `${path}: type ${got.headers['content-type']}`);
+      check((got.headers['content-encoding'] === 'gzip') === compressed, `${path}: encoding ${got.headers['content-encoding']}`);
+      const body = compressed ? gunzipSync(got.body) : got.body;
+      check(body.equals(file(name)), `${path}: not the file's bytes`);
+      if (compressed) check(got.body.length < body.length, `${path}: no smaller compressed`);
+      const again = await get(port, path, { ...headers, 'If-Modified-Since': got.headers['last-modified'] });
+      check(again.status === 304 && again.body.length === 0, `${path}: asked again, status ${again.status}`);
+    }
+    for (const path of ['/missing.js', '/../../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd']) {
+      check((await get(port, path)).status === 404, `${path}: not refused`);
+    }
+  } finally {
+    server.kill();
   }
 };
 

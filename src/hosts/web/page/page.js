@@ -1,7 +1,8 @@
 'use strict';
 // The page around the game: the canvas, the speaker through an AudioWorklet, the keys, the
-// touch pad, the settings in local storage, a hidden tab's pause. The game itself is
-// quorevan.wasm, which calls in here through Module.quorevanPage.
+// touch pad and the tools and where they go, the settings in local storage, the pause while
+// the page is hidden or away. The game itself is quorevan.wasm, which calls in here through
+// Module.quorevanPage.
 
 (() => {
   const params = new URLSearchParams(location.search);
@@ -14,28 +15,26 @@
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const pad = document.getElementById('pad');
+  const chrome = document.getElementById('chrome');
+  const chrome2 = document.getElementById('chrome2');
+  const toolBars = [...document.querySelectorAll('.tools')];
   const overlay = document.getElementById('overlay');
   const message = document.getElementById('message');
   const detail = document.getElementById('detail');
   const soundButton = document.getElementById('sound');
   const fullButton = document.getElementById('full');
   const saveButton = document.getElementById('save');
+  const awayButton = document.getElementById('away');
   const statusLine = document.getElementById('status');
   const volumeInput = document.getElementById('volume');
   const speakerButton = document.getElementById('speaker');
+  const safeProbe = document.getElementById('safe');
 
-  const view = canvas.getContext('2d', { alpha: false, willReadFrequently: testMode });
-  // The game's 320x200 picture; then each pixel repeated a whole number of times; then that,
-  // stretched smoothly over the picture's place.
-  const source = document.createElement('canvas');
-  source.width = 320;
-  source.height = 200;
-  const sourceContext = source.getContext('2d', { alpha: false });
-  const picture = sourceContext.createImageData(320, 200);
-  const sharp = document.createElement('canvas');
-  const sharpContext = sharp.getContext('2d', { alpha: false });
-  let layout = null;
-  let havePicture = false;
+  // The game's own 320x200 pixels; the browser scales them to the picture's place without
+  // smoothing, which leaves each source pixel's colour at its centre at any size. Drawn
+  // desynchronized, a frame goes to the screen without a trip through the page's own frame.
+  const view = canvas.getContext('2d', { alpha: false, desynchronized: true });
+  let frame = null;  // the host's picture, seen in place in the game's memory
 
   let ready = false;
   let running = false;
@@ -84,64 +83,211 @@
 
   // --- the picture ----------------------------------------------------------------------------
 
-  function fitCanvas() {
-    const ratio = window.devicePixelRatio || 1;
-    const box = canvas.getBoundingClientRect();
-    const width = Math.max(1, Math.round(box.width * ratio));
-    const height = Math.max(1, Math.round(box.height * ratio));
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
-    if (!ready) return;
-    const at = Module._quorevan_layout(width, height) >> 2;
-    const l = HEAP32.subarray(at, at + 6);
-    layout = { x: l[0], y: l[1], width: l[2], height: l[3], across: l[4], down: l[5] };
-    sharp.width = 320 * layout.across;
-    sharp.height = 200 * layout.down;
-    draw(true);
-  }
-
-  function draw(whole) {
-    if (layout === null) return;
-    if (whole) {
-      view.fillStyle = '#000';
-      view.fillRect(0, 0, canvas.width, canvas.height);
-    }
-    if (!havePicture) return;
-    sharpContext.imageSmoothingEnabled = false;
-    sharpContext.drawImage(source, 0, 0, sharp.width, sharp.height);
-    view.imageSmoothingEnabled = true;
-    view.imageSmoothingQuality = 'low';
-    view.drawImage(sharp, layout.x, layout.y, layout.width, layout.height);
-  }
-
-  // Only the band of rows that changed is drawn, through both steps; the smooth step draws a
-  // row more on each side and keeps to the band, so its seams blend as in a whole picture.
+  // Only the band of rows that changed is put; the browser's scaling does the rest.
   function present(rgba, top, bottom) {
-    picture.data.set(HEAPU8.subarray(rgba + top * 1280, rgba + bottom * 1280), top * 1280);
-    sourceContext.putImageData(picture, 0, 0, 0, top, 320, bottom - top);
-    if (!havePicture || layout === null) {
-      havePicture = true;
-      draw(false);
-      return;
+    if (frame === null || frame.data.buffer !== HEAPU8.buffer || frame.data.byteOffset !== rgba) {
+      frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4), 320, 200);
     }
-    const from = Math.max(top - 1, 0);
-    const to = Math.min(bottom + 1, 200);
-    sharpContext.imageSmoothingEnabled = false;
-    sharpContext.drawImage(source, 0, from, 320, to - from, 0, from * layout.down, sharp.width, (to - from) * layout.down);
-    const scale = layout.height / 200;
-    const clipTop = Math.floor(layout.y + top * scale);
-    const clipBottom = Math.ceil(layout.y + bottom * scale);
-    view.save();
-    view.beginPath();
-    view.rect(layout.x, clipTop, layout.width, clipBottom - clipTop);
-    view.clip();
-    view.imageSmoothingEnabled = true;
-    view.imageSmoothingQuality = 'low';
-    view.drawImage(sharp, 0, from * layout.down, sharp.width, (to - from) * layout.down,
-                   layout.x, layout.y + from * scale, layout.width, (to - from) * scale);
-    view.restore();
+    view.putImageData(frame, 0, 0, 0, top, 320, bottom - top);
+  }
+
+  // --- where everything goes ------------------------------------------------------------------
+
+  // The picture is the shared geometry's (the largest 4:3 place, centred) in whole device
+  // pixels; on a touch screen the pad's keys come first and the picture takes what is left. The
+  // tools come in two boxes, the sound's (with the watching line) and the page's, which go
+  // beside the picture, together or apart, never over it or a key.
+  const coarsePointer = window.matchMedia('(pointer: coarse)');
+  let place = null;  // the last layout: the picture in device pixels, the keys' places, the boxes'
+
+  function touchScreen() {
+    return params.has('pad') || coarsePointer.matches;
+  }
+
+  const clamp = (v, low, high) => Math.min(Math.max(v, low), high);
+  const rect = (x, y, width, height) => ({ x, y, width, height });
+
+  // The largest 4:3 picture's area in a box: only to choose between arrangements.
+  function pictureArea(box) {
+    const width = Math.max(0, Math.min(box.width, (box.height * 4) / 3));
+    return (width * width * 3) / 4;
+  }
+
+  // A box's height laid out at a width; and its width on one line.
+  function heightAt(box, width) {
+    box.style.width = `${Math.max(0, width)}px`;
+    return box.getBoundingClientRect().height;
+  }
+
+  function naturalWidth(box) {
+    box.style.width = 'max-content';
+    return Math.ceil(box.getBoundingClientRect().width);
+  }
+
+  // Both boxes in a strip of a width: side by side if they fit so, else one above the other.
+  // Their places relative to the strip's corner, and its height.
+  function stacked(width, gap) {
+    const first = naturalWidth(chrome);
+    const second = naturalWidth(chrome2);
+    if (first + gap + second <= width) {
+      const h1 = heightAt(chrome, first);
+      const h2 = heightAt(chrome2, second);
+      return { height: Math.max(h1, h2), boxes: [rect(0, 0, first, h1), rect(width - second, 0, second, h2)] };
+    }
+    const h1 = heightAt(chrome, width);
+    const h2 = heightAt(chrome2, width);
+    const between = h1 > 0 && h2 > 0 ? gap : 0;
+    return { height: h1 + between + h2, boxes: [rect(0, 0, width, h1), rect(0, h1 + between, width, h2)] };
+  }
+
+  const moved = (r, x, y) => rect(r.x + x, r.y + y, r.width, r.height);
+
+  function usableBox() {
+    const safe = getComputedStyle(safeProbe);
+    const left = parseFloat(safe.paddingLeft) || 0;
+    const top = parseFloat(safe.paddingTop) || 0;
+    const right = parseFloat(safe.paddingRight) || 0;
+    const bottom = parseFloat(safe.paddingBottom) || 0;
+    return rect(left, top, Math.max(0, window.innerWidth - left - right), Math.max(0, window.innerHeight - top - bottom));
+  }
+
+  // The pad in play: a cross of arrow keys of side `key` under one thumb, under the other the
+  // fire key with the smaller pause and end keys above it; each block `block` square.
+  function padSlots(crossAt, fireAt, key, gap, small) {
+    const block = 3 * key + 2 * gap;
+    const half = (block - gap) / 2;
+    const big = rect(fireAt.x, fireAt.y + small + gap, block, block - small - gap);
+    return {
+      up: rect(crossAt.x + key + gap, crossAt.y, key, key),
+      left: rect(crossAt.x, crossAt.y + key + gap, key, key),
+      right: rect(crossAt.x + 2 * (key + gap), crossAt.y + key + gap, key, key),
+      down: rect(crossAt.x + key + gap, crossAt.y + 2 * (key + gap), key, key),
+      fire: big,
+      first: rect(fireAt.x, fireAt.y, half, small),
+      second: rect(fireAt.x + half + gap, fireAt.y, half, small),
+      // The other screens' two big keys: one under each thumb, as large as fire.
+      leftBig: rect(crossAt.x, big.y, block, big.height),
+      rightBig: big,
+    };
+  }
+
+  // Every arrangement that fits, for a touch screen: the keys in columns beside the picture, or
+  // in a row below it. The one leaving the larger picture wins.
+  function touchPlan(box) {
+    const key = Math.round(clamp(Math.min(box.width, box.height) * 0.135, 44, 84));
+    const gap = Math.max(6, Math.round(key * 0.14));
+    const small = Math.max(44, Math.round(key * 0.8));
+    const block = 3 * key + 2 * gap;
+    const bottom = box.y + box.height - gap - block;
+    const slots = padSlots({ x: box.x + gap, y: bottom }, { x: box.x + box.width - gap - block, y: bottom }, key, gap,
+                           small);
+    const plans = [];
+
+    // Sideways: a column each side, the picture between; a box above each column's keys, or
+    // both below the picture.
+    const column = block + 2 * gap;
+    const middle = rect(box.x + column, box.y, box.width - 2 * column, box.height);
+    if (middle.width > 0 && box.height >= block + 2 * gap) {
+      const room = box.height - block - 3 * gap;
+      const h1 = heightAt(chrome, block);
+      const h2 = heightAt(chrome2, block);
+      if (h1 <= room && h2 <= room) {
+        plans.push({ area: middle, slots, boxes: [rect(box.x + gap, box.y + gap, block, h1),
+                                                  rect(box.x + box.width - gap - block, box.y + gap, block, h2)] });
+      } else {
+        const strip = stacked(middle.width - 2 * gap, gap);
+        const top = box.y + box.height - gap - strip.height;
+        plans.push({ area: rect(middle.x, middle.y, middle.width, top - gap - middle.y), slots,
+                     boxes: strip.boxes.map((r) => moved(r, middle.x + gap, top)) });
+      }
+    }
+
+    // Upright: the keys in a row at the bottom, the picture above; the boxes between the two
+    // blocks, or in a strip above them.
+    if (box.width >= 2 * block + 3 * gap) {
+      const between = box.width - 2 * block - 4 * gap;
+      const inside = between >= 120 ? stacked(between, gap) : null;
+      if (inside !== null && inside.height <= block) {
+        plans.push({ area: rect(box.x, box.y, box.width, bottom - gap - box.y), slots,
+                     boxes: inside.boxes.map((r) => moved(r, box.x + block + 2 * gap, bottom)) });
+      } else {
+        const strip = stacked(box.width - 2 * gap, gap);
+        const top = bottom - gap - strip.height;
+        plans.push({ area: rect(box.x, box.y, box.width, top - gap - box.y), slots,
+                     boxes: strip.boxes.map((r) => moved(r, box.x + gap, top)) });
+      }
+    }
+    if (plans.length === 0) {
+      // A screen too small for the keys at their smallest: they keep their size, the picture
+      // and the boxes share the top.
+      const strip = stacked(Math.max(0, box.width - 2 * gap), gap);
+      plans.push({ area: rect(box.x, box.y + strip.height + gap, box.width, Math.max(0, bottom - strip.height - box.y)),
+                   slots, boxes: strip.boxes.map((r) => moved(r, box.x + gap, box.y)) });
+    }
+    let best = plans[0];
+    for (const plan of plans) if (pictureArea(plan.area) > pictureArea(best.area)) best = plan;
+    return best;
+  }
+
+  // No pad: the boxes beside the picture if a bar around it has the room, else in a strip of
+  // their own below it.
+  function deskPlan(box) {
+    const gap = 6;
+    const width = Math.min(box.width, (box.height * 4) / 3);
+    const height = (width * 3) / 4;
+    const side = (box.width - width) / 2;
+    if (side >= 150 + 2 * gap) {
+      const h1 = heightAt(chrome, side - 2 * gap);
+      const h2 = heightAt(chrome2, side - 2 * gap);
+      if (h1 + h2 + gap <= box.height - 2 * gap) {
+        const x = box.x + box.width - side + gap;
+        return { area: box, slots: {}, boxes: [rect(x, box.y + gap, side - 2 * gap, h1),
+                                               rect(x, box.y + 2 * gap + h1, side - 2 * gap, h2)] };
+      }
+    }
+    const strip = stacked(box.width - 2 * gap, gap);
+    const top = box.y + box.height - gap - strip.height;
+    const boxes = strip.boxes.map((r) => moved(r, box.x + gap, top));
+    if (strip.height === 0 || strip.height <= (box.height - height) / 2 - 2 * gap) return { area: box, slots: {}, boxes };
+    return { area: rect(box.x, box.y, box.width, top - gap - box.y), slots: {}, boxes };
+  }
+
+  function layoutPage() {
+    const touch = touchScreen();
+    document.body.classList.toggle('touch', touch);
+    // In fullscreen the keyboard's port keys stand in for the tools.
+    document.body.classList.toggle('bare', !touch && document.fullscreenElement !== null);
+    const box = usableBox();
+    const plan = touch ? touchPlan(box) : deskPlan(box);
+    [chrome, chrome2].forEach((element, i) => {
+      const r = plan.boxes[i];
+      Object.assign(element.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px` });
+    });
+    place = { ...plan, picture: null };
+    placeKeys();
+    if (!ready) return;
+    // The picture's area in whole device pixels, inside the area; the picture in it by the
+    // shared geometry, and the canvas put exactly there.
+    const ratio = window.devicePixelRatio || 1;
+    const x0 = Math.ceil(plan.area.x * ratio - 0.01);
+    const y0 = Math.ceil(plan.area.y * ratio - 0.01);
+    const x1 = Math.floor((plan.area.x + plan.area.width) * ratio + 0.01);
+    const y1 = Math.floor((plan.area.y + plan.area.height) * ratio + 0.01);
+    const at = Module._quorevan_layout(Math.max(1, x1 - x0), Math.max(1, y1 - y0)) >> 2;
+    const l = HEAP32.subarray(at, at + 4);
+    place.picture = { x: x0 + l[0], y: y0 + l[1], width: l[2], height: l[3], ratio };
+    Object.assign(canvas.style, { left: `${place.picture.x / ratio}px`, top: `${place.picture.y / ratio}px`,
+                                  width: `${place.picture.width / ratio}px`,
+                                  height: `${place.picture.height / ratio}px` });
+  }
+
+  // A new device pixel ratio (a zoom, another screen) moves the whole device pixels.
+  function watchRatio() {
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener('change', () => {
+      layoutPage();
+      watchRatio();
+    }, { once: true });
   }
 
   // The game's sleeps. A key typed meanwhile wakes the game at once.
@@ -162,6 +308,9 @@
 
   // --- the speaker ----------------------------------------------------------------------------
 
+  // The device's buffering, as the browser's latency hint names it.
+  const latencyHint = 'interactive';
+
   // Opens the audio device inside the player's gesture, which is what lets it play: an
   // AudioWorklet, or where the page may have none (an insecure context, `?audio=script`) the
   // older ScriptProcessor, which plays the same samples from the page's thread.
@@ -170,7 +319,7 @@
     if (audio.context !== null) return Promise.resolve(true);
     let context;
     try {
-      context = new AudioContext({ sampleRate, latencyHint: 'interactive' });
+      context = new AudioContext({ sampleRate, latencyHint });
     } catch (e) {
       return Promise.resolve(noSound(e.message));
     }
@@ -305,16 +454,17 @@
 
   // --- the touch pad --------------------------------------------------------------------------
 
-  const touchScreen = params.has('pad') || window.matchMedia('(pointer: coarse)').matches;
-  // The game's keys for each screen, as [label, what the key types].
+  // The game's keys for each screen, as [label, what the key types, its place].
   const pads = [
     [],
-    [['Y', { text: 'y' }], ['N', { text: 'n' }]],
-    [['any key', { text: ' ' }]],
-    [['↑', { key: 'ArrowUp' }], ['←', { key: 'ArrowLeft' }], ['→', { key: 'ArrowRight' }],
-     ['↓', { key: 'ArrowDown' }], ['fire', { text: ' ' }], ['pause', { text: 'a' }], ['end', { text: '*' }]],
-    [['Return', { key: 'Enter' }], ['X', { text: 'x' }]],
+    [['Y', { text: 'y' }, 'leftBig'], ['N', { text: 'n' }, 'rightBig']],
+    [['any key', { text: ' ' }, 'rightBig']],
+    [['↑', { key: 'ArrowUp' }, 'up'], ['←', { key: 'ArrowLeft' }, 'left'], ['→', { key: 'ArrowRight' }, 'right'],
+     ['↓', { key: 'ArrowDown' }, 'down'], ['fire', { text: ' ' }, 'fire'], ['pause', { text: 'a' }, 'first'],
+     ['end', { text: '*' }, 'second']],
+    [['Return', { key: 'Enter' }, 'rightBig'], ['X', { text: 'x' }, 'second']],
   ];
+  const smallSlots = new Set(['first', 'second']);
   let padShown = -1;
 
   function padChanged(which) {
@@ -322,26 +472,121 @@
     padShown = which;
     pad.replaceChildren();
     pad.className = 'pad' + which;
-    for (const [label, key] of pads[which] || []) {
+    for (const [label, key, slot] of pads[which] || []) {
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = label;
+      button.dataset.slot = slot;
+      button.tabIndex = -1;  // the keyboard has the keys themselves
+      if (smallSlots.has(slot)) button.classList.add('small');
+      if (slot === 'fire') button.classList.add('fire');
       const code = 1000 + pad.children.length;
       button.addEventListener('pointerdown', (event) => {
         event.preventDefault();
+        event.stopPropagation();
         button.setPointerCapture(event.pointerId);
+        button.classList.add('down');
         keyDown(code, key);
       });
       for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) {
-        button.addEventListener(end, () => keyUp(code));
+        button.addEventListener(end, () => {
+          button.classList.remove('down');
+          keyUp(code);
+        });
       }
       pad.appendChild(button);
     }
+    placeKeys();
+    followPadListening();
   }
 
-  function placePad() {
-    stage.classList.toggle('touch', touchScreen);
-    stage.classList.toggle('portrait', window.innerHeight > window.innerWidth);
+  function placeKeys() {
+    if (place === null) return;
+    for (const button of pad.children) {
+      const r = place.slots[button.dataset.slot];
+      if (r === undefined) continue;
+      Object.assign(button.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`, height: `${r.height}px` });
+    }
+  }
+
+  // --- the tools ------------------------------------------------------------------------------
+
+  // While the game runs the tools fade when not in use; faded, they take no tap and no focus, and
+  // a tap anywhere off the keys, a mouse moving or Alt+T brings them back.
+  const toolsRestMs = 2500;
+  let fadeTimer = 0;
+  let mouseOverTools = false;
+
+  function showTools() {
+    for (const bar of toolBars) bar.classList.remove('faded');
+    clearTimeout(fadeTimer);
+    fadeTimer = setTimeout(fadeTools, toolsRestMs);
+  }
+
+  function fadeTools() {
+    if (!running) return;
+    if (mouseOverTools || inTools(document.activeElement)) {
+      fadeTimer = setTimeout(fadeTools, toolsRestMs);
+      return;
+    }
+    for (const bar of toolBars) bar.classList.add('faded');
+  }
+
+  function inTools(element) {
+    return toolBars.some((bar) => bar.contains(element));
+  }
+
+  // The tools that take focus, in order.
+  function toolList() {
+    return toolBars.flatMap((bar) => [...bar.querySelectorAll('button, input')]);
+  }
+
+  function focusTools() {
+    showTools();
+    toolList()[0].focus();
+  }
+
+  // Back to the game: keys go to it again.
+  function focusGame() {
+    canvas.focus({ preventScroll: true });
+  }
+
+  // A click with a pointer hands the keys back to the game; from the keyboard the focus stays.
+  function afterClick(event) {
+    if (event.detail !== 0) focusGame();
+  }
+
+  // A focused tool has the keys (Tab and Shift+Tab go round the tools and out to the game,
+  // the slider moves with the arrows, Return or space presses a button); Escape goes back.
+  function toolKey(event) {
+    showTools();
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      focusGame();
+      return;
+    }
+    if (event.key === 'Tab' && running) {
+      const list = toolList();
+      const at = list.indexOf(event.target);
+      const next = at + (event.shiftKey ? -1 : 1);
+      if (next < 0 || next >= list.length) {
+        event.preventDefault();
+        focusGame();
+      }
+    }
+  }
+
+  function toggleMute() {
+    setSetting('mute', soundOn() ? 'yes' : 'no');
+    applyVolume();
+  }
+
+  function pauseOnFocusLoss() {
+    return setting('pause-on-focus-loss') !== 'no';
+  }
+
+  function showAway() {
+    awayButton.textContent = pauseOnFocusLoss() ? 'away: pause' : 'away: play on';
   }
 
   // --- keys -----------------------------------------------------------------------------------
@@ -383,28 +628,47 @@
     }
   }
 
+  // Alt with a letter: the PC typed no character for it, so the page may have it. By the letter
+  // the layout gives, or where that is no plain letter (a Mac's Option) by the key's place.
+  function altLetter(event, letter) {
+    if (!event.altKey || event.ctrlKey || event.metaKey || event.getModifierState('AltGraph')) return false;
+    const key = event.key.toLowerCase();
+    return key === letter || (!/^[a-z]$/.test(key) && event.code === 'Key' + letter.toUpperCase());
+  }
+
   function onKeyDown(event) {
-    if (event.key === 'F11') {
+    noteFocus();
+    if (event.key === 'F11' || (event.altKey && event.key === 'Enter')) {
       event.preventDefault();
-      toggleFullscreen();
+      if (!event.repeat) toggleFullscreen();
       return;
     }
     // F12 and the browser's own shortcuts stay the browser's.
     if (event.key === 'F12' || event.metaKey || (event.ctrlKey && !event.getModifierState('AltGraph'))) return;
-    if (event.altKey && event.key === 'Enter') {
+    // The page's own keys: Alt+M the sound, Alt+T the tools.
+    if (altLetter(event, 'm')) {
       event.preventDefault();
-      toggleFullscreen();
+      if (ready && !event.repeat) toggleMute();
       return;
     }
-    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ') && running) {
-      // A focused tool button would act on these; the game has them instead.
-      canvas.focus();
+    if (altLetter(event, 't')) {
+      event.preventDefault();
+      if (!event.repeat) focusTools();
+      return;
     }
-    event.preventDefault();
+    if (inTools(event.target)) {
+      toolKey(event);
+      return;
+    }
     if (!running) {
+      // Before the run Tab moves the focus (to the tools, the start); other keys start.
+      if (event.key === 'Tab') return;
+      event.preventDefault();
       if (!event.repeat) start();
       return;
     }
+    // While the game runs, the page keeps from the browser every key it gives the game.
+    event.preventDefault();
     if (watching()) {
       viewerKey(event, true);
       return;
@@ -421,6 +685,7 @@
       viewerKey(event, false);
       return;
     }
+    // A key let go always reaches the game, wherever the focus went meanwhile.
     keyUp(keyCode(event.code));
   }
 
@@ -451,8 +716,11 @@
   }
 
   function status(text) {
+    const shown = !statusLine.classList.contains('gone');
     statusLine.textContent = text;
     statusLine.classList.toggle('gone', text === '');
+    // The line takes its room beside the picture, or gives it back.
+    if (shown !== (text !== '')) layoutPage();
   }
 
   function watchScript(text, from) {
@@ -484,7 +752,7 @@
     return UTF8ToString(Module._quorevan_recording());
   }
 
-  function saveRecording() {
+  function saveRecording(event) {
     if (!ready) return;
     const now = new Date();
     const two = (n) => String(n).padStart(2, '0');
@@ -495,8 +763,9 @@
     link.download = name;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    canvas.focus();
+    afterClick(event);
   }
+
 
   // --- gamepads -------------------------------------------------------------------------------
 
@@ -506,6 +775,12 @@
                         15: 14 };
   const padsSeen = new Map();
   let padPolling = false;
+  // Listening for a pad sets the browser polling the devices sixty times a second. The page
+  // listens while it waits for the player (before the run, at the question, the instruction
+  // page, the game-over screen) and in play only once a pad has come: a pad that comes in the
+  // middle of a game is found at the next screen of the kind.
+  let padListening = false;
+  let padCame = false;
 
   function pollPads() {
     if (!running) {
@@ -542,17 +817,63 @@
   }
 
   function startPadPolling() {
-    if (running && !padPolling) {
+    if (running && padCame && !padPolling) {
       padPolling = true;
       requestAnimationFrame(pollPads);
     }
   }
 
-  window.addEventListener('gamepadconnected', startPadPolling);
-  window.addEventListener('gamepaddisconnected', (event) => {
+  function padConnected() {
+    padCame = true;
+    startPadPolling();
+  }
+
+  function padGone(event) {
     padsSeen.delete(event.gamepad.index);
     if (running) Module._quorevan_pad_gone(event.gamepad.index);
-  });
+  }
+
+  function followPadListening() {
+    const wanted = padCame || !running || padShown !== 3;
+    if (wanted === padListening) return;
+    padListening = wanted;
+    if (wanted) {
+      window.addEventListener('gamepadconnected', padConnected);
+      window.addEventListener('gamepaddisconnected', padGone);
+    } else {
+      window.removeEventListener('gamepadconnected', padConnected);
+      window.removeEventListener('gamepaddisconnected', padGone);
+    }
+  }
+
+  // --- away: a hidden page, or one without the keyboard ---------------------------------------
+
+  // As on the desktop: the run stops where it stands while the page is hidden, or (unless
+  // `pause-on-focus-loss = no`) while another window has the keyboard; the game's clocks do not
+  // see the time between.
+  let focused = true;
+  let suspended = false;
+
+  function followSuspension() {
+    if (!running) return;
+    const now = document.hidden || (!focused && pauseOnFocusLoss());
+    if (now === suspended) return;
+    suspended = now;
+    if (audio.context !== null) {
+      // A resting device stays suspended until the next tone wakes it.
+      if (now) audio.context.suspend(); else if (!audio.resting) audio.context.resume();
+    }
+    Module._quorevan_set_hidden(now ? 1 : 0);
+    document.title = now ? 'QUOREVAN (suspended)' : 'QUOREVAN';
+    if (!now) wakeGame();
+  }
+
+  // A key or a tap comes only to a page that has the keyboard, whatever events were missed.
+  function noteFocus() {
+    if (focused) return;
+    focused = true;
+    followSuspension();
+  }
 
   // --- the run --------------------------------------------------------------------------------
 
@@ -561,11 +882,15 @@
     overlay.classList.remove('gone');
   }
 
+  // A new build took over the page's files: a page not yet playing starts again on it.
+  let hadWorker = false;
+  let newBuild = false;
+
   function start() {
     if (!ready || running || starting) return;
     starting = true;
     overlay.classList.add('gone');
-    canvas.focus();
+    focusGame();
     openAudio().then((sound) => {
       if (sound) {
         // A run that ended with the device resting: the new one starts with it playing.
@@ -575,7 +900,10 @@
       }
       starting = false;
       running = true;
-      wake();
+      focused = true;  // the gesture that started it came to this page
+      suspended = false;
+      showTools();
+      followPadListening();
       const script = pendingScript;
       pendingScript = null;
       if (script !== null) withText(script, Module._quorevan_watch);
@@ -583,32 +911,35 @@
       Module.ccall('quorevan_run', null, ['number', 'number'], [sound ? 1 : 0, testMode ? 1 : 0], { async: true })
         .then(() => {
           running = false;
+          suspended = false;
+          document.title = 'QUOREVAN';
           padChanged(0);
+          followPadListening();
           status('');
+          showTools();
           detail.textContent = '';
+          if (newBuild) {
+            location.reload();
+            return;
+          }
           showOverlay('press a key or tap to play again');
         });
     });
   }
 
   document.addEventListener('visibilitychange', () => {
-    if (!running) return;
-    const hidden = document.hidden;
-    if (audio.context !== null) {
-      // A resting device stays suspended until the next tone wakes it.
-      if (hidden) audio.context.suspend(); else if (!audio.resting) audio.context.resume();
-    }
-    Module._quorevan_set_hidden(hidden ? 1 : 0);
-    if (!hidden && wakeSleeper !== null) wakeSleeper();
+    followSuspension();
   });
+  window.addEventListener('blur', () => {
+    focused = false;
+    // Keys held as the page loses the keyboard are up for the game.
+    if (running) Module._quorevan_keys_released();
+    followSuspension();
+  });
+  window.addEventListener('focus', noteFocus);
 
   window.addEventListener('keydown', onKeyDown);
   window.addEventListener('keyup', onKeyUp);
-  // Keys held as the page loses the keyboard are up for the game.
-  window.addEventListener('blur', () => {
-    if (running) Module._quorevan_keys_released();
-  });
-  saveButton.addEventListener('click', saveRecording);
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     document.body.classList.add('dragging');
@@ -624,50 +955,104 @@
   });
   overlay.addEventListener('pointerdown', (event) => {
     event.preventDefault();
+    noteFocus();
     start();
   });
-  fullButton.addEventListener('click', toggleFullscreen);
+  // A tap off the keys, or the mouse moving, brings the tools back. The tap that brings them
+  // back presses none of them, though the click it ends in finds one there.
+  let revealingTap = false;
+  document.addEventListener('pointerdown', () => {
+    revealingTap = toolBars[0].classList.contains('faded');
+  }, true);
+  document.addEventListener('mousedown', (event) => {
+    if (revealingTap && inTools(event.target)) event.preventDefault();  // nor focuses one
+  }, true);
+  document.addEventListener('click', (event) => {
+    if (revealingTap && inTools(event.target)) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+    revealingTap = false;
+  }, true);
+  stage.addEventListener('pointerdown', (event) => {
+    noteFocus();
+    if (!inTools(event.target)) showTools();
+  });
+  window.addEventListener('pointermove', (event) => {
+    if (event.pointerType === 'mouse') showTools();
+  });
+  for (const bar of toolBars) {
+    bar.addEventListener('pointerover', (event) => { mouseOverTools = event.pointerType === 'mouse'; });
+    bar.addEventListener('pointerout', () => { mouseOverTools = false; });
+    bar.addEventListener('focusin', showTools);
+  }
+
+  saveButton.addEventListener('click', saveRecording);
+  fullButton.addEventListener('click', (event) => {
+    toggleFullscreen();
+    afterClick(event);
+  });
   volumeInput.addEventListener('input', () => {
     setSetting('volume', volumeInput.value);
     applySpeaker();
   });
-  volumeInput.addEventListener('change', () => canvas.focus());
-  speakerButton.addEventListener('click', () => {
+  let volumeByPointer = false;
+  volumeInput.addEventListener('pointerdown', () => { volumeByPointer = true; });
+  volumeInput.addEventListener('change', () => {
+    if (volumeByPointer) focusGame();
+    volumeByPointer = false;
+  });
+  speakerButton.addEventListener('click', (event) => {
     setSetting('speaker', setting('speaker') === 'pc' ? 'clean' : 'pc');
     applySpeaker();
-    canvas.focus();
+    afterClick(event);
   });
-  soundButton.addEventListener('click', () => {
-    setSetting('mute', soundOn() ? 'yes' : 'no');
-    applyVolume();
-    canvas.focus();
+  soundButton.addEventListener('click', (event) => {
+    toggleMute();
+    afterClick(event);
   });
-  window.addEventListener('resize', () => { placePad(); fitCanvas(); });
-  // The tools fade while the game runs and the mouse rests, off the picture's corner.
-  let idleTimer = 0;
-  function wake() {
-    document.body.classList.remove('idle');
-    clearTimeout(idleTimer);
-    idleTimer = setTimeout(() => { if (running) document.body.classList.add('idle'); }, 2500);
+  awayButton.addEventListener('click', (event) => {
+    setSetting('pause-on-focus-loss', pauseOnFocusLoss() ? 'no' : 'yes');
+    showAway();
+    afterClick(event);
+  });
+  window.addEventListener('resize', layoutPage);
+  document.addEventListener('fullscreenchange', layoutPage);
+  coarsePointer.addEventListener('change', layoutPage);
+  watchRatio();
+  layoutPage();
+  followPadListening();
+
+  // Offline: a service worker keeps the page's files (see sw.js).
+  if ('serviceWorker' in navigator) {
+    hadWorker = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (!hadWorker) return;
+      newBuild = true;
+      if (!running && !starting && pendingScript === null) location.reload();
+    });
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch((e) => {
+        console.warn('QUOREVAN: the page will not play offline (' + e.message + ')');
+      });
+    });
   }
-  window.addEventListener('pointermove', wake);
-  new ResizeObserver(() => fitCanvas()).observe(canvas);
 
   // --- what a test asks of the page (only with ?test) ------------------------------------------
 
   function testHooks() {
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    };
     return {
       running: () => running,
       frames: () => Module._quorevan_test_frames(),
       clock: () => Module._quorevan_test_clock(),
       gain: () => (audio.gain === null ? null : audio.gain.gain.value),
-      pictureOnPage: () => {
-        const box = canvas.getBoundingClientRect();
-        const ratio = canvas.width / box.width;
-        return { left: box.left + layout.x / ratio, top: box.top + layout.y / ratio,
-                 right: box.left + (layout.x + layout.width) / ratio,
-                 bottom: box.top + (layout.y + layout.height) / ratio };
-      },
+      // The picture's place in device pixels, and on the page.
+      picture: () => place.picture,
+      pictureOnPage: () => box(canvas),
       holdAfter: (frame) => Module._quorevan_test_hold_after(frame),
       holding: () => Module._quorevan_test_holding() === 1,
       release: () => Module._quorevan_test_release(),
@@ -682,28 +1067,26 @@
       },
       audioRunning: () => audio.node !== null && audio.context.state === 'running',
       audioOpen: () => audio.node !== null,
+      // Frames of silence the device had to fill in for want of samples.
+      unfilled: () => audio.unfilled,
       resting: () => Module._quorevan_test_resting() === 1,
-      // The canvas's colour at the centre of each source pixel, as 0xRRGGBB, row by row.
-      canvasAtPixelCentres: () => {
-        const all = view.getImageData(0, 0, canvas.width, canvas.height).data;
-        const out = new Array(64000);
-        for (let y = 0; y < 200; ++y) {
-          const cy = Math.floor(layout.y + ((y + 0.5) * layout.height) / 200);
-          for (let x = 0; x < 320; ++x) {
-            const cx = Math.floor(layout.x + ((x + 0.5) * layout.width) / 320);
-            const i = 4 * (cy * canvas.width + cx);
-            out[y * 320 + x] = (all[i] << 16) | (all[i + 1] << 8) | all[i + 2];
-          }
-        }
-        return out;
-      },
-      layout: () => layout,
       recording,
       watching,
       // The labels of the touch pad's keys for the screen at hand.
       pad: () => (pads[padShown] || []).map(([label]) => label).join(' '),
+      showPad: (which) => padChanged(which),
+      keys: () => [...pad.children].map((b) => ({ label: b.textContent, slot: b.dataset.slot, ...box(b) })),
+      tools: () => toolList().map((t) => ({ id: t.id, ...box(t) })),
+      boxes: () => [box(chrome), box(chrome2)],
+      toolsShown: () => !toolBars[0].classList.contains('faded'),
+      fadeTools: () => {
+        clearTimeout(fadeTimer);
+        fadeTools();
+      },
       keysTyped: () => Module._quorevan_test_keys_typed(),
       status: () => statusLine.textContent,
+      suspended: () => suspended,
+      padListening: () => padListening,
     };
   }
 
@@ -712,10 +1095,10 @@
                     saveSettings, status },
     onRuntimeInitialized() {
       ready = true;
-      placePad();
-      fitCanvas();
+      layoutPage();
       applyVolume();
       showSpeaker();
+      showAway();
       if (testMode) window.quorevanTest = testHooks();
       showOverlay('press a key or tap to start');
       let dropped = null;
