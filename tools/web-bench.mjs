@@ -150,8 +150,38 @@ async function measure(folder, first) {
                          size: e.decodedBodySize })));
       }
     }
-    await page.waitForFunction(() => quorevanTest.tones().split('\n').length > 100, { timeout: 10000 });
-    await sleep(3000);  // the last title tone ends
+    await page.goto(url);
+    await page.waitForFunction(() => window.quorevanTest !== undefined, { polling: 5 });
+    await page.keyboard.press('Enter');
+    // The title's burst as the device played it: from the sample that starts it being rendered
+    // to the one that ends it (the rendering keeps a steady lead on the device); and the
+    // silence the device had to fill in meanwhile for want of samples.
+    result.burst = await page.evaluate(async () => {
+      const at = (ticks) => Math.floor((ticks * 7500) / 91);
+      const times = [];
+      const unfilled = () => (quorevanTest.unfilled ? quorevanTest.unfilled() : NaN);
+      let filled = NaN;
+      for (const t0 = performance.now(); performance.now() - t0 < 15000;) {
+        const tones = quorevanTest.tones().trim().split('\n').filter((t) => t !== '');
+        const rendered = quorevanTest.sampleCount ? quorevanTest.sampleCount() : quorevanTest.samples().length;
+        if (times.length === 0 && tones.length > 0 && rendered >= at(Number(tones[0].split(' ')[0]))) {
+          times.push(performance.now());
+          filled = unfilled();
+        }
+        if (times.length === 1 && tones.length >= 100) {
+          const last = tones[99].split(' ').map(Number);
+          const end = at(last[0] + last[2]);
+          if (rendered >= end) {
+            times.push(performance.now());
+            const first = at(Number(tones[0].split(' ')[0]));
+            return { seconds: (times[1] - times[0]) / 1000, samples: end - first, silence: unfilled() - filled };
+          }
+        }
+        await new Promise((r) => setTimeout(r, 2));
+      }
+      return null;
+    });
+    await sleep(1500);  // the last title tone ends
     result.question = await cpu(browser, () => sleep(seconds * 1000));
     await page.keyboard.type('y');
     await page.keyboard.type('g');
@@ -201,6 +231,10 @@ folders.forEach((folder, i) => {
                 `${picture.toFixed(0)} ms, the title ${text.toFixed(0)} ms`);
   }
   for (const run of runs) {
+    if (run.burst !== null) {
+      console.log(`  the title burst played in ${run.burst.seconds.toFixed(3)} s (${run.burst.samples} samples, ` +
+                  `${(run.burst.samples / 48000).toFixed(3)} s; silence filled in: ${run.burst.silence} frames)`);
+    }
     console.log(`  colour question waiting: ${run.question.percent.toFixed(1)} % of a core (${run.question.parts})`);
     console.log(`  playing at 20 frames a second: ${run.playing.percent.toFixed(1)} % (${run.playing.parts})`);
   }

@@ -309,7 +309,7 @@
   // --- the speaker ----------------------------------------------------------------------------
 
   // The device's buffering, as the browser's latency hint names it.
-  const latencyHint = 'interactive';
+  const latencyHint = 'playback';
 
   // Opens the audio device inside the player's gesture, which is what lets it play: an
   // AudioWorklet, or where the page may have none (an insecure context, `?audio=script`) the
@@ -1065,6 +1065,7 @@
         const at = Module._quorevan_test_samples() >> 1;
         return Array.from(HEAP16.subarray(at, at + Module._quorevan_test_sample_count()));
       },
+      sampleCount: () => Module._quorevan_test_sample_count(),
       audioRunning: () => audio.node !== null && audio.context.state === 'running',
       audioOpen: () => audio.node !== null,
       // Frames of silence the device had to fill in for want of samples.
