@@ -1,8 +1,8 @@
 // Figures of the web page on this machine, in Debian's headless Chromium, for one or more built
 // folders side by side (each measured in turn, the order swapped every round, a fresh browser
 // each time):
-//   1. the download as a player gets it: the folder served by tools/serve-web.py (what
-//      `make serve` runs), the bytes of each file as sent;
+//   1. the download as a player gets it: the folder's files served by tools/serve-web.py (what
+//      `make serve` runs), the bytes of each as sent;
 //   2. load to title: from navigation to the page's start overlay, and from the start gesture
 //      to the title's first picture and to its text (the image build's last picture);
 //   3. the CPU of all the browser's processes over 10 s while the colour question waits, and
@@ -11,7 +11,8 @@
 //   (default build/web; --size 1067x800, --ratio 1 the device pixel ratio, --rounds 1;
 //   --query '&mute' for the page with no audio device)
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { request as httpRequest } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -56,6 +57,20 @@ function serve(folder) {
       if (port) resolvePort({ port: Number(port[1]), stop: () => server.kill() });
     });
     server.on('exit', (code) => reject(new Error(`serve-web.py ended (${code})`)));
+  });
+}
+
+// The bytes of a file's body as the server sends it to a browser that takes gzip.
+function sentBytes(port, path) {
+  return new Promise((resolveBytes, reject) => {
+    const request = httpRequest({ host: '127.0.0.1', port, path, headers: { 'Accept-Encoding': 'gzip, deflate, br' } },
+                                (response) => {
+                                  let bytes = 0;
+                                  response.on('data', (d) => { bytes += d.length; });
+                                  response.on('end', () => resolveBytes(bytes));
+                                });
+    request.on('error', reject);
+    request.end();
   });
 }
 
@@ -126,7 +141,13 @@ async function measure(folder, first) {
   try {
     const page = await browser.newPage();
     const url = `http://127.0.0.1:${server.port}/index.html?test${options.query}`;
-    const result = { loads: [] };
+    // Every file of the folder as the server sends it to a browser: a first visit fetches them
+    // all (the service worker keeps what the page did not ask for yet).
+    const result = { loads: [], files: [] };
+    for (const name of readdirSync(folder).sort()) {
+      const size = statSync(join(folder, name)).size;
+      result.files.push({ name, size, sent: await sentBytes(server.port, '/' + name) });
+    }
     for (let i = 0; i < (first ? 5 : 1); ++i) {
       const t0 = performance.now();
       await page.goto(url);
@@ -142,13 +163,6 @@ async function measure(folder, first) {
       // The title's text: the title's tones begin with its last picture.
       await page.waitForFunction(() => quorevanTest.tones() !== '', { polling: 5 });
       result.loads.push([ready, picture, performance.now() - t1]);
-      if (i === 0) {
-        // What the first visit fetched: each file's bytes as sent, and as it is.
-        result.files = await page.evaluate(() => performance.getEntriesByType('navigation')
-          .concat(performance.getEntriesByType('resource'))
-          .map((e) => ({ name: new URL(e.name).pathname.slice(1) || 'index.html', sent: e.encodedBodySize,
-                         size: e.decodedBodySize })));
-      }
     }
     await page.goto(url);
     await page.waitForFunction(() => window.quorevanTest !== undefined, { polling: 5 });

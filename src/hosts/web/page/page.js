@@ -484,6 +484,7 @@
       button.addEventListener('pointerdown', (event) => {
         event.preventDefault();
         event.stopPropagation();
+        noteFocus();
         button.setPointerCapture(event.pointerId);
         button.classList.add('down');
         keyDown(code, key);
