@@ -1,77 +1,58 @@
 #include "hosts/common/files/Files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace quorevan::files {
 
-namespace {
-
-std::string failure(const std::filesystem::path& path, const char* what, int error) {
-    return std::string("cannot ") + what + " '" + path.string() + "': " + std::strerror(error);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
-
 std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view contents) {
-    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return failure(path, "write", errno);
-    if (!writeAll(fd, contents) || ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(name.data());
-        return failure(path, "write", error);
-    }
-    if (::close(fd) != 0 || ::rename(name.data(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(name.data());
-        return failure(path, "write", error);
-    }
+    const auto failure = [&](const std::string& why) { return "cannot write '" + path.string() + "': " + why; };
+    auto located = locate(path.string());
+    if (const auto* why = std::get_if<std::string>(&located)) return failure(*why);
+    auto staged = StagedFile::open(std::get<Destination>(located));
+    if (const auto* why = std::get_if<std::string>(&staged)) return failure(*why);
+    StagedFile& file = *std::get<std::unique_ptr<StagedFile>>(staged);
+    file.write(contents);
+    if (auto why = file.commit(true)) return failure(*why);
     return std::nullopt;
 }
 
 SmallFile readSmallFile(const std::filesystem::path& path, std::size_t limitBytes) {
     SmallFile file;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Not blocking: a pipe with no writer would hold the program here.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) {
             file.missing = true;
         } else {
-            file.error = failure(path, "read", errno);
+            file.error = std::strerror(errno);
         }
         return file;
     }
-    char block[65536];
-    for (;;) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        file.error = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        file.error = "it is a folder";
+    } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        file.error = "it is a pipe, not a file";
+    }
+    char block[16384];
+    while (!file.error) {
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0) {
             if (errno == EINTR) continue;
-            file.error = failure(path, "read", errno);
+            file.error = std::strerror(errno);
             break;
         }
         if (n == 0) break;
         if (file.contents.size() + static_cast<std::size_t>(n) > limitBytes) {
-            file.error = "'" + path.string() + "' is longer than " + std::to_string(limitBytes) + " bytes";
+            file.tooLong = true;
+            file.error = "longer than " + std::to_string(limitBytes / 1024) + " KiB";
             break;
         }
         file.contents.append(block, static_cast<std::size_t>(n));
