@@ -9,15 +9,18 @@
 
 namespace quorevan::files {
 
-std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view contents) {
-    const auto failure = [&](const std::string& why) { return "cannot write '" + path.string() + "': " + why; };
+std::optional<std::string> replace(const std::filesystem::path& path, std::string_view contents) {
     auto located = locate(path.string());
-    if (const auto* why = std::get_if<std::string>(&located)) return failure(*why);
+    if (const auto* why = std::get_if<std::string>(&located)) return *why;
     auto staged = StagedFile::open(std::get<Destination>(located));
-    if (const auto* why = std::get_if<std::string>(&staged)) return failure(*why);
+    if (const auto* why = std::get_if<std::string>(&staged)) return *why;
     StagedFile& file = *std::get<std::unique_ptr<StagedFile>>(staged);
     file.write(contents);
-    if (auto why = file.commit(true)) return failure(*why);
+    return file.commit(true);
+}
+
+std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view contents) {
+    if (auto why = replace(path, contents)) return "cannot write '" + path.string() + "': " + *why;
     return std::nullopt;
 }
 

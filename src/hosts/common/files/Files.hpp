@@ -19,6 +19,8 @@ namespace quorevan::files {
 // read-only file, and in place into a device or a pipe. Two writers at once: the last one wins,
 // whole. The error's one line ("cannot write 'PATH': why"), or nothing.
 std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view contents);
+// The same, with the reason alone ("Permission denied") for a caller that names the file itself.
+std::optional<std::string> replace(const std::filesystem::path& path, std::string_view contents);
 
 struct SmallFile {
     std::string contents;
