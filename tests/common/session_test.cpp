@@ -44,13 +44,19 @@ public:
     std::uint64_t fastFrom = 0;  // while watching: fast play from this frame's end
     std::int64_t fastLiveStart = 0;
     int tonesWhileFast = 0;
+    // From this frame on, the session ends inside the first frame whose key step read a key
+    // that makes a sound, as a window closed then would (0: never).
+    std::uint64_t endInsideFrom = 0;
+    bool endedInside = false;
 
     std::int64_t nowTicks32() override { return now_; }
     void waitUntilTicks32(std::int64_t t) override {
+        endIfAsked();
         maybeType(0.02);
         now_ = std::max(now_, t);
     }
     void toneQueued(int hz, std::int64_t, int duration) override {
+        endIfAsked();
         tones << hz << ' ' << duration << '\n';
         if (fastLiveStart != 0 && session != nullptr && session->watching()) ++tonesWhileFast;
     }
@@ -63,7 +69,17 @@ public:
     }
     void gameBegins(const GameState&) override {}
     void frameBegins(const GameState&) override { ++frames; }
-    void beforeKeyStep(const GameState&) override { maybeType(0.15); }
+    void beforeKeyStep(const GameState&) override {
+        if (endingInside()) {
+            // The laser's shot sounds in the frame that reads it.
+            if (program->machine.keyboard.waiting() == 0) {
+                program->machine.keyboard.type(KeyText::character(' '));
+                readInFrame_ = frames;
+            }
+            return;
+        }
+        maybeType(0.15);
+    }
     void frameEnds(const GameState&) override {
         pictures[frames] = hashOf(program->machine.screen.pixels());
         if (handedOver == 0 && session != nullptr && !session->watching()) handedOver = frames;
@@ -90,8 +106,15 @@ public:
     void restartCount(std::uint64_t at) { frames = at; }
 
 private:
+    bool endingInside() const { return endInsideFrom != 0 && frames >= endInsideFrom; }
+    void endIfAsked() {
+        if (readInFrame_ == 0 || readInFrame_ != frames) return;
+        endedInside = true;
+        throw SessionOver{};
+    }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
     void maybeType(double p) {
+        if (endingInside()) return;
         while (chance(p)) type();
     }
     void type() {
@@ -109,6 +132,7 @@ private:
 
     std::mt19937 random_;
     std::uint64_t lastFrame_;
+    std::uint64_t readInFrame_ = 0;
 
 public:
     std::int64_t now_ = 0;
@@ -123,8 +147,9 @@ struct Session {
     std::string state;
 
     Session(unsigned seed, std::uint64_t lastFrame, const script::Script* watched = nullptr,
-            std::uint64_t windBackAt = 0, std::uint64_t fastFrom = 0) {
+            std::uint64_t windBackAt = 0, std::uint64_t fastFrom = 0, std::uint64_t endInsideFrom = 0) {
         live = std::make_unique<Typist>(seed, lastFrame);
+        live->endInsideFrom = endInsideFrom;
         recorder = std::make_unique<Recorder>(recording, "# a test\n");
         host = std::make_unique<SessionHost>(*live, 20, typeAheadKeys);
         host->record(recorder.get());
@@ -158,13 +183,14 @@ struct Replayed {
     std::string state;
 };
 
+// As the runner replays a file: read a line at a time, as the run needs it.
 Replayed replayed(const std::string& script) {
-    auto parsed = script::parseScript(script);
-    EXPECT_TRUE(std::holds_alternative<script::Script>(parsed)) << script.substr(0, 400);
+    EXPECT_TRUE(std::holds_alternative<script::Script>(script::parseScript(script))) << script.substr(0, 400);
     std::string tones;
     replay::ReplayHost::Options options;
     options.soundLog = [&](std::string_view block) { tones += block; };
-    replay::ReplayHost host(std::get<script::Script>(std::move(parsed)), options);
+    script::ScriptReader reader(script);
+    replay::ReplayHost host(reader, options);
     auto program = std::make_unique<Program>(host);
     Replayed out;
     host.onFrameShot([&](std::uint64_t frame) { out.pictures[frame] = hashOf(program->machine.screen.pixels()); });
@@ -213,6 +239,31 @@ TEST(Recording, RandomSessionsReplayExactly) {
     EXPECT_GT(inPlay, 0);
     EXPECT_LT(inPlay, 40);
     EXPECT_GT(games, 20);
+}
+
+// A session that ends inside a frame, after its key step read a key (a window closed while the
+// shot sounds): the recording ends at the window's last picture, and its replay too, not a
+// frame later.
+TEST(Recording, EndedInsideAFrameReplaysToTheWindowsLastPicture) {
+    int inside = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        const Session s(seed, 1'000'000, nullptr, 0, 0, 200 + seed * 37);
+        if (!s.live->endedInside) continue;
+        ++inside;
+        const Replayed r = replayed(s.recording.text);
+        ASSERT_FALSE(s.live->pictures.empty()) << "seed " << seed;
+        EXPECT_EQ(r.pictures.size(), s.live->pictures.size()) << "seed " << seed;
+        EXPECT_EQ(r.pictures.rbegin()->first, s.live->pictures.rbegin()->first) << "seed " << seed;
+        for (const auto& [frame, hash] : s.live->pictures) {
+            const auto found = r.pictures.find(frame);
+            ASSERT_NE(found, r.pictures.end()) << "seed " << seed << ", frame " << frame;
+            ASSERT_EQ(found->second, hash) << "seed " << seed << ", frame " << frame;
+        }
+        EXPECT_NE(s.recording.text.find("\nend " + std::to_string(s.live->pictures.rbegin()->first) + "\n"),
+                  std::string::npos)
+            << "seed " << seed << ": " << s.recording.text.substr(s.recording.text.size() - 80);
+    }
+    EXPECT_GT(inside, 10);
 }
 
 // Watching a recording in the window types its keys by the runner's rules: the same pictures

@@ -28,9 +28,9 @@ inline int asPlayer(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-// Makes a test's file or folder the player's, as a player's own files are.
-inline void givePlayer(const std::filesystem::path& path) {
-    if (::geteuid() == 0) static_cast<void>(::chown(path.c_str(), playerId, playerId));
+// Makes a test's file or folder the player's, as a player's own files are; false if it cannot.
+inline bool givePlayer(const std::filesystem::path& path) {
+    return ::geteuid() != 0 || ::chown(path.c_str(), playerId, playerId) == 0;
 }
 
 }  // namespace quorevan::test

@@ -166,8 +166,7 @@ files::StagedFile* stage(std::vector<Output>& outputs, const std::string& option
 }
 
 std::string describe(const script::ScriptError& error, const std::string& script) {
-    if (error.lineNumber == 0) return "cannot read script '" + script + "': " + error.message;
-    return script + ":" + std::to_string(error.lineNumber) + ": " + error.message;
+    return script::describeError(error, script);
 }
 
 struct OpenScript {

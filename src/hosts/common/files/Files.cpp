@@ -29,7 +29,8 @@ SmallFile readSmallFile(const std::filesystem::path& path, std::size_t limitByte
     // Not blocking: a pipe with no writer would hold the program here.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        if (errno == ENOENT) {
+        // A file in the place of a folder on its path: no such file either.
+        if (errno == ENOENT || errno == ENOTDIR) {
             file.missing = true;
         } else {
             file.error = std::strerror(errno);

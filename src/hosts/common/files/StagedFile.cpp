@@ -166,9 +166,12 @@ bool StagedFile::settle(int fd, bool durable) {
         error_ = errno;
         return false;
     }
-    // Only root can give the file back to another; a group we are not in is not ours to give.
+    // Only root can give the file back to another, and a group we are not in is not ours to
+    // give: what cannot be kept stays ours.
     if (where_.exists && (where_.owner != ::geteuid() || where_.group != ::getegid())) {
-        if (::fchown(fd, where_.owner, where_.group) != 0) static_cast<void>(::fchown(fd, -1, where_.group));
+        if (::fchown(fd, where_.owner, where_.group) != 0 && ::fchown(fd, static_cast<uid_t>(-1), where_.group) != 0) {
+            errno = 0;
+        }
     }
     if (durable && ::fsync(fd) != 0) {
         error_ = errno;

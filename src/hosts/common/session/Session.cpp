@@ -10,17 +10,18 @@ namespace {
 
 // How long a hold sleeps between looks at the viewer's keys (about 0.1 s).
 constexpr std::int64_t holdStepTicks32 = 58;
+// Room for the keys a script usually has waiting at once (the runner's), so typing in a frame
+// does not touch the heap; a script that types further ahead makes the keyboard grow.
+constexpr std::uint64_t reservedScriptKeys = 4096;
 
 }  // namespace
 
 SessionHost::SessionHost(Host& live, int framesPerSecond, std::size_t typeAheadKeys)
     : live_(live), framesPerSecond_(std::max(framesPerSecond, 1)), typeAheadKeys_(typeAheadKeys) {}
 
-void SessionHost::watch(script::Script script) {
-    scriptKeys_ = 0;
-    for (const script::ScriptLine& line : script.lines) scriptKeys_ += line.keys.size();
-    script_ = std::move(script);
-}
+void SessionHost::watch(std::unique_ptr<script::ScriptSource> script) { script_ = std::move(script); }
+
+void SessionHost::watch(script::Script script) { watch(std::make_unique<script::HeldScript>(std::move(script))); }
 
 void SessionHost::begin(Program& program, std::uint64_t headlessUntilFrame) {
     const bool again = program_ != nullptr;
@@ -33,12 +34,12 @@ void SessionHost::begin(Program& program, std::uint64_t headlessUntilFrame) {
     keyboard.observeReads(recorder_);
     if (recorder_ != nullptr && again) recorder_->restart();
 
-    watching_ = script_.has_value();
+    watching_ = script_ != nullptr;
     if (watching_) {
-        feed_ = script::ScriptFeed(*script_);
+        feed_ = script::ScriptFeed(script_->fromStart());
         // The script's keys go in as the runner releases them, past the type-ahead limit.
         keyboard.limitTypeAhead(0);
-        keyboard.reserve(scriptKeys_);
+        keyboard.reserve(static_cast<std::size_t>(std::min(script_->keyCount(), reservedScriptKeys)));
         feed_.attach(keyboard);
     }
     headlessUntil_ = watching_ ? headlessUntilFrame : 0;

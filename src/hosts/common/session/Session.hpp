@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "hosts/common/session/Recorder.hpp"
 #include "hosts/script/Script.hpp"
 #include "hosts/script/ScriptFeed.hpp"
+#include "hosts/script/ScriptSource.hpp"
 #include "platform/Host.hpp"
 
 namespace quorevan {
@@ -31,6 +33,8 @@ class SessionHost final : public Host {
 public:
     SessionHost(Host& live, int framesPerSecond, std::size_t typeAheadKeys);
 
+    // The script to watch from the next begin(), read from its start at every wind-back.
+    void watch(std::unique_ptr<script::ScriptSource> script);
     void watch(script::Script script);
     void record(Recorder* recorder) { recorder_ = recorder; }
     // The window's line while watching ("" when not): frame, sector and the viewer's state.
@@ -80,8 +84,7 @@ private:
     int framesPerSecond_;
     std::size_t typeAheadKeys_;
     Program* program_ = nullptr;
-    std::optional<script::Script> script_;
-    std::size_t scriptKeys_ = 0;
+    std::unique_ptr<script::ScriptSource> script_;
     script::ScriptFeed feed_;
     Recorder* recorder_ = nullptr;
     std::function<void(const std::string&)> status_;
