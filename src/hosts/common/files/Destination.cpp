@@ -58,6 +58,11 @@ std::optional<std::string> realFolder(const fs::path& folder, std::string& why) 
         why = errno == ENOENT || errno == ENOTDIR ? std::string("no such folder") : std::strerror(errno);
         return std::nullopt;
     }
+    struct stat st {};
+    if (::stat(real.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = "no such folder";
+        return std::nullopt;
+    }
     return std::string(real.get());
 }
 
