@@ -276,6 +276,26 @@ TEST_F(Files, ALogGoesWhereverItsNameLeads) {
     ::close(ends[0]);
 }
 
+// A new file is named only once whole, never over another, and a writer that fails leaves none.
+TEST_F(Files, ANewFileTakesTheFirstFreeNameWhole) {
+    put(folder_ / "shot-1", "taken\n");
+    const auto nameFor = [](int n) { return "shot-" + std::to_string(n); };
+    const auto write = [](const char* text) { return [text](std::FILE* out) { return std::fputs(text, out) >= 0; }; };
+    const auto made = createNew(folder_, nameFor, 3, [&](std::FILE* out) {
+        // While it is written, nothing new is to be seen.
+        return std::fputs("new\n", out) >= 0 && names() == std::vector<std::string>{"shot-1"};
+    });
+    ASSERT_TRUE(std::holds_alternative<fs::path>(made)) << std::get<std::string>(made);
+    EXPECT_EQ(std::get<fs::path>(made), folder_ / "shot-2");
+    EXPECT_EQ(contents(folder_ / "shot-1"), "taken\n");
+    EXPECT_EQ(contents(folder_ / "shot-2"), "new\n");
+    EXPECT_TRUE(std::holds_alternative<fs::path>(createNew(folder_, nameFor, 3, write("third\n"))));
+    EXPECT_EQ(std::get<std::string>(createNew(folder_, nameFor, 3, write("fourth\n"))), std::strerror(EEXIST));
+    EXPECT_TRUE(std::holds_alternative<std::string>(createNew(folder_, nameFor, 9, [](std::FILE*) { return false; })));
+    EXPECT_EQ(names(), (std::vector<std::string>{"shot-1", "shot-2", "shot-3"}));
+    EXPECT_TRUE(std::holds_alternative<std::string>(createNew(folder_ / "missing", nameFor, 3, write("x"))));
+}
+
 TEST_F(Files, ASmallFileIsReadWithALimitAndNeverWaitedOn) {
     put(folder_ / "small", "volume = 3\n");
     put(folder_ / "big", std::string(5000, '\n'));

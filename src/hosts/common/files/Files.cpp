@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hosts/common/files/Io.hpp"
+
 namespace quorevan::files {
 
 std::optional<std::string> replace(const std::filesystem::path& path, std::string_view contents) {
@@ -22,6 +24,54 @@ std::optional<std::string> replace(const std::filesystem::path& path, std::strin
 std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view contents) {
     if (auto why = replace(path, contents)) return "cannot write '" + path.string() + "': " + *why;
     return std::nullopt;
+}
+
+std::variant<std::filesystem::path, std::string> createNew(const std::filesystem::path& folder,
+                                                           const std::function<std::string(int)>& nameFor,
+                                                           int mostNames,
+                                                           const std::function<bool(std::FILE*)>& writer) {
+    std::string temporary;
+    NamedTemporary remembered;
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return std::string(std::strerror(errno));
+#endif
+    if (fd < 0) {
+        temporary = (folder / ".quorevan-XXXXXX").string();
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) return std::string(std::strerror(errno));
+        remembered = NamedTemporary(temporary);
+    }
+    const auto fail = [&](int error) {
+        ::close(fd);
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        return std::string(std::strerror(error));
+    };
+    const int copy = ::dup(fd);
+    std::FILE* stream = copy < 0 ? nullptr : ::fdopen(copy, "wb");
+    if (stream == nullptr) {
+        if (copy >= 0) ::close(copy);
+        return fail(errno);
+    }
+    errno = 0;
+    const bool written = writer(stream);
+    const int writeError = errno != 0 ? errno : EIO;
+    const bool flushed = std::fclose(stream) == 0;
+    if (!written || !flushed) return fail(flushed ? writeError : errno);
+    if (::fchmod(fd, 0666 & ~currentUmask()) != 0) return fail(errno);
+    for (int n = 1; n <= mostNames; ++n) {
+        const std::filesystem::path path = folder / nameFor(n);
+        const bool linked = temporary.empty() ? linkUnnamed(fd, path.string())
+                                              : ::link(temporary.c_str(), path.c_str()) == 0;
+        if (linked) {
+            ::close(fd);
+            if (!temporary.empty()) ::unlink(temporary.c_str());
+            return path;
+        }
+        if (errno != EEXIST) return fail(errno);
+    }
+    return fail(EEXIST);
 }
 
 SmallFile readSmallFile(const std::filesystem::path& path, std::size_t limitBytes) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "hosts/common/files/Destination.hpp"
 #include "hosts/common/files/LineLog.hpp"
@@ -21,6 +24,14 @@ namespace quorevan::files {
 std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view contents);
 // The same, with the reason alone ("Permission denied") for a caller that names the file itself.
 std::optional<std::string> replace(const std::filesystem::path& path, std::string_view contents);
+
+// Makes a new file in `folder` under the first of `nameFor(1)`, `nameFor(2)`, ... `nameFor(mostNames)`
+// that is free: written by `writer` unseen, then given its name whole, never over a file there
+// (two at once take two names). The path, or the reason it could not be.
+std::variant<std::filesystem::path, std::string> createNew(const std::filesystem::path& folder,
+                                                           const std::function<std::string(int)>& nameFor,
+                                                           int mostNames,
+                                                           const std::function<bool(std::FILE*)>& writer);
 
 struct SmallFile {
     std::string contents;

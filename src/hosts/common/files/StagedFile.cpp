@@ -31,15 +31,6 @@ std::string freshName(const fs::path& folder) {
     return (folder / leaf).string();
 }
 
-// Gives the unnamed file `fd` the name `name`: false with errno when it cannot be.
-bool linkUnnamed(int fd, const std::string& name) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    // Without /proc, the direct way (which asks for more privilege).
-    if (errno != ENOENT) return false;
-    return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
-}
-
 }  // namespace
 
 std::variant<std::unique_ptr<StagedFile>, std::string> StagedFile::open(const Destination& where) {
