@@ -136,9 +136,9 @@ TEST_F(Files, AFileIsJudgedByItselfAndItsFolder) {
         struct stat before {};
         ::stat((sticky / "shared").c_str(), &before);
         EXPECT_EQ(test::asPlayer([&] {
-            if (wayOf(locate((sticky / "shared").string())) != Way::inPlace) return 1;
-            return replaceFile(sticky / "shared", "theirs\n") ? 2 : 0;
-        }),
+                      if (wayOf(locate((sticky / "shared").string())) != Way::inPlace) return 1;
+                      return replaceFile(sticky / "shared", "theirs\n") ? 2 : 0;
+                  }),
                   0);
         struct stat after {};
         ::stat((sticky / "shared").c_str(), &after);
@@ -217,19 +217,19 @@ TEST_F(Files, HeldSignalsComeAfterwards) {
 TEST_F(Files, ALogCutsBackToItsLastWholeLine) {
     const fs::path path = folder_ / "log";
     EXPECT_EQ(endedBy([&] {
-        failWritesPastTheSizeLimit();
-        auto prepared = LineLog::prepare(path.string());
-        LineLog& log = *std::get<std::unique_ptr<LineLog>>(prepared);
-        if (log.start()) ::_exit(1);
-        const rlimit limit{40, RLIM_INFINITY};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        if (log.append("# heading\nkeys y space\nat 12")) ::_exit(2);
-        if (log.append(" 6 6")) ::_exit(3);
-        const auto why = log.append("\nat 20 4 4 4 4 4 4");
-        if (!why || *why != std::strerror(EFBIG) || !log.failed()) ::_exit(4);
-        // Nothing more goes in.
-        if (log.append("\n")) ::_exit(5);
-    }),
+                  failWritesPastTheSizeLimit();
+                  auto prepared = LineLog::prepare(path.string());
+                  LineLog& log = *std::get<std::unique_ptr<LineLog>>(prepared);
+                  if (log.start()) ::_exit(1);
+                  const rlimit limit{40, RLIM_INFINITY};
+                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  if (log.append("# heading\nkeys y space\nat 12")) ::_exit(2);
+                  if (log.append(" 6 6")) ::_exit(3);
+                  const auto why = log.append("\nat 20 4 4 4 4 4 4");
+                  if (!why || *why != std::strerror(EFBIG) || !log.failed()) ::_exit(4);
+                  // Nothing more goes in.
+                  if (log.append("\n")) ::_exit(5);
+              }),
               0);
     EXPECT_EQ(contents(path), "# heading\nkeys y space\nat 12 6 6\n");
 }
@@ -319,7 +319,9 @@ TEST(Printable, ControlBytesAreShownAndTextIsNot) {
         {"\x1b]0;TITLE\x07", "\\x1b]0;TITLE\\x07"},
         {"tab\there\nnewline", "tab\\x09here\\x0anewline"},
         {"r\xc3\xa9sum\xc3\xa9 \xe2\x9c\x93", "r\xc3\xa9sum\xc3\xa9 \xe2\x9c\x93"},
-        {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},  // a C1 control in UTF-8
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},  // a C1 control in UTF-8
         {"\x9b\xff\xc3", "\\x9b\\xff\\xc3"},
         {std::string("nul\0byte", 8), "nul\\x00byte"},
         {"\x7f", "\\x7f"},

@@ -1,5 +1,3 @@
-#include "hosts/script/ScriptFile.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "hosts/script/ScriptFile.hpp"
 
 namespace quorevan::script {
 namespace {
@@ -62,8 +62,8 @@ TEST_F(ScriptFiles, ABadScriptIsOneLineAsTheRunnerSaysIt) {
     const std::pair<std::string, std::string> cases[] = {
         {bad.string(), bad.string() + ":2: 'at' needs a frame number of at least 1 (digits only), not 'x'"},
         {"/dev/zero", "/dev/zero:1: line is longer than 1 MiB"},
-        {(folder_ / "none.txt").string(), "cannot read script '" + (folder_ / "none.txt").string() +
-                                              "': No such file or directory"},
+        {(folder_ / "none.txt").string(),
+         "cannot read script '" + (folder_ / "none.txt").string() + "': No such file or directory"},
         {folder_.string(), "cannot read script '" + folder_.string() + "': it is a folder"},
     };
     for (const auto& [name, says] : cases) {

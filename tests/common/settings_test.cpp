@@ -1,13 +1,11 @@
 #include "hosts/common/settings/Settings.hpp"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>

@@ -182,8 +182,10 @@ int main(int argc, char** argv) {
     // Noted before /dev/null takes its place: text asked for there can never be given.
     const bool outputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
     openMissingStandardDescriptors();
-    // A file size limit is a failed write (the recording says so), not the end of the game.
+    // A file size limit or a pipe whose reader went away is a failed write (the recording says
+    // so), not the end of the game.
     files::failWritesPastTheSizeLimit();
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parseOptions(arguments);
     if (const auto* error = std::get_if<OptionError>(&parsed)) {

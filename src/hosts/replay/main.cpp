@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "flow/Program.hpp"
+#include "hosts/common/files/Files.hpp"
 #include "hosts/common/picture/Palette.hpp"
 #include "hosts/common/picture/Png.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
-#include "hosts/common/files/Files.hpp"
 #include "hosts/script/Printable.hpp"
 #include "hosts/script/Script.hpp"
 
@@ -239,12 +239,9 @@ int run(int argc, char** argv) {
     openScript(args.script, streams, script);
     std::vector<Output> outputs;
     outputs.reserve(args.snaps.size() + 3);
-    files::StagedFile* state =
-        args.state ? stage(outputs, "--state " + *args.state, *args.state, streams) : nullptr;
-    files::StagedFile* sound =
-        args.sound ? stage(outputs, "--sound " + *args.sound, *args.sound, streams) : nullptr;
-    files::StagedFile* tones =
-        args.tones ? stage(outputs, "--tones " + *args.tones, *args.tones, streams) : nullptr;
+    files::StagedFile* state = args.state ? stage(outputs, "--state " + *args.state, *args.state, streams) : nullptr;
+    files::StagedFile* sound = args.sound ? stage(outputs, "--sound " + *args.sound, *args.sound, streams) : nullptr;
+    files::StagedFile* tones = args.tones ? stage(outputs, "--tones " + *args.tones, *args.tones, streams) : nullptr;
     struct FrameSnap {
         const Output* out;
         bool taken = false;  // a frame the run never finished leaves its file as it was
@@ -321,7 +318,8 @@ int run(int argc, char** argv) {
                 continue;
             }
             if (const auto why = out.file->commit()) {
-                std::cerr << "quorevan-replay: " << script::printable("cannot write '" + out.name + "': " + *why) << "\n";
+                std::cerr << "quorevan-replay: " << script::printable("cannot write '" + out.name + "': " + *why)
+                          << "\n";
                 written = false;
             }
         }

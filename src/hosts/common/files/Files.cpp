@@ -62,8 +62,8 @@ std::variant<std::filesystem::path, std::string> createNew(const std::filesystem
     if (::fchmod(fd, 0666 & ~currentUmask()) != 0) return fail(errno);
     for (int n = 1; n <= mostNames; ++n) {
         const std::filesystem::path path = folder / nameFor(n);
-        const bool linked = temporary.empty() ? linkUnnamed(fd, path.string())
-                                              : ::link(temporary.c_str(), path.c_str()) == 0;
+        const bool linked =
+            temporary.empty() ? linkUnnamed(fd, path.string()) : ::link(temporary.c_str(), path.c_str()) == 0;
         if (linked) {
             ::close(fd);
             if (!temporary.empty()) ::unlink(temporary.c_str());

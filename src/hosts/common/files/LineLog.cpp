@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 namespace quorevan::files {
 
 std::variant<std::unique_ptr<LineLog>, std::string> LineLog::prepare(std::string_view name) {

@@ -44,7 +44,7 @@ private:
     Destination where_;
     int fd_ = -1;
     bool failed_ = false;
-    std::uint64_t written_ = 0;    // bytes in the log
+    std::uint64_t written_ = 0;   // bytes in the log
     std::uint64_t wholeEnd_ = 0;  // bytes up to the end of its last whole line
 };
 

@@ -11,8 +11,9 @@ namespace quorevan::files {
 void failWritesPastTheSizeLimit();
 
 // A temporary with a name (where the file system has no unnamed ones) is removed whatever
-// catchable signal ends the program: the handlers go on every such signal still at its default
-// the first time one is remembered. Returns what forgetTemporary() takes.
+// catchable signal ends the program, for as long as this lives: the handlers go on every such
+// signal still at its default the first time one is remembered (what the program or its parent
+// chose for a signal stays).
 class NamedTemporary {
 public:
     NamedTemporary() = default;
