@@ -438,12 +438,16 @@ TEST_F(Menu, KeysAreReboundByPressing) {
     EXPECT_EQ(menu.keyPress(press("j"), PortScreen::question), gives("j"));
 }
 
-TEST_F(Menu, AGamepadCannotBindAKeyboardKey) {
+TEST_F(Menu, OnlyAPlainKeyOfTheKeyboardIsBound) {
     menu.keyPress(press("escape"), PortScreen::play);
     toItem(Item::keys);
     keys({"return", "return"});
     EXPECT_EQ(menu.keyPress(fromPad("return"), PortScreen::play), taken);
+    EXPECT_EQ(menu.keyPress(alt("x"), PortScreen::play), taken);
+    EXPECT_EQ(menu.keyPress(held("x"), PortScreen::play), taken);
+    EXPECT_EQ(menu.keyPress(pauseKey(), PortScreen::play), taken);
     EXPECT_TRUE(menu.bindings().all().empty());
+    EXPECT_TRUE(shows("PRESS THE KEY FOR FASTER"));
     menu.keyPress(fromPad("escape"), PortScreen::play);
     EXPECT_TRUE(shows("RETURN ADDS A KEY"));
 }

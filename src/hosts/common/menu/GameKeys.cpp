@@ -126,4 +126,13 @@ std::string keyCapName(KeyText key) {
     return name;
 }
 
+std::string keyCapNames(const std::vector<KeyText>& keys) {
+    std::string names;
+    for (const KeyText k : keys) {
+        if (!names.empty()) names += ' ';
+        names += keyCapName(k);
+    }
+    return names;
+}
+
 }  // namespace quorevan::host

@@ -34,5 +34,7 @@ std::vector<std::vector<KeyText>> keysOfActions(PadScreen screen, const KeyBindi
 
 // A key as a player reads it on a keycap: letters in capitals, arrows as arrows.
 std::string keyCapName(KeyText key);
+// Keys by their keycaps, a blank apart.
+std::string keyCapNames(const std::vector<KeyText>& keys);
 
 }  // namespace quorevan::host

@@ -1,5 +1,7 @@
 #include "hosts/common/menu/Help.hpp"
 
+#include <algorithm>
+
 #include "hosts/common/menu/GameKeys.hpp"
 
 namespace quorevan::host {
@@ -29,9 +31,10 @@ void wrap(std::vector<std::string>& lines, std::string_view text) {
     if (!line.empty()) lines.push_back(std::move(line));
 }
 
-std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
+std::string padded(std::string_view text, std::size_t width) {
+    std::string out(std::max(width, text.size()), ' ');
+    out.replace(0, text.size(), text);
+    return out;
 }
 
 // A label and what goes with it, the second part wrapped under itself.
@@ -52,7 +55,7 @@ void entry(std::vector<std::string>& lines, std::string_view label, std::string_
     }
     parts.push_back(std::move(line));
     for (std::size_t i = 0; i < parts.size(); ++i)
-        lines.push_back(padded(i == 0 ? std::string(label) : std::string(), labelWidth) + parts[i]);
+        lines.push_back(padded(i == 0 ? label : std::string_view{}, labelWidth) + parts[i]);
 }
 
 HelpPage keysPage(PortScreen screen, const KeyBindings& bindings) {
@@ -77,8 +80,7 @@ HelpPage keysPage(PortScreen screen, const KeyBindings& bindings) {
         const std::span<const GameAction> actions = gameActions(game);
         const std::vector<std::vector<KeyText>> keys = keysOfActions(game, bindings);
         for (std::size_t i = 0; i < actions.size(); ++i) {
-            std::string caps;
-            for (const KeyText k : keys[i]) caps += (caps.empty() ? "" : " ") + keyCapName(k);
+            const std::string caps = keyCapNames(keys[i]);
             entry(lines, actions[i].label, caps.empty() ? "(no key)" : caps);
         }
         if (screen == PortScreen::play) wrap(lines, "The key that ends a pause by A does nothing else.");
@@ -146,11 +148,11 @@ HelpPage ratingsPage() {
     HelpPage page{"RATINGS", {}};
     wrap(page.lines, "At the end the game rates you by points and sectors; a rating needs both.");
     page.lines.emplace_back();
-    page.lines.push_back(padded("", 16) + "POINTS  SECTORS");
+    page.lines.push_back(std::string(16, ' ') + "POINTS  SECTORS");
     for (std::size_t i = 1; i < ratings.size(); ++i) {
         const std::string points = n(ratings[i].points);
         const std::string sectors = n(ratings[i].sectors);
-        page.lines.push_back(padded(std::string(ratings[i].name), 16) + std::string(6 - points.size(), ' ') + points +
+        page.lines.push_back(padded(ratings[i].name, 16) + std::string(6 - points.size(), ' ') + points +
                              std::string(9 - sectors.size(), ' ') + sectors);
     }
     page.lines.emplace_back();

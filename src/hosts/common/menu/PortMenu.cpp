@@ -162,7 +162,8 @@ KeyOutcome PortMenu::keyPress(const PortKeyPress& key, PortScreen screen) {
     const Page page = pages_.back();
     if (page == Page::keys && keys_.capturing()) {
         // The keyboard's keys are bound; a gamepad can only give up.
-        if (key.fromPad ? key.text == escapeKey : !key.repeat && !key.pause) onKeys(Move::none, key);
+        if (key.fromPad ? key.text == escapeKey : !key.repeat && !key.pause && !key.ctrl && !key.alt)
+            onKeys(Move::none, key);
         return taken;
     }
     if (key.pause) {
@@ -457,7 +458,7 @@ void PortMenu::drawKeys(Canvas& canvas) const {
         if (chosen && keys_.capturing()) {
             caps = "PRESS A KEY";
         } else {
-            for (const KeyText k : keys[i]) caps += (caps.empty() ? "" : " ") + keyCapName(k);
+            caps = keyCapNames(keys[i]);
             if (caps.empty()) caps = "(NO KEY)";
         }
         canvas.text(row, keysColumn, caps.substr(0, static_cast<std::size_t>(wideRight - keysColumn)), ink, paper);
