@@ -175,6 +175,36 @@ TEST_F(Help, TheGameEndsWhenTheFuelIsGone) {
     EXPECT_EQ(frame(), GameFlow::ends);
 }
 
+TEST_F(Help, TheUpperBarIsFuelTheLowerLaserEachOfItsUnits) {
+    EXPECT_EQ(g().fuel - gaugeEmptyColumn, gaugeUnits);
+    EXPECT_EQ(g().laser - gaugeEmptyColumn, gaugeUnits);
+    // The ink of each bar's rows, column by column.
+    const auto inked = [&](int top, int bottom) {
+        int columns = 0;
+        for (int x = 0; x < screenWidth; ++x) {
+            bool all = true;
+            for (int y = top; y <= bottom; ++y) all = all && m().screen.pixel(x, y) != 0;
+            columns += all;
+        }
+        return columns;
+    };
+    const int upperTop = 184, upperBottom = 188, lowerTop = 192, lowerBottom = 196;
+    // A full bar's first unit shows no change (it is drawn one past the screen's edge).
+    type("6 ");
+    frames(20);
+    const int upper = inked(upperTop, upperBottom), lower = inked(lowerTop, lowerBottom);
+    type("4646");
+    frames(4);
+    EXPECT_EQ(inked(upperTop, upperBottom), upper - 4 * fuelPerChange);
+    EXPECT_EQ(inked(lowerTop, lowerBottom), lower);
+    type(" ");
+    frames(20);
+    type(" ");
+    frames(2);
+    EXPECT_EQ(inked(upperTop, upperBottom), upper - 4 * fuelPerChange);
+    EXPECT_EQ(inked(lowerTop, lowerBottom), lower - 2 * laserPerShot);
+}
+
 TEST_F(Help, AShotUsesLaserAndOneFliesAtATime) {
     const int laser = g().laser;
     type(" ");
