@@ -395,7 +395,7 @@ TEST_F(Ratings, EachNeedsItsPointsAndSectors) {
         }
     }
     EXPECT_EQ(ratingAt(32767, 32767), ratings.back().shown);
-    // The first game of the issue that asked for the help.
+    // A first game: five crashes of six hits, and no score to speak of.
     EXPECT_EQ(ratingAt(-47, 12), ratings.front().shown);
 }
 
