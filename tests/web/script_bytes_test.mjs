@@ -163,6 +163,16 @@ const cases = {
       }
       const after = await wasmBytes(page);
       check(after === before, `the game's memory grew from ${before} to ${after} bytes`);
+      console.log(`the game's memory stayed at ${after / (1 << 20)} MiB`);
+      // A script dropped during play, byte for byte through the page's reload.
+      await Promise.all([page.waitForNavigation(), page.evaluate(() => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array([0x6b, 0x65, 0x79, 0x73, 0x20, 0x79, 0x0a, 0xe9])], 'late.script'));
+        document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      })]);
+      await waitFor(page, 'the dropped script refused as the runner refuses it', (v) =>
+        document.getElementById('detail').textContent === 'cannot watch the dropped script: line ' + v,
+      runnerVerdict(Buffer.from([0x6b, 0x65, 0x79, 0x73, 0x20, 0x79, 0x0a, 0xe9])).trim());
     } finally {
       await close();
     }
