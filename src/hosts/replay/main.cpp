@@ -20,6 +20,7 @@
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/replay/StagedOutput.hpp"
+#include "hosts/replay/Verify.hpp"
 #include "hosts/script/Script.hpp"
 
 using namespace quorevan;
@@ -28,7 +29,11 @@ using namespace quorevan::replay;
 namespace {
 
 constexpr const char* usage =
-    "usage: quorevan-replay [--frames N] [--state FILE] [--snap WHEN:FILE]... [--sound FILE] [--tones FILE] SCRIPT\n";
+    "usage: quorevan-replay [--frames N] [--state FILE] [--snap WHEN:FILE]... [--sound FILE] [--tones FILE] [--verify] "
+    "SCRIPT\n";
+// --help adds what --verify prints, which no other output says.
+constexpr const char* verifyHelp =
+    "  --verify  print a line for each game that ends in SCRIPT: game N: score S, sectors N, rating R\n";
 constexpr const char* version = "quorevan-replay " QUOREVAN_VERSION "\n";
 
 constexpr int badCommandLine = 2;
@@ -54,6 +59,7 @@ struct Arguments {
     std::optional<std::string> sound;
     std::optional<std::string> tones;
     std::vector<Snap> snaps;
+    bool verify = false;
     std::string script;
 };
 
@@ -71,7 +77,8 @@ Arguments parseArguments(int argc, char** argv) {
             into = value();
         };
         if (arg == "--help" || arg == "-h") {
-            a.info = usage;
+            static const std::string help = std::string(usage) + verifyHelp;
+            a.info = help.c_str();
             return a;
         } else if (arg == "--version") {
             a.info = version;
@@ -86,6 +93,8 @@ Arguments parseArguments(int argc, char** argv) {
             once(a.sound);
         } else if (arg == "--tones") {
             once(a.tones);
+        } else if (arg == "--verify") {
+            a.verify = true;
         } else if (arg == "--snap") {
             const std::string given = value();
             const std::size_t colon = given.find(':');
@@ -222,7 +231,8 @@ int run(int argc, char** argv) {
     OpenScript script;
     openScript(args.script, streams, script);
     std::vector<Output> outputs;
-    outputs.reserve(args.snaps.size() + 3);
+    outputs.reserve(args.snaps.size() + 4);
+    StagedOutput* verify = args.verify ? stage(outputs, "--verify", "-", streams) : nullptr;
     StagedOutput* state = args.state ? stage(outputs, "--state " + *args.state, *args.state, streams) : nullptr;
     StagedOutput* sound = args.sound ? stage(outputs, "--sound " + *args.sound, *args.sound, streams) : nullptr;
     StagedOutput* tones = args.tones ? stage(outputs, "--tones " + *args.tones, *args.tones, streams) : nullptr;
@@ -267,6 +277,7 @@ int run(int argc, char** argv) {
     // When the player leaves, the end picture is the farewell, before the switch to 80 columns.
     std::optional<Screen> farewellScreen;
     host.onFarewell([&] { farewellScreen = program->machine.screen; });
+    if (verify != nullptr) host.onGameEnd([&](const GameState& g) { verify->write(verifyLine(host.games(), g)); });
 
     EndReason reason = EndReason::script;
     try {

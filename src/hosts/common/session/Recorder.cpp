@@ -71,12 +71,18 @@ void Recorder::keyRead(const KeyText& key) {
     sink_.write(text);
 }
 
-void Recorder::finish() {
-    if (finished_) return;
-    finished_ = true;
+std::string Recorder::closing() const {
+    if (finished_) return "";
     std::string text = lineOpen_ ? "\n" : "";
     // Without it the runner would play on past where the window stopped.
     if (inPlay_ && !awaitingKey_ && framesEnded_ > 0) text += "end " + std::to_string(framesEnded_) + "\n";
+    return text;
+}
+
+void Recorder::finish() {
+    if (finished_) return;
+    const std::string text = closing();
+    finished_ = true;
     if (!text.empty()) sink_.write(text);
 }
 
