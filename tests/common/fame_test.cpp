@@ -258,7 +258,7 @@ TEST(FameKeeper, FullStorageKeepsTheBest) {
     EXPECT_EQ(better.rank, 2u);
     EXPECT_TRUE(better.full);
     ASSERT_TRUE(better.warning);
-    EXPECT_EQ(*better.warning, "the storage is full: the hall of fame keeps the best 3 games");
+    EXPECT_EQ(*better.warning, "the storage is full: only the best 3 games are kept");
     std::vector<int> scores;
     for (const Entry& e : storage.index().entries) scores.push_back(e.score);
     EXPECT_EQ(scores, (std::vector<int>{300, 250, 200}));
@@ -269,7 +269,7 @@ TEST(FameKeeper, FullStorageKeepsTheBest) {
     const Kept worse = keepGame(storage, finished(50), big, christmas + 2000, 20);
     EXPECT_EQ(worse.rank, 0u);
     ASSERT_TRUE(worse.warning);
-    EXPECT_EQ(*worse.warning, "the storage is full: this game is not kept, the best 3 are");
+    EXPECT_EQ(*worse.warning, "the storage is full: this game is not kept (only the best 3 games are kept)");
     EXPECT_EQ(storage.index().entries.size(), before);
     EXPECT_EQ(storage.items.size(), 4u);
 }

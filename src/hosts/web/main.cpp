@@ -20,6 +20,7 @@
 #include "hosts/common/settings/Settings.hpp"
 #include "hosts/common/sound/SpeakerFilter.hpp"
 #include "hosts/script/Script.hpp"
+#include "hosts/web/Fame.hpp"
 #include "hosts/web/Page.hpp"
 #include "hosts/web/WebHost.hpp"
 #include "hosts/web/WebKeys.hpp"
@@ -99,6 +100,8 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     s.recording.restart();
     s.recorder.emplace(s.recording, host::recordingHeading("the quorevan web page", std::time(nullptr)));
     s.session->record(&*s.recorder);
+    // Hall of fame: each game the player finishes is kept in local storage (Fame.cpp).
+    s.session->onGameEnd(keepPageGames(s.recording, *s.recorder));
     s.session->onStatus([](const std::string& line) { pageStatus(line); });
     if (s.script) s.session->watch(std::move(*s.script));
     s.script.reset();

@@ -129,9 +129,14 @@ Kept keepGame(Storage& storage, const FinishedGame& game, std::string_view recor
         kept.rank = static_cast<std::size_t>(at - index.entries.begin()) + 1;
     }
     if (kept.full) {
-        const std::string best = "the best " + std::to_string(index.entries.size());
-        kept.warning = keepNew ? "the storage is full: the hall of fame keeps " + best + " games"
-                               : "the storage is full: this game is not kept, " + best + " are";
+        const std::size_t n = index.entries.size();
+        const std::string best = n == 1 ? "the best game is" : "the best " + std::to_string(n) + " games are";
+        if (keepNew) {
+            kept.warning = "the storage is full: only " + best + " kept";
+        } else {
+            kept.warning =
+                "the storage is full: this game is not kept (" + (n == 0 ? "no game fits)" : "only " + best + " kept)");
+        }
     }
     return kept;
 }

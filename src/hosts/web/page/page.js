@@ -725,8 +725,12 @@
       } catch (e) {
         // no session storage: nothing was dropped
       }
+      // A shared game's link (fame.js) holds its recording; a damaged one is said in one line.
+      const shared = window.quorevanFame ? quorevanFame.sharedGame() : null;
       if (dropped !== null) {
         watchScript(dropped, 'the dropped script');
+      } else if (shared !== null) {
+        shared.then((text) => watchScript(text, 'the shared game'), (e) => { detail.textContent = e.message; });
       } else if (params.has('play')) {
         const url = params.get('play');
         fetch(url).then((response) => {
