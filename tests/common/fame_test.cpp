@@ -321,6 +321,11 @@ TEST(FameFolder, KeepsFilesOnlyThePlayerReads) {
         << scores.text;
     EXPECT_TRUE(scores.text.ends_with((folder / kept.recording).string() + "\n")) << scores.text;
     EXPECT_EQ(std::count(scores.text.begin(), scores.text.end(), '\n'), 1);
+    const Shown shown = hallOfFame(folder);
+    EXPECT_FALSE(shown.warning);
+    ASSERT_EQ(shown.rows.size(), 1u);
+    EXPECT_EQ(shown.rows[0].line, " 1     77    12 ----- SPACE CADET -----");
+    EXPECT_EQ(shown.rows[0].recording, (folder / kept.recording).string());
     EXPECT_EQ(keepGameInFolder(std::nullopt, finished(1), "", christmas).warning.value_or(""),
               "cannot keep this game in the hall of fame: neither XDG_DATA_HOME nor HOME is set");
 }
@@ -338,6 +343,8 @@ TEST(FameFolder, ADamagedIndexOnDiskIsNeverWritten) {
     EXPECT_EQ(slurp(temp.path / kept.recording), "keys y\n");
     const Scores scores = scoresText(temp.path);
     EXPECT_TRUE(scores.text.empty());
+    EXPECT_TRUE(hallOfFame(temp.path).rows.empty());
+    EXPECT_EQ(hallOfFame(temp.path).warning, scores.warning);
     ASSERT_TRUE(scores.warning);
     EXPECT_NE(scores.warning->find("scores' is damaged at line 2"), std::string::npos) << *scores.warning;
 }

@@ -272,8 +272,8 @@ const cases = {
     }
   },
 
-  // Local storage full: a game that does not fit is not kept, the best stay, and the page says
-  // so once however many games follow.
+  // Storage full, the hall's own share of it or the browser's: a game that does not fit is
+  // not kept, the best stay, and the page says so once however many games follow.
   async 'full-storage'() {
     const { page, errors, warnings, close } = await openPage(base + '?test');
     try {
@@ -281,8 +281,32 @@ const cases = {
       await playAGame(page, false);
       const first = await rows(page);
       check(first.rows.length === 1, 'the first game was not kept: ' + JSON.stringify(first));
-      // Everything else the origin may hold goes to a junk item, to within a few characters.
+      const again = async () => {
+        await page.keyboard.press('Enter');
+        await waitFor(page, 'the colour question again', () => quorevanTest.pad() === 'Y N');
+        await playAGame(page, false);
+      };
+      // The hall's share is all it holds now: no room for the next game's recording.
       await page.evaluate(() => {
+        let used = 0;
+        for (let i = 0; i < localStorage.length; ++i) {
+          const key = localStorage.key(i);
+          if (key.startsWith('quorevan.fame.')) used += localStorage.getItem(key).length;
+        }
+        quorevanFame.storage.budget = used;
+      });
+      await again();
+      await again();
+      const hall = () => warnings.filter((w) => w.includes('storage') || w.includes('hall of fame'));
+      const full = hall();
+      check(full.length === 1, 'the page said: ' + JSON.stringify(warnings));
+      check(full[0] === 'QUOREVAN: the storage is full: this game is not kept (only the best game is kept)',
+            'the page said: ' + full[0]);
+      check(JSON.stringify(await rows(page)) === JSON.stringify(first), 'the hall changed');
+
+      // The browser's own quota: everything else the origin may hold goes to a junk item.
+      await page.evaluate(() => {
+        quorevanFame.storage.budget = 4 << 20;
         let low = 0;
         let high = 16 << 20;
         while (high - low > 1) {
@@ -305,15 +329,9 @@ const cases = {
         }
       });
       check(!room, 'the storage did not fill');
-      for (let game = 2; game <= 3; ++game) {
-        await page.keyboard.press('Enter');
-        await waitFor(page, 'the colour question again', () => quorevanTest.pad() === 'Y N');
-        await playAGame(page, false);
-      }
-      const full = warnings.filter((w) => w.includes('the storage is full'));
-      check(full.length === 1, 'the page said: ' + JSON.stringify(warnings));
-      check(full[0] === 'QUOREVAN: the storage is full: this game is not kept (only the best game is kept)',
-            'the page said: ' + full[0]);
+      await again();
+      // The same full storage, not said again; no other trouble either.
+      check(hall().length === 1, 'the page said: ' + JSON.stringify(warnings));
       const after = await rows(page);
       check(JSON.stringify(after) === JSON.stringify(first), 'the hall changed: ' + JSON.stringify(after));
       const kept = await page.evaluate((name) => quorevanFame.recording(name), first.rows[0].recording);

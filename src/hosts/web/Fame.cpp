@@ -27,14 +27,9 @@ EM_JS(char*, jsFameRead, (const char* name, int* status), {
     stringToUTF8(text, out, size);
     return out;
 });
-// 0 written, 1 no room, 2 no storage at all.
+// 0 written, 1 no room (the hall's share of the storage, or the storage itself), 2 no storage.
 EM_JS(int, jsFameWrite, (const char* name, const char* text), {
-    try {
-        localStorage.setItem('quorevan.fame.' + UTF8ToString(name), UTF8ToString(text));
-        return 0;
-    } catch (e) {
-        return e.name === 'QuotaExceededError' || e.code === 22 ? 1 : 2;
-    }
+    return window.quorevanFame ? window.quorevanFame.store(UTF8ToString(name), UTF8ToString(text)) : 2;
 });
 EM_JS(void, jsFameRemove, (const char* name), {
     try {

@@ -90,6 +90,14 @@ Kept keepGameInFolder(const std::optional<std::filesystem::path>& folder, const 
     return keepGame(storage, game, recording, now, keptGames);
 }
 
+Shown hallOfFame(const std::filesystem::path& folder) {
+    FolderStorage storage(folder);
+    Reading reading = readIndex(storage);
+    Shown shown{rows(reading.index), std::move(reading.warning)};
+    for (Row& row : shown.rows) row.recording = storage.where(row.recording);
+    return shown;
+}
+
 Scores scoresText(const std::filesystem::path& folder) {
     FolderStorage storage(folder);
     Reading reading = readIndex(storage);

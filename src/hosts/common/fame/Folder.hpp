@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/common/fame/Keeper.hpp"
 
@@ -47,6 +48,14 @@ private:
 // (no home), only the warning.
 Kept keepGameInFolder(const std::optional<std::filesystem::path>& folder, const FinishedGame& game,
                       std::string_view recording, std::int64_t now);
+
+// The menu's hall: the best 20 as rows, each row's `recording` the path of its file (to watch it
+// as --play does), and the warning should the index be damaged or unreadable.
+struct Shown {
+    std::vector<Row> rows;
+    std::optional<std::string> warning;
+};
+Shown hallOfFame(const std::filesystem::path& folder);
 
 // `quorevan --scores`: the best 20, one a line, and the warning should the index be damaged.
 struct Scores {

@@ -95,6 +95,28 @@
     return out;
   }
 
+  // The hall's share of local storage, in characters: the settings and the rest keep what is
+  // left of the few megabytes a page has.
+  const storage = { budget: 4 << 20 };
+  const prefix = 'quorevan.fame.';
+
+  // For the game (Fame.cpp): 0 written, 1 no room, 2 no storage at all.
+  function store(name, text) {
+    const key = prefix + name;
+    try {
+      let used = text.length;
+      for (let i = 0; i < localStorage.length; ++i) {
+        const other = localStorage.key(i);
+        if (other.startsWith(prefix) && other !== key) used += localStorage.getItem(other).length;
+      }
+      if (used > storage.budget) return 1;
+      localStorage.setItem(key, text);
+      return 0;
+    } catch (e) {
+      return e.name === 'QuotaExceededError' || e.code === 22 ? 1 : 2;
+    }
+  }
+
   const recording = (name) => call(Module._quorevan_fame_recording, name);
   const lastGame = () => call(Module._quorevan_fame_last_game);
 
@@ -182,6 +204,6 @@
     }
   }
 
-  window.quorevanFame = { sharedGame, kept, rows, recording, lastGame, linkFor, shareLast,
+  window.quorevanFame = { sharedGame, kept, store, storage, rows, recording, lastGame, linkFor, shareLast,
                           latestLink: () => latestLink, line: () => (line.className === 'gone' ? '' : line.textContent) };
 })();
