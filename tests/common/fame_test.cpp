@@ -155,16 +155,16 @@ TEST(FameIndex, BestFirstWithTheEarlierAheadOfAnEqual) {
     EXPECT_EQ(order, (std::vector<std::string>{"games/b", "games/c", "games/d"}));
 }
 
-TEST(FameIndex, RowsForAFortyColumnScreen) {
+TEST(FameIndex, RowsForTheMenu) {
     Index index;
     index.entries = {entry(-32768, 32767, christmas, "games/a.txt", false)};
     index.entries[0].rating = "SPACE PILOT SECOND CLASS";
     for (int i = 0; i < 30; ++i) index.entries.push_back(entry(5, 1, christmas, "games/b.txt"));
     const std::vector<Row> shown = rows(index);
     ASSERT_EQ(shown.size(), shownGames);
-    EXPECT_EQ(shown[0].line, " 1 -32768 32767 SPACE PILOT SECOND CLASS");
-    EXPECT_EQ(shown[0].line.size(), 40u);
-    EXPECT_TRUE(shown[0].detail.starts_with("grey, 2026-12-2")) << shown[0].detail;
+    EXPECT_EQ(shown[0].line, " 1 -32768 SPACE PILOT SECOND CLASS");
+    EXPECT_LE(shown[0].line.size(), rowColumns);
+    EXPECT_TRUE(shown[0].detail.starts_with("32767 sectors, grey, 2026-12-2")) << shown[0].detail;
     EXPECT_EQ(shown[0].recording, "games/a.txt");
     EXPECT_EQ(shown[19].rank, 20u);
     const std::string line = scoresLine(3, index.entries[1], "/d/games/b.txt");
@@ -324,7 +324,7 @@ TEST(FameFolder, KeepsFilesOnlyThePlayerReads) {
     const Shown shown = hallOfFame(folder);
     EXPECT_FALSE(shown.warning);
     ASSERT_EQ(shown.rows.size(), 1u);
-    EXPECT_EQ(shown.rows[0].line, " 1     77    12 ----- SPACE CADET -----");
+    EXPECT_EQ(shown.rows[0].line, " 1     77 ----- SPACE CADET -----");
     EXPECT_EQ(shown.rows[0].recording, (folder / kept.recording).string());
     EXPECT_EQ(keepGameInFolder(std::nullopt, finished(1), "", christmas).warning.value_or(""),
               "cannot keep this game in the hall of fame: neither XDG_DATA_HOME nor HOME is set");

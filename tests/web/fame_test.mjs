@@ -200,9 +200,9 @@ const cases = {
         const games = verify(recording);
         check(games.length === 1, `${games.length} games end in the recording`);
         const [number, score, sectors, rating] = games[0];
-        const shown = ` 1 ${String(score).padStart(6)} ${String(sectors).padStart(5)} ${rating}`;
+        const shown = ` 1 ${String(score).padStart(6)} ${rating}`;
         check(number === 1 && row.line === shown, `the hall says '${row.line}', --verify '${shown}'`);
-        check(row.detail.startsWith('colour, '), 'the detail: ' + row.detail);
+        check(row.detail.startsWith(`${sectors} sectors, colour, `), 'the detail: ' + row.detail);
         const stored = await page.evaluate(() => localStorage.getItem('quorevan.fame.scores'));
         check(stored.startsWith('# quorevan hall of fame, version 1\n') &&
               stored.includes(`\n${score} ${sectors} colour `), 'the index in local storage: ' + stored);

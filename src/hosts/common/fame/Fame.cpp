@@ -179,10 +179,12 @@ std::vector<Row> rows(const Index& index, std::size_t count) {
     for (std::size_t i = 0; i < index.entries.size() && i < count; ++i) {
         const Entry& e = index.entries[i];
         char line[64];
-        // 2 + 1 + 6 + 1 + 5 + 1 + 24: the longest rating just fills the screen's 40 columns.
-        std::snprintf(line, sizeof line, "%2zu %6d %5d %s", i + 1, e.score, e.sectors, e.rating.c_str());
-        out.push_back({i + 1, std::string(line).substr(0, 40),
-                       std::string(e.colour ? "colour" : "grey") + ", " + localDate(e.when), e.recording});
+        // 2 + 1 + 6 + 1 + 24: the longest rating leaves two of the menu's columns.
+        std::snprintf(line, sizeof line, "%2zu %6d %s", i + 1, e.score, e.rating.c_str());
+        out.push_back(
+            {i + 1, std::string(line).substr(0, rowColumns),
+             std::to_string(e.sectors) + " sectors, " + (e.colour ? "colour" : "grey") + ", " + localDate(e.when),
+             e.recording});
     }
     return out;
 }

@@ -61,10 +61,11 @@ std::string utcStamp(std::int64_t when);
 std::string scoresLine(std::size_t rank, const Entry& entry, std::string_view path);
 
 // The hall as a menu shows it, with no device in it.
+inline constexpr std::size_t rowColumns = 36;
 struct Row {
     std::size_t rank = 0;
-    std::string line;       // rank, score, sectors and rating in 40 columns
-    std::string detail;     // "colour, 2026-12-24 12:45"
+    std::string line;       // rank, score and rating, in rowColumns at most
+    std::string detail;     // "310 sectors, colour, 2026-12-24 12:45"
     std::string recording;  // the entry's recording name, to watch or share it
 };
 std::vector<Row> rows(const Index& index, std::size_t count = shownGames);
