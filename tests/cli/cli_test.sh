@@ -386,6 +386,46 @@ ln -s /dev/full "$work/full.png"
 [ $? -eq 1 ] && grep -q "cannot write '.*full.png': No space left" "$work/err" || fail "a PNG to a full disk: $(cat "$work/err")"
 expect_bad "PNG into a missing folder" "cannot write .*: no such folder" --snap 3:"$work/nowhere/x.png" "$work/ok.script"
 
+# --verify: a line on standard output for each game that ends in the script, the rating the
+# game-over screen shows for its score; the runner's closing line stays on stderr.
+verify_cases=(
+  'keys y space\nat 4 *\n|game 1: score 0, sectors 0, rating ----- SPACE CADET -----|frames 4, games 1, ended by script'
+  'keys y space\nat 4 *\nkeys return y space\nat 9 *\nkeys x\n|game 1: score 0, sectors 0, rating ----- SPACE CADET -----\ngame 2: score 0, sectors 0, rating ----- SPACE CADET -----|frames 9, games 2, ended by leave'
+  'keys y space\nat 4 6\nend 30\n||frames 30, games 1, ended by frames'
+  'keys y space\nat 4 6\nat 9 *\n|game 1: score 0, sectors 0, rating ----- SPACE CADET -----|frames 9, games 1, ended by script'
+  'keys y\n||frames 0, games 0, ended by script'
+)
+for c in "${verify_cases[@]}"; do
+  IFS='|' read -r script want closing <<<"$c"
+  printf "$script" >"$work/verify.script"
+  "$runner" --verify "$work/verify.script" >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "--verify $script: exit status $rc"
+  [ "$(cat "$work/out")" = "$(printf "$want")" ] || fail "--verify $script: printed '$(cat "$work/out")'"
+  [ "$(cat "$work/err")" = "$closing" ] || fail "--verify $script: closing line '$(cat "$work/err")'"
+done
+# A game that ends on the last frame a limit lets run still ended.
+printf 'keys y space\nat 40 *\n' >"$work/verify.script"
+[ "$("$runner" --frames 40 --verify "$work/verify.script" 2>/dev/null)" = "game 1: score 0, sectors 0, rating ----- SPACE CADET -----" ] ||
+  fail "--verify of a game ending at the frame limit"
+[ -z "$("$runner" --frames 39 --verify "$work/verify.script" 2>/dev/null)" ] || fail "--verify of a game cut short"
+# A long game of a real score, and a short one after it; with other outputs beside it.
+"$runner" --verify --state "$work/verify.json" "$data/golden/late-game.script" >"$work/out" 2>/dev/null ||
+  fail "--verify with --state"
+[ "$(cat "$work/out")" = "$(printf 'game 1: score 233, sectors 92, rating SPACE PILOT THIRD CLASS\ngame 2: score 0, sectors 0, rating ----- SPACE CADET -----')" ] ||
+  fail "--verify of the late game: $(cat "$work/out")"
+cmp -s "$work/verify.json" "$data/golden/late-game.state.json" || fail "--verify changed the state"
+expect_bad "--verify of a bad script" "bad-key.script:1: unknown key name 'Space'" --verify "$work/bad-key.script"
+expect_bad "--verify of a bad line after a game" "late-bad.script:4: unknown key name 'bogus'" \
+  --verify "$work/late-bad.script"
+expect_bad "--verify and another output on standard output" "'--verify' and '--state -' both go to standard output" \
+  --verify --state - "$work/ok.script"
+expect_bad "--verify with a value" "only one script can be given" --verify "$work/ok.script" "$work/ok.script"
+expect_full "--verify to a full disk" --verify "$work/ok.script"
+"$runner" --verify "$work/ok.script" >&- 2>"$work/err"
+[ $? -eq 2 ] && grep -q "cannot write '-': standard output is closed" "$work/err" || fail "--verify with stdout closed: $(cat "$work/err")"
+"$runner" --help | grep -q -- '--verify  print a line for each game' || fail "--help says nothing of --verify"
+
 # Golden replays: same script, same output, byte for byte.
 for script in "$data"/golden/*.script; do
   base=${script%.script}

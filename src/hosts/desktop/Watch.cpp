@@ -2,12 +2,17 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
 #include "flow/Program.hpp"
+#include "hosts/common/fame/Folder.hpp"
 #include "hosts/common/picture/Shots.hpp"
+#include "hosts/common/session/KeepGames.hpp"
 #include "hosts/common/session/Session.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/KeyMap.hpp"
@@ -163,17 +168,31 @@ bool prepareSession(const Options& options, SessionFiles& files, std::string& wh
 int runSession(DesktopHost& host, Video& video, const Options& options, SessionFiles& files) {
     host::SessionHost session(host, options.framesPerSecond, typeAheadKeys);
     TitleLine title(video);
-    std::optional<host::Recorder> recorder;
+    // Hall of fame: every session is recorded, in memory at least, and each game the player
+    // finishes is kept with the recording up to its end.
+    host::StringSink kept;
+    host::TeeSink recording(kept, files.record);
     if (files.record.isOpen()) {
         files.record.onStop([&](const std::string& line) { title.trouble(line); });
         files.record.start();
-        recorder.emplace(files.record, host::recordingHeading("quorevan", std::time(nullptr)));
-        session.record(&*recorder);
+    }
+    std::optional<host::Recorder> recorder;
+    recorder.emplace(recording, host::recordingHeading("quorevan", std::time(nullptr)));
+    session.record(&*recorder);
+    if (files.record.isOpen()) {
         closingRecorder = &*recorder;
         closingFile = &files.record;
         whenDisplayLost(&closeRecording);
     }
     session.onStatus([&](const std::string& line) { title.status(line); });
+    const auto fameFolder = fame::fameFolder([](const char* name) { return std::getenv(name); });
+    const auto keep = [&](const fame::FinishedGame& game, std::string_view text, std::int64_t now) {
+        return fame::keepGameInFolder(fameFolder, game, text, now);
+    };
+    session.onGameEnd(host::keepFinishedGames(kept, *recorder, keep, [&](const fame::Kept& k) {
+        if (k.warning) std::fprintf(stderr, "quorevan: %s\n", k.warning->c_str());
+        if (k.rank != 0) title.notice("hall of fame: number " + std::to_string(k.rank));
+    }));
     if (files.script) session.watch(std::move(files.script));
 
     std::unique_ptr<Program> program;

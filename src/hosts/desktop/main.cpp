@@ -16,6 +16,7 @@
 
 #include "flow/Program.hpp"
 #include "hosts/common/files/Signals.hpp"
+#include "hosts/common/fame/Folder.hpp"
 #include "hosts/common/picture/Icon.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/Descriptors.hpp"
@@ -176,6 +177,30 @@ int play(Options options) {
     return status;
 }
 
+// The best games, one a line; a damaged or unreadable index is one line and status 1.
+int showScores(bool outputClosed) {
+    const auto folder = fame::fameFolder([](const char* name) { return std::getenv(name); });
+    if (!folder) {
+        std::fputs("quorevan: no hall of fame: neither XDG_DATA_HOME nor HOME is set\n", stderr);
+        return 1;
+    }
+    const fame::Scores scores = fame::scoresText(*folder);
+    if (scores.warning) {
+        std::fprintf(stderr, "quorevan: %s\n", scores.warning->c_str());
+        return 1;
+    }
+    if (scores.text.empty()) {
+        std::fprintf(stderr, "quorevan: no game finished yet (the hall of fame is kept in '%s')\n", folder->c_str());
+        return 0;
+    }
+    if (outputClosed || std::fputs(scores.text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "quorevan: cannot write '-': %s\n",
+                     outputClosed ? "standard output is closed" : std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +218,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
+        // Hall of fame: --scores reads the folder (Folder.hpp).
+        if (*info == InfoRequest::scores) return showScores(outputClosed);
         if (outputClosed) {
             std::fputs("quorevan: cannot write '-': standard output is closed\n", stderr);
             return 1;

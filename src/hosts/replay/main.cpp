@@ -20,6 +20,7 @@
 #include "hosts/common/picture/Png.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
+#include "hosts/replay/Verify.hpp"
 #include "hosts/script/Printable.hpp"
 #include "hosts/script/Script.hpp"
 
@@ -29,7 +30,11 @@ using namespace quorevan::replay;
 namespace {
 
 constexpr const char* usage =
-    "usage: quorevan-replay [--frames N] [--state FILE] [--snap WHEN:FILE]... [--sound FILE] [--tones FILE] SCRIPT\n";
+    "usage: quorevan-replay [--frames N] [--state FILE] [--snap WHEN:FILE]... [--sound FILE] [--tones FILE] [--verify] "
+    "SCRIPT\n";
+// --help adds what --verify prints, which no other output says.
+constexpr const char* verifyHelp =
+    "  --verify  print a line for each game that ends in SCRIPT: game N: score S, sectors N, rating R\n";
 constexpr const char* version = "quorevan-replay " QUOREVAN_VERSION "\n";
 
 constexpr int badCommandLine = 2;
@@ -55,6 +60,7 @@ struct Arguments {
     std::optional<std::string> sound;
     std::optional<std::string> tones;
     std::vector<Snap> snaps;
+    bool verify = false;
     std::string script;
 };
 
@@ -72,7 +78,8 @@ Arguments parseArguments(int argc, char** argv) {
             into = value();
         };
         if (arg == "--help" || arg == "-h") {
-            a.info = usage;
+            static const std::string help = std::string(usage) + verifyHelp;
+            a.info = help.c_str();
             return a;
         } else if (arg == "--version") {
             a.info = version;
@@ -87,6 +94,8 @@ Arguments parseArguments(int argc, char** argv) {
             once(a.sound);
         } else if (arg == "--tones") {
             once(a.tones);
+        } else if (arg == "--verify") {
+            a.verify = true;
         } else if (arg == "--snap") {
             const std::string given = value();
             const std::size_t colon = given.find(':');
@@ -238,7 +247,8 @@ int run(int argc, char** argv) {
     OpenScript script;
     openScript(args.script, streams, script);
     std::vector<Output> outputs;
-    outputs.reserve(args.snaps.size() + 3);
+    outputs.reserve(args.snaps.size() + 4);
+    files::StagedFile* verify = args.verify ? stage(outputs, "--verify", "-", streams) : nullptr;
     files::StagedFile* state = args.state ? stage(outputs, "--state " + *args.state, *args.state, streams) : nullptr;
     files::StagedFile* sound = args.sound ? stage(outputs, "--sound " + *args.sound, *args.sound, streams) : nullptr;
     files::StagedFile* tones = args.tones ? stage(outputs, "--tones " + *args.tones, *args.tones, streams) : nullptr;
@@ -284,6 +294,7 @@ int run(int argc, char** argv) {
     // When the player leaves, the end picture is the farewell, before the switch to 80 columns.
     std::optional<Screen> farewellScreen;
     host.onFarewell([&] { farewellScreen = program->machine.screen; });
+    if (verify != nullptr) host.onGameEnd([&](const GameState& g) { verify->write(verifyLine(host.games(), g)); });
 
     EndReason reason = EndReason::script;
     try {

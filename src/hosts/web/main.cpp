@@ -21,6 +21,7 @@
 #include "hosts/common/sound/SpeakerFilter.hpp"
 #include "hosts/script/Script.hpp"
 #include "hosts/script/ScriptSource.hpp"
+#include "hosts/web/Fame.hpp"
 #include "hosts/web/Page.hpp"
 #include "hosts/web/WebHost.hpp"
 #include "hosts/web/WebKeys.hpp"
@@ -100,6 +101,8 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     s.recording.restart();
     s.recorder.emplace(s.recording, host::recordingHeading("the quorevan web page", std::time(nullptr)));
     s.session->record(&*s.recorder);
+    // Hall of fame: each game the player finishes is kept in local storage (Fame.cpp).
+    s.session->onGameEnd(keepPageGames(s.recording, *s.recorder));
     s.session->onStatus([](const std::string& line) { pageStatus(line); });
     if (s.script) s.session->watch(std::move(s.script));
 

@@ -97,18 +97,22 @@ void Recorder::keyRead(const KeyText& key) {
     }
 }
 
+std::string Recorder::closing() const {
+    if (finished_) return "";
+    // Play stopped inside a frame the window never finished: its keys had no picture.
+    const bool midFrame = inPlay_ && !awaitingKey_;
+    std::string text = midFrame ? std::string() : unsettled_;
+    if (midFrame ? settledLineOpen_ : lineOpen_) text += '\n';
+    // Without it the runner would play on past where the window stopped.
+    if (midFrame && framesEnded_ > 0) text += "end " + std::to_string(framesEnded_) + "\n";
+    return text;
+}
+
 void Recorder::finish() {
     if (finished_) return;
+    const std::string text = closing();
     finished_ = true;
-    if (inPlay_ && !awaitingKey_) {
-        // Play stopped inside a frame the window never finished: its keys had no picture.
-        unsettled_.clear();
-        lineOpen_ = settledLineOpen_;
-    }
-    settle();
-    std::string text = lineOpen_ ? "\n" : "";
-    // Without it the runner would play on past where the window stopped.
-    if (inPlay_ && !awaitingKey_ && framesEnded_ > 0) text += "end " + std::to_string(framesEnded_) + "\n";
+    unsettled_.clear();
     if (!text.empty()) sink_.write(text);
 }
 

@@ -29,6 +29,24 @@ public:
     std::string text;
 };
 
+// One recording into two sinks: the player's file and the copy the hall of fame keeps.
+class TeeSink final : public RecordingSink {
+public:
+    TeeSink(RecordingSink& first, RecordingSink& second) : first_(first), second_(second) {}
+    void write(std::string_view more) override {
+        first_.write(more);
+        second_.write(more);
+    }
+    void restart() override {
+        first_.restart();
+        second_.restart();
+    }
+
+private:
+    RecordingSink& first_;
+    RecordingSink& second_;
+};
+
 // The comment lines a recording starts with: which program and version made it, and when (UTC).
 std::string recordingHeading(std::string_view program, std::time_t when);
 
@@ -63,6 +81,9 @@ public:
     // The session ended: the open line is closed, and a session that ended in play gets an
     // `end F` line for the last frame the window showed.
     void finish();
+    // What finish() would write now, written nowhere: the session so far plus this is a whole
+    // recording that the runner plays to this very moment.
+    std::string closing() const;
     // Everything so far is dropped: the sink starts over with the heading.
     void restart();
 

@@ -31,10 +31,13 @@ void SessionHost::begin(Program& program, std::uint64_t headlessUntilFrame) {
     held_ = false;
     windBackTo_.reset();
     Keyboard& keyboard = program.machine.keyboard;
-    keyboard.observeReads(recorder_);
+    keyboard.observeReads(this);
     if (recorder_ != nullptr && again) recorder_->restart();
+    games_ = 0;
+    scriptKeysLeft_ = 0;
 
     watching_ = script_ != nullptr;
+    playerRead_ = !watching_;
     if (watching_) {
         feed_ = script::ScriptFeed(script_->fromStart());
         // The script's keys go in as the runner releases them, past the type-ahead limit.
@@ -110,7 +113,18 @@ void SessionHost::awaitKey() {
     afterLive();
 }
 
+void SessionHost::keyRead(const KeyText& key) {
+    if (recorder_ != nullptr) recorder_->keyRead(key);
+    if (watching_ || playerRead_) return;
+    if (scriptKeysLeft_ > 0) {
+        --scriptKeysLeft_;
+    } else {
+        playerRead_ = true;
+    }
+}
+
 void SessionHost::gameBegins(const GameState& g) {
+    ++games_;
     if (headless_) return;
     live_.gameBegins(g);
     afterLive();
@@ -149,6 +163,7 @@ void SessionHost::frameEnds(const GameState& g) {
 
 void SessionHost::gameEnds(const GameState& g) {
     if (recorder_ != nullptr) recorder_->gameEnds();
+    if (gameEnd_ && playerRead_ && program_ != nullptr) gameEnd_(g, program_->machine, games_);
     if (headless_) {
         if (frames_ < headlessUntil_) return;
         goLive();
@@ -219,7 +234,10 @@ void SessionHost::takeOver() {
     watching_ = false;
     held_ = false;
     feed_.abandon();
-    if (program_ != nullptr) program_->machine.keyboard.limitTypeAhead(typeAheadKeys_);
+    if (program_ != nullptr) {
+        program_->machine.keyboard.limitTypeAhead(typeAheadKeys_);
+        scriptKeysLeft_ = program_->machine.keyboard.waiting();
+    }
     showStatus(nullptr);
 }
 

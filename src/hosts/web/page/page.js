@@ -782,8 +782,13 @@
       } catch (e) {
         // no session storage: nothing was dropped
       }
+      // A shared game's link (fame.js) holds its recording; a damaged one is said in one line.
+      const shared = window.quorevanFame ? quorevanFame.sharedGame() : null;
       if (dropped !== null) {
         watchScript(Uint8Array.from(dropped, (c) => c.charCodeAt(0)), 'the dropped script');
+      } else if (shared !== null) {
+        shared.then((text) => watchScript(new TextEncoder().encode(text), 'the shared game'),
+                    (e) => { detail.textContent = e.message; });
       } else if (params.has('play')) {
         const url = params.get('play');
         fetch(url).then((response) => {
