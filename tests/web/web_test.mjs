@@ -14,6 +14,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gunzipSync } from 'node:zlib';
+import { shownAtPixelCentres } from './shown.mjs';
 
 const SKIP = 77;
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -162,6 +163,19 @@ async function waitFor(page, what, fn, arg, timeout = 20000) {
   }
 }
 
+// A tap on the start overlay, where its words are, once that is what lies there.
+async function tapToStart(page) {
+  const at = await page.evaluate(() => {
+    const r = document.getElementById('words').getBoundingClientRect();
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
+    return { x, y, found: document.getElementById('overlay').contains(document.elementFromPoint(x, y)) };
+  });
+  check(at.found, 'the start overlay is not what lies under its words');
+  await page.touchscreen.tap(at.x, at.y);
+  await waitFor(page, 'the run to start', () => quorevanTest.running());
+}
+
 async function startGame(page) {
   await page.keyboard.press('Enter');
   await waitFor(page, 'the run to start', () => quorevanTest.running());
@@ -179,33 +193,6 @@ function comparePictures(name, got, want) {
   }
   check(wrong === 0, `${name}: ${wrong} pixels differ, the first at (${first % 320}, ${Math.floor(first / 320)}):` +
                      ` ${got[first]?.toString(16)} for ${want[first]?.toString(16)}`);
-}
-
-// What the screen shows (the browser's own picture of the page, in device pixels) at the centre
-// of each source pixel's place, as 0xRRGGBB, row by row.
-async function shownAtPixelCentres(page) {
-  // Two frames: the last picture and the last layout have reached the screen.
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  const shot = await page.screenshot({ encoding: 'base64', captureBeyondViewport: false });
-  return page.evaluate(async (png) => {
-    const blob = await (await fetch('data:image/png;base64,' + png)).blob();
-    const image = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-    const canvas = new OffscreenCanvas(image.width, image.height);
-    const context = canvas.getContext('2d', { willReadFrequently: true });
-    context.drawImage(image, 0, 0);
-    const all = context.getImageData(0, 0, image.width, image.height).data;
-    const p = quorevanTest.picture();
-    const out = new Array(64000);
-    for (let y = 0; y < 200; ++y) {
-      const cy = p.y + Math.floor(((y + 0.5) * p.height) / 200);
-      for (let x = 0; x < 320; ++x) {
-        const cx = p.x + Math.floor(((x + 0.5) * p.width) / 320);
-        const i = 4 * (cy * image.width + cx);
-        out[y * 320 + x] = (all[i] << 16) | (all[i + 1] << 8) | all[i + 2];
-      }
-    }
-    return out;
-  }, shot);
 }
 
 // The game's own screen and what the page shows, both against the runner's picture.
@@ -733,7 +720,7 @@ cases['touch-layout'] = async () => {
   const { page, errors, close } = await openPage('?test', phones[0]);
   try {
     check(await page.evaluate(() => document.body.classList.contains('touch')), 'a touch screen gets no pad');
-    await page.touchscreen.tap(phones[0].width / 2, phones[0].height / 2);
+    await tapToStart(page);
     await waitPad(page, 'Y N');
     for (const screen of phones) {
       await resized(page, screen);
@@ -773,7 +760,7 @@ cases['touch-game'] = async () => {
       window.keyboardKeys = 0;
       window.addEventListener('keydown', () => { ++window.keyboardKeys; }, true);
     });
-    await page.touchscreen.tap(upright.width / 2, upright.height / 2);
+    await tapToStart(page);
     await waitPad(page, 'Y N');
     await tapKey(page, 'Y');
     await waitPad(page, 'any key');
@@ -825,7 +812,7 @@ cases.picture = async () => {
     const { page, errors, close } = await openPage('?test', group[0]);
     try {
       if (group[0].touch) {
-        await page.touchscreen.tap(group[0].width / 2, group[0].height / 2);
+        await tapToStart(page);
       } else {
         await startGame(page);
       }

@@ -19,6 +19,7 @@
   const chrome2 = document.getElementById('chrome2');
   const toolBars = [...document.querySelectorAll('.tools')];
   const overlay = document.getElementById('overlay');
+  const words = document.getElementById('words');
   const message = document.getElementById('message');
   const detail = document.getElementById('detail');
   const soundButton = document.getElementById('sound');
@@ -68,6 +69,17 @@
     stringToUTF8(text, at, size);
     try {
       return use(at);
+    } finally {
+      Module._free(at);
+    }
+  }
+
+  // Calls into the game with bytes, all of them, a zero byte included.
+  function withBytes(bytes, use) {
+    const at = Module._malloc(Math.max(bytes.length, 1));
+    HEAPU8.set(bytes, at);
+    try {
+      return use(at, bytes.length);
     } finally {
       Module._free(at);
     }
@@ -265,6 +277,7 @@
     });
     place = { ...plan, picture: null };
     placeKeys();
+    placeWords(plan.area);
     if (!ready) return;
     // The picture's area in whole device pixels, inside the area; the picture in it by the
     // shared geometry, and the canvas put exactly there.
@@ -279,6 +292,12 @@
     Object.assign(canvas.style, { left: `${place.picture.x / ratio}px`, top: `${place.picture.y / ratio}px`,
                                   width: `${place.picture.width / ratio}px`,
                                   height: `${place.picture.height / ratio}px` });
+    placeWords(canvas.getBoundingClientRect());
+  }
+
+  // The overlay's words where the picture goes.
+  function placeWords(r) {
+    Object.assign(words.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`, height: `${r.height}px` });
   }
 
   // A new device pixel ratio (a zoom, another screen) moves the whole device pixels.
@@ -692,9 +711,45 @@
 
   // --- watching a script ----------------------------------------------------------------------
 
-  // A script to watch when the run starts: dropped on the page, or `?play=URL`.
+  // A script to watch when the run starts (its bytes): dropped on the page, or `?play=URL`.
+  // Far more than hours of play: a bigger file is no recording, and is never read whole.
   let pendingScript = null;
   const watchKey = 'quorevan.watch';
+  const mostScriptBytes = 4 << 20;
+  const tooBig = `it is larger than ${mostScriptBytes >> 20} MiB`;
+
+  // Where the player looks: the status line during a run, the overlay otherwise.
+  function cannotWatch(from, why) {
+    if (running) {
+      status(`cannot watch ${from}: ${why}`);
+    } else {
+      detail.textContent = `cannot watch ${from}: ${why}`;
+    }
+  }
+
+  // At most mostScriptBytes of a response, as bytes.
+  async function boundedBytes(response) {
+    const reader = response.body.getReader();
+    const chunks = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > mostScriptBytes) {
+        reader.cancel();
+        throw new Error(tooBig);
+      }
+      chunks.push(value);
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes;
+  }
 
   function watching() {
     return running && Module._quorevan_watching() === 1;
@@ -717,32 +772,35 @@
   }
 
   function status(text) {
-    const shown = !statusLine.classList.contains('gone');
     statusLine.textContent = text;
     statusLine.classList.toggle('gone', text === '');
-    // The line takes its room beside the picture, or gives it back.
-    if (shown !== (text !== '')) layoutPage();
   }
 
-  function watchScript(text, from) {
+  function watchScript(bytes, from) {
+    if (bytes.length > mostScriptBytes) {
+      cannotWatch(from, tooBig);
+      return;
+    }
     if (running) {
       // A run cannot be left halfway: the page starts again and watches it from the start.
       try {
-        sessionStorage.setItem(watchKey, text);
+        let kept = '';
+        for (let i = 0; i < bytes.length; i += 8192) kept += String.fromCharCode(...bytes.subarray(i, i + 8192));
+        sessionStorage.setItem(watchKey, kept);
         location.reload();
       } catch (e) {
-        detail.textContent = `cannot watch ${from}: ${e.message}`;
+        cannotWatch(from, e.message);
       }
       return;
     }
-    const error = withText(text, (at) => UTF8ToString(Module._quorevan_check_script(at)));
+    const error = withBytes(bytes, (at, length) => UTF8ToString(Module._quorevan_check_script(at, length)));
     if (error !== '') {
       pendingScript = null;
       detail.textContent = `cannot watch ${from}: ${error}`;
       showOverlay('press a key or tap to start');
       return;
     }
-    pendingScript = text;
+    pendingScript = bytes;
     detail.textContent = 'watching ' + from + ': Return takes over, space holds, → fast, ← back';
     showOverlay('press a key or tap to watch');
   }
@@ -907,7 +965,7 @@
       followPadListening();
       const script = pendingScript;
       pendingScript = null;
-      if (script !== null) withText(script, Module._quorevan_watch);
+      if (script !== null) withBytes(script, Module._quorevan_watch);
       startPadPolling();
       Module.ccall('quorevan_run', null, ['number', 'number'], [sound ? 1 : 0, testMode ? 1 : 0], { async: true })
         .then(() => {
@@ -952,7 +1010,11 @@
     event.preventDefault();
     document.body.classList.remove('dragging');
     const file = event.dataTransfer.files[0];
-    if (file) file.text().then((text) => watchScript(text, file.name));
+    if (file && file.size > mostScriptBytes) {
+      cannotWatch(file.name, tooBig);
+    } else if (file) {
+      file.arrayBuffer().then((buffer) => watchScript(new Uint8Array(buffer), file.name));
+    }
   });
   overlay.addEventListener('pointerdown', (event) => {
     event.preventDefault();
@@ -1018,6 +1080,19 @@
     afterClick(event);
   });
   window.addEventListener('resize', layoutPage);
+  // A line coming or going in the boxes (the watching line, the hall of fame's) takes its room
+  // beside the picture, or gives it back.
+  let relayout = 0;
+  const boxesChanged = new MutationObserver((changes) => {
+    // The tools fading or coming back keep their room.
+    if (changes.every((c) => c.type === 'attributes' && c.target.classList.contains('tools'))) return;
+    cancelAnimationFrame(relayout);
+    relayout = requestAnimationFrame(layoutPage);
+  });
+  for (const box of [chrome, chrome2]) {
+    boxesChanged.observe(box, { subtree: true, childList: true, characterData: true, attributes: true,
+                                attributeFilter: ['class'] });
+  }
   document.addEventListener('fullscreenchange', layoutPage);
   coarsePointer.addEventListener('change', layoutPage);
   watchRatio();
@@ -1110,14 +1185,19 @@
       } catch (e) {
         // no session storage: nothing was dropped
       }
+      // A shared game's link (fame.js) holds its recording; a damaged one is said in one line.
+      const shared = window.quorevanFame ? quorevanFame.sharedGame() : null;
       if (dropped !== null) {
-        watchScript(dropped, 'the dropped script');
+        watchScript(Uint8Array.from(dropped, (c) => c.charCodeAt(0)), 'the dropped script');
+      } else if (shared !== null) {
+        shared.then((text) => watchScript(new TextEncoder().encode(text), 'the shared game'),
+                    (e) => { detail.textContent = e.message; });
       } else if (params.has('play')) {
         const url = params.get('play');
         fetch(url).then((response) => {
           if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
-          return response.text();
-        }).then((text) => watchScript(text, url), (e) => {
+          return boundedBytes(response);
+        }).then((bytes) => watchScript(bytes, url), (e) => {
           detail.textContent = `cannot watch ${url}: ${e.message}`;
         });
       }

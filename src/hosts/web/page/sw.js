@@ -4,7 +4,7 @@
 // afresh, takes over, and the old build's cache goes.
 const build = '@BUILD@';
 const cacheName = 'quorevan-' + build;
-const files = ['./', 'index.html', 'page.css', 'page.js', 'worklet.js', 'quorevan.js', 'quorevan.wasm',
+const files = ['./', 'index.html', 'page.css', 'page.js', 'fame.js', 'worklet.js', 'quorevan.js', 'quorevan.wasm',
                'manifest.webmanifest', 'icon.png', 'icon-192.png'];
 
 self.addEventListener('install', (event) => {
