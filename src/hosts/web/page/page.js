@@ -676,7 +676,8 @@
       if (!event.repeat) focusTools();
       return;
     }
-    if (inTools(event.target)) {
+    // A tool, or the hall of fame's link beside them, has the keys while focused.
+    if (chrome.contains(event.target) || chrome2.contains(event.target)) {
       toolKey(event);
       return;
     }
