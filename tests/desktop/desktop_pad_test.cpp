@@ -25,7 +25,7 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         video_ = std::make_unique<Video>(WindowSetup{host::Scaling::sharp, 1, std::nullopt, false});
         host_ = std::make_unique<DesktopHost>(*video_, nullptr, 20, false, nullptr);
-        program_ = std::make_unique<Program>(*host_, 15);
+        program_ = std::make_unique<Program>(*host_, pcTypeAheadKeys);
         host_->attach(program_->machine);
         pads_ = std::make_unique<Gamepads>(host::defaultPadMap());
         ASSERT_TRUE(pads_->available()) << SDL_GetError();

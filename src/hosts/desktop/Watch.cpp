@@ -23,8 +23,6 @@ namespace quorevan::desktop {
 
 namespace {
 
-// The PC's keyboard buffer held 15 keys.
-constexpr std::size_t typeAheadKeys = 15;
 // How long the title names a screenshot just saved.
 constexpr std::uint32_t noticeMilliseconds = 3000;
 constexpr const char* windowTitle = "QUOREVAN";
@@ -166,7 +164,7 @@ bool prepareSession(const Options& options, SessionFiles& files, std::string& wh
 }
 
 int runSession(DesktopHost& host, Video& video, const Options& options, SessionFiles& files) {
-    host::SessionHost session(host, options.framesPerSecond, typeAheadKeys);
+    host::SessionHost session(host, options.framesPerSecond);
     std::optional<host::Recorder> recorder;
     if (files.record.isOpen()) {
         files.record.start();
@@ -214,21 +212,7 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
         return event.type == SDL_TEXTINPUT && session.watching();
     });
 
-    std::uint64_t from = 0;
-    for (;;) {
-        program = std::make_unique<Program>(session, typeAheadKeys);
-        host.attach(program->machine);
-        session.begin(*program, from);
-        try {
-            runProgram(*program);
-            break;
-        } catch (const host::WindBack& back) {
-            from = back.frame;
-        } catch (const RunEnded&) {
-            // The player closed the window or interrupted the program: a normal end.
-            break;
-        }
-    }
+    host::playSession(session, program, [&](Program& started, std::uint64_t) { host.attach(started.machine); });
     if (recorder) recorder->finish();
     closingRecorder = nullptr;
     host.filterEvents(nullptr);

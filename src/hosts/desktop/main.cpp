@@ -1,7 +1,5 @@
 // quorevan: the game in a desktop window, with the speaker's sound and the keyboard.
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +13,7 @@
 
 #include "flow/Program.hpp"
 #include "hosts/common/picture/Icon.hpp"
+#include "hosts/common/process/StandardStreams.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/Descriptors.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
@@ -162,9 +161,9 @@ int play(Options options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Noted before /dev/null takes its place: text asked for there can never be given.
-    const bool outputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
-    openMissingStandardDescriptors();
+    // Noted as /dev/null takes its place: text asked for there can never be given.
+    host::ClosedStreams closed;
+    host::reopenClosedStandardStreams(closed);
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parseOptions(arguments);
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
@@ -172,7 +171,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
-        if (outputClosed) {
+        if (closed.output) {
             std::fputs("quorevan: cannot write '-': standard output is closed\n", stderr);
             return 1;
         }

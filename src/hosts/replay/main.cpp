@@ -17,6 +17,7 @@
 #include "flow/Program.hpp"
 #include "hosts/common/picture/Palette.hpp"
 #include "hosts/common/picture/Png.hpp"
+#include "hosts/common/process/StandardStreams.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/replay/StagedOutput.hpp"
@@ -110,32 +111,14 @@ Arguments parseArguments(int argc, char** argv) {
     return a;
 }
 
-// Descriptors 0-2 that were closed are opened on /dev/null, so no file the run opens can
-// take their place and receive what was meant for the terminal.
-struct StandardStreams {
-    bool inputClosed = false;
-    bool outputClosed = false;
-};
-
-StandardStreams guardStandardStreams() {
-    StandardStreams closed;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) std::_Exit(writeFailed);
-        if (fd == 0) closed.inputClosed = true;
-        if (fd == 1) closed.outputClosed = true;
-    }
-    return closed;
-}
-
 struct Output {
     std::string option;  // as the command line gave it, for messages
     std::unique_ptr<StagedOutput> file;
 };
 
 StagedOutput* stage(std::vector<Output>& outputs, const std::string& option, const std::string& name,
-                    const StandardStreams& streams) {
-    if (name == "-" && streams.outputClosed) refuse("cannot write '-': standard output is closed");
+                    const host::ClosedStreams& streams) {
+    if (name == "-" && streams.output) refuse("cannot write '-': standard output is closed");
     auto opened = StagedOutput::open(name);
     if (auto* why = std::get_if<std::string>(&opened)) refuse("cannot write '" + name + "': " + *why);
     for (const Output& other : outputs) {
@@ -163,9 +146,9 @@ struct OpenScript {
     }
 };
 
-void openScript(const std::string& path, const StandardStreams& streams, OpenScript& script) {
+void openScript(const std::string& path, const host::ClosedStreams& streams, OpenScript& script) {
     if (path == "-") {
-        if (streams.inputClosed) refuse("cannot read script '-': standard input is closed");
+        if (streams.input) refuse("cannot read script '-': standard input is closed");
         script.fd = STDIN_FILENO;
     } else {
         script.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -207,13 +190,15 @@ void writeSnapshot(StagedOutput& out, const Screen& screen) {
 }
 
 int run(int argc, char** argv) {
-    const StandardStreams streams = guardStandardStreams();
+    // Descriptors 0-2 that were closed get /dev/null, so no file the run opens takes their place.
+    host::ClosedStreams streams;
+    if (!host::reopenClosedStandardStreams(streams)) std::_Exit(writeFailed);
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, reported like any other
     StagedOutput::removeTemporariesOnSignals();
     const Arguments args = parseArguments(argc, argv);
     if (args.info != nullptr) {
-        if (streams.outputClosed || std::fputs(args.info, stdout) == EOF || std::fflush(stdout) != 0) {
-            const char* why = streams.outputClosed ? "standard output is closed" : std::strerror(errno);
+        if (streams.output || std::fputs(args.info, stdout) == EOF || std::fflush(stdout) != 0) {
+            const char* why = streams.output ? "standard output is closed" : std::strerror(errno);
             throw Refused{std::string("cannot write '-': ") + why, writeFailed};
         }
         return 0;

@@ -29,8 +29,6 @@ using namespace quorevan::web;
 
 namespace {
 
-// The PC's keyboard buffer held 15 keys.
-constexpr std::size_t typeAheadKeys = 15;
 constexpr int framesPerSecond = 20;
 
 // The one run of this page. The page is single-threaded and calls in only while the game
@@ -95,7 +93,7 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     s.host = std::make_unique<WebHost>(soundChoice(sound != 0), framesPerSecond, padMap());
     s.host->test().enabled = test != 0;
     s.host->test().holdAfterFrame = s.holdAfterFrame;
-    s.session = std::make_unique<host::SessionHost>(*s.host, framesPerSecond, typeAheadKeys);
+    s.session = std::make_unique<host::SessionHost>(*s.host, framesPerSecond);
     s.recording.restart();
     s.recorder.emplace(s.recording, host::recordingHeading("the quorevan web page", std::time(nullptr)));
     s.session->record(&*s.recorder);
@@ -103,18 +101,7 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     if (s.script) s.session->watch(std::move(*s.script));
     s.script.reset();
 
-    std::uint64_t from = 0;
-    for (;;) {
-        s.program = std::make_unique<Program>(*s.session, typeAheadKeys);
-        s.host->attach(s.program->machine);
-        s.session->begin(*s.program, from);
-        try {
-            runProgram(*s.program);
-            break;
-        } catch (const host::WindBack& back) {
-            from = back.frame;
-        }
-    }
+    host::playSession(*s.session, s.program, [&](Program& started, std::uint64_t) { s.host->attach(started.machine); });
     s.recorder->finish();
     s.program.reset();
 }

@@ -13,8 +13,7 @@ constexpr std::int64_t holdStepTicks32 = 58;
 
 }  // namespace
 
-SessionHost::SessionHost(Host& live, int framesPerSecond, std::size_t typeAheadKeys)
-    : live_(live), framesPerSecond_(std::max(framesPerSecond, 1)), typeAheadKeys_(typeAheadKeys) {}
+SessionHost::SessionHost(Host& live, int framesPerSecond) : live_(live), framesPerSecond_(framesPerSecond) {}
 
 void SessionHost::watch(script::Script script) {
     scriptKeys_ = 0;
@@ -34,6 +33,7 @@ void SessionHost::begin(Program& program, std::uint64_t headlessUntilFrame) {
     if (recorder_ != nullptr && again) recorder_->restart();
 
     watching_ = script_.has_value();
+    playerTypeAhead_ = keyboard.typeAheadLimit();
     if (watching_) {
         feed_ = script::ScriptFeed(*script_);
         // The script's keys go in as the runner releases them, past the type-ahead limit.
@@ -218,7 +218,7 @@ void SessionHost::takeOver() {
     watching_ = false;
     held_ = false;
     feed_.abandon();
-    if (program_ != nullptr) program_->machine.keyboard.limitTypeAhead(typeAheadKeys_);
+    if (program_ != nullptr) program_->machine.keyboard.limitTypeAhead(playerTypeAhead_);
     showStatus(nullptr);
 }
 
@@ -234,6 +234,24 @@ void SessionHost::showStatus(const GameState* g) {
     if (text == shownStatus_) return;
     shownStatus_ = text;
     status_(text);
+}
+
+void playSession(SessionHost& session, std::unique_ptr<Program>& program,
+                 const std::function<void(Program&, std::uint64_t)>& started) {
+    std::uint64_t from = 0;
+    for (;;) {
+        program = std::make_unique<Program>(session, pcTypeAheadKeys);
+        started(*program, from);
+        session.begin(*program, from);
+        try {
+            runProgram(*program);
+            return;
+        } catch (const WindBack& back) {
+            from = back.frame;
+        } catch (const RunEnded&) {
+            return;
+        }
+    }
 }
 
 }  // namespace quorevan::host

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,7 +30,7 @@ struct WindBack {
 // headless up to the frame it wants, with no picture or sound.
 class SessionHost final : public Host {
 public:
-    SessionHost(Host& live, int framesPerSecond, std::size_t typeAheadKeys);
+    SessionHost(Host& live, int framesPerSecond);
 
     void watch(script::Script script);
     void record(Recorder* recorder) { recorder_ = recorder; }
@@ -78,7 +79,8 @@ private:
 
     Host& live_;
     int framesPerSecond_;
-    std::size_t typeAheadKeys_;
+    // The program's own type-ahead limit, which a watched script sets aside until the player takes over.
+    std::size_t playerTypeAhead_ = 0;
     Program* program_ = nullptr;
     std::optional<script::Script> script_;
     std::size_t scriptKeys_ = 0;
@@ -99,5 +101,12 @@ private:
     std::string shownStatus_;
     int sector_ = 0;
 };
+
+// Plays the session until the player leaves, each program in `program` (a fresh one with the
+// PC's type-ahead at every wind-back, played headless to the frame it wants). `started` hears
+// of each before it runs, with that frame: the live host looks at the new program's machine.
+// The live host ending the run (RunEnded: the window closed) is an end like the program's own.
+void playSession(SessionHost& session, std::unique_ptr<Program>& program,
+                 const std::function<void(Program&, std::uint64_t headlessUntilFrame)>& started);
 
 }  // namespace quorevan::host
