@@ -48,8 +48,4 @@ private:
     bool available_ = false;
 };
 
-// The pad map from the player's settings file (its `pad.*` lines over the defaults); a line
-// it cannot use gets one warning line on standard error.
-host::PadMap playerPadMap();
-
 }  // namespace quorevan::desktop

@@ -164,7 +164,7 @@ bool prepareSession(const Options& options, SessionFiles& files, std::string& wh
 }
 
 int runSession(DesktopHost& host, Video& video, const Options& options, SessionFiles& files) {
-    host::SessionHost session(host, options.framesPerSecond);
+    host::SessionHost session(host, options.choices.framesPerSecond);
     std::optional<host::Recorder> recorder;
     if (files.record.isOpen()) {
         files.record.start();

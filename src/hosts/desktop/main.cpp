@@ -85,13 +85,15 @@ int play(Options options) {
         files.record.abandon();
         return 1;
     }
-    // What the player chose last time, where the command line says nothing.
+    // What the player chose last time, where the command line says nothing: read once.
     const auto path = host::settingsPath([](const char* name) { return std::getenv(name); });
     host::SettingsFile file = path ? host::readSettingsFile(*path) : host::SettingsFile{};
-    // One line for all that was wrong with them.
-    std::optional<std::string> wrong = applySettings(file.settings, options);
+    const host::ChoicesRead read = host::readChoices(file.settings, options.given, options.choices);
+    // One line for all that was wrong with them, and one for each gamepad line left out.
+    std::optional<std::string> wrong = read.notUnderstood;
     if (file.warning) wrong = wrong ? *file.warning + "; " + *wrong : *file.warning;
     tell(wrong);
+    for (const std::string& line : read.padLines) tell(path->string() + ": " + line);
     SettingsKeeper keeper(path, std::move(file));
 
     // Without a GPU, SDL would present the window surface through a software OpenGL rasteriser
@@ -122,7 +124,8 @@ int play(Options options) {
     }
     std::optional<Video> video;
     try {
-        video.emplace(WindowSetup{options.scaling, options.scale, options.window, options.fullscreen});
+        const host::Choices& c = options.choices;
+        video.emplace(WindowSetup{c.scaling, c.scale, c.window, c.fullscreen});
     } catch (const DisplayMissing& e) {
         std::fprintf(stderr, "quorevan: cannot open a window: %s\n", e.what());
         files.record.abandon();
@@ -134,12 +137,12 @@ int play(Options options) {
 
     Audio audio;
     bool sound = false;
-    if (!options.mute) {
+    if (!options.choices.mute) {
         std::string whyNot;
         {
             // The sound system's own complaints about a missing device: ours is the one line.
             const StandardErrorHushed hushed;
-            sound = audio.open(whyNot, options.volume, options.speaker);
+            sound = audio.open(whyNot, options.choices.volume, options.choices.speaker);
         }
         if (!sound) std::fprintf(stderr, "quorevan: no sound (%s); playing silently\n", whyNot.c_str());
     }
@@ -147,10 +150,10 @@ int play(Options options) {
     if (sound) registered.emplace(soundToStop, audio);
     SDL_StartTextInput();
 
-    DesktopHost host(*video, sound ? &audio : nullptr, options.framesPerSecond, options.pauseOnFocusLoss,
-                     log.on() ? &log : nullptr);
+    DesktopHost host(*video, sound ? &audio : nullptr, options.choices.framesPerSecond,
+                     options.choices.pauseOnFocusLoss, log.on() ? &log : nullptr);
     host.keepSettings(keeper);
-    Gamepads gamepads(playerPadMap());
+    Gamepads gamepads(options.choices.padMap);
     if (gamepads.available()) host.attachGamepads(gamepads);
     const int status = runSession(host, *video, options, files);
     keeper.writePending();

@@ -39,9 +39,9 @@ struct TestRecord {
 
 // How the page plays the speaker.
 struct SoundChoice {
-    bool device = false;  // an audio device is open
-    int volumePercent = host::defaultVolumePercent;
-    host::Speaker speaker = host::Speaker::clean;
+    bool device;  // an audio device is open
+    int volumePercent;
+    host::Speaker speaker;
 };
 
 // Runs the game in a browser tab. The game's waits sleep through Asyncify, giving the page its

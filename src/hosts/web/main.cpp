@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -17,8 +16,7 @@
 #include "hosts/common/picture/Geometry.hpp"
 #include "hosts/common/session/Recorder.hpp"
 #include "hosts/common/session/Session.hpp"
-#include "hosts/common/settings/Settings.hpp"
-#include "hosts/common/sound/SpeakerFilter.hpp"
+#include "hosts/common/settings/Choices.hpp"
 #include "hosts/script/Script.hpp"
 #include "hosts/web/Page.hpp"
 #include "hosts/web/WebHost.hpp"
@@ -28,8 +26,6 @@ using namespace quorevan;
 using namespace quorevan::web;
 
 namespace {
-
-constexpr int framesPerSecond = 20;
 
 // The one run of this page. The page is single-threaded and calls in only while the game
 // sleeps, so these are never touched by two callers at once.
@@ -41,6 +37,7 @@ struct Session {
     std::optional<host::Recorder> recorder;
     std::optional<script::Script> script;  // to watch at the next run
     std::optional<host::Settings> settings;
+    std::optional<host::Choices> choices;
     std::string answer;  // the text last handed to the page
     std::array<int, 6> layout{};
     std::int64_t holdAfterFrame = 0;  // a test's, kept for the next run too
@@ -57,29 +54,16 @@ host::Settings& settings() {
     return *s.settings;
 }
 
-// The sound as the desktop's settings say: `volume = 0..100`, `speaker = clean|pc`; a value not
-// understood leaves the default.
-SoundChoice soundChoice(bool device) {
-    SoundChoice choice{device};
-    if (const auto volume = settings().get("volume")) {
-        int percent = 0;
-        const char* end = volume->data() + volume->size();
-        const auto [at, error] = std::from_chars(volume->data(), end, percent);
-        if (error == std::errc{} && at == end && percent >= 0 && percent <= host::maxVolumePercent) {
-            choice.volumePercent = percent;
-        }
+// The player's choices, read once from the settings the page keeps.
+host::Choices& choices() {
+    Session& s = session();
+    if (!s.choices) {
+        s.choices.emplace();
+        const host::ChoicesRead read = host::readChoices(settings(), {}, *s.choices);
+        if (read.notUnderstood) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", read.notUnderstood->c_str());
+        for (const std::string& line : read.padLines) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", line.c_str());
     }
-    if (const auto speaker = settings().get("speaker")) {
-        if (const auto named = host::speakerNamed(*speaker)) choice.speaker = *named;
-    }
-    return choice;
-}
-
-host::PadMap padMap() {
-    std::vector<std::string> warnings;
-    host::PadMap map = host::padMapFromSettings(settings(), warnings);
-    for (const std::string& warning : warnings) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", warning.c_str());
-    return map;
+    return *s.choices;
 }
 
 }  // namespace
@@ -90,10 +74,11 @@ extern "C" {
 // game, or the script to watch until the player takes over, recorded all along.
 EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     Session& s = session();
-    s.host = std::make_unique<WebHost>(soundChoice(sound != 0), framesPerSecond, padMap());
+    const host::Choices& c = choices();
+    s.host = std::make_unique<WebHost>(SoundChoice{sound != 0, c.volume, c.speaker}, c.framesPerSecond, c.padMap);
     s.host->test().enabled = test != 0;
     s.host->test().holdAfterFrame = s.holdAfterFrame;
-    s.session = std::make_unique<host::SessionHost>(*s.host, framesPerSecond);
+    s.session = std::make_unique<host::SessionHost>(*s.host, c.framesPerSecond);
     s.recording.restart();
     s.recorder.emplace(s.recording, host::recordingHeading("the quorevan web page", std::time(nullptr)));
     s.session->record(&*s.recorder);
@@ -213,24 +198,25 @@ EMSCRIPTEN_KEEPALIVE void quorevan_set_hidden(int hidden) {
     if (session().host) session().host->setHidden(hidden != 0);
 }
 
-// The volume (0..100) and speaker (1: the PC's cone) while the game runs.
-EMSCRIPTEN_KEEPALIVE void quorevan_set_sound(int volumePercent, int pcSpeaker) {
-    if (session().host) {
-        session().host->setSound(std::clamp(volumePercent, 0, host::maxVolumePercent),
-                                 pcSpeaker != 0 ? host::Speaker::pc : host::Speaker::clean);
-    }
-}
-
 EMSCRIPTEN_KEEPALIVE int quorevan_test_resting() { return session().host && session().host->resting() ? 1 : 0; }
 
-EMSCRIPTEN_KEEPALIVE const char* quorevan_setting(const char* key) {
-    session().answer = settings().get(key).value_or("");
+// A choice as the settings file would hold it, its default where the player made none: "" for
+// a key of no choice.
+EMSCRIPTEN_KEEPALIVE const char* quorevan_choice(const char* key) {
+    session().answer = host::choiceText(choices(), key);
     return session().answer.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void quorevan_set_setting(const char* key, const char* value) {
-    settings().set(key, value);
+// Makes a choice (the volume, the speaker by name, mute, ...) and keeps it in the settings; the
+// sound takes it from the next sample. 0 when the key or the value is none the file could hold.
+EMSCRIPTEN_KEEPALIVE int quorevan_set_choice(const char* key, const char* value) {
+    host::Choices& c = choices();
+    if (!host::setChoiceText(c, key, value)) return 0;
+    host::setChoiceLine(settings(), key, value);
+    settings() = host::documentedSettings(settings());
     pageSaveSettings(host::formatSettings(settings()));
+    if (session().host) session().host->setSound(c.volume, c.speaker);
+    return 1;
 }
 
 // Test hooks: what the test page checks against the runner and the desktop's renderer.

@@ -35,14 +35,14 @@ constexpr int launchCursorRow = 11;
 // The stick's directions have codes of their own, apart from the D-pad's buttons.
 constexpr std::int64_t stickCodeBase = 100;
 
+}  // namespace
+
 std::optional<PadScreen> padScreenNamed(std::string_view name) {
     for (std::size_t i = 0; i < screenNames.size(); ++i) {
         if (screenNames[i] == name) return static_cast<PadScreen>(i);
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::string_view padButtonName(PadButton button) { return buttonNames[static_cast<std::size_t>(button)]; }
 
@@ -72,46 +72,6 @@ PadMap defaultPadMap() {
     map.set(PadScreen::gameOver, PadButton::start, script::keyNamed("return"));
     map.set(PadScreen::gameOver, PadButton::b, KeyText::character('x'));
     map.set(PadScreen::gameOver, PadButton::back, KeyText::character('x'));
-    return map;
-}
-
-PadMap padMapFromSettings(const Settings& settings, std::vector<std::string>& warnings) {
-    PadMap map = defaultPadMap();
-    // Each key once, as its last line says (Settings::get's rule), in the order of the file.
-    std::vector<std::string> seen;
-    for (const Settings::Line& line : settings.lines) {
-        const std::string_view key = line.key;
-        if (!key.starts_with("pad.")) continue;
-        bool again = false;
-        for (const std::string& s : seen) again = again || s == key;
-        if (again) continue;
-        seen.emplace_back(key);
-        const std::string value = *settings.get(key);
-
-        const std::string_view rest = key.substr(4);
-        const std::size_t dot = rest.find('.');
-        const auto screen = padScreenNamed(rest.substr(0, dot));
-        const auto button = dot == std::string_view::npos ? std::nullopt : padButtonNamed(rest.substr(dot + 1));
-        if (!screen || !button) {
-            warnings.push_back("setting '" + std::string(key) +
-                               "' names no gamepad button (pad.SCREEN.BUTTON; SCREEN question, instructions, "
-                               "play or gameover)");
-            continue;
-        }
-        if (value == "none") {
-            map.set(*screen, *button, std::nullopt);
-            continue;
-        }
-        const KeyText typed = script::keyNamed(value);
-        if (typed.empty()) {
-            warnings.push_back("setting '" + std::string(key) +
-                               "' needs a key (a character, space, return, up, "
-                               "down, left, right or none), not '" +
-                               value + "'");
-            continue;
-        }
-        map.set(*screen, *button, typed);
-    }
     return map;
 }
 

@@ -74,12 +74,14 @@
     }
   }
 
+  // The player's choices, as the game reads them from the settings (its default where none).
   function setting(key) {
-    return withText(key, (at) => UTF8ToString(Module._quorevan_setting(at)));
+    return withText(key, (at) => UTF8ToString(Module._quorevan_choice(at)));
   }
 
+  // The game keeps the choice in the settings and plays by it from the next sample.
   function setSetting(key, value) {
-    withText(key, (k) => withText(value, (v) => Module._quorevan_set_setting(k, v)));
+    withText(key, (k) => withText(value, (v) => Module._quorevan_set_choice(k, v)));
   }
 
   // --- the picture ----------------------------------------------------------------------------
@@ -280,21 +282,9 @@
     return setting('mute') !== 'yes';
   }
 
-  const defaultVolume = 70;
-  function volumeSetting() {
-    const text = setting('volume');
-    const volume = Number(text);
-    return /^[0-9]+$/.test(text) && volume <= 100 ? volume : defaultVolume;
-  }
-
   function showSpeaker() {
     speakerButton.textContent = setting('speaker') === 'pc' ? 'pc speaker' : 'clean';
-    volumeInput.value = volumeSetting();
-  }
-
-  function applySpeaker() {
-    showSpeaker();
-    Module._quorevan_set_sound(volumeSetting(), setting('speaker') === 'pc' ? 1 : 0);
+    volumeInput.value = Number(setting('volume'));
   }
 
   function applyVolume() {
@@ -629,12 +619,12 @@
   fullButton.addEventListener('click', toggleFullscreen);
   volumeInput.addEventListener('input', () => {
     setSetting('volume', volumeInput.value);
-    applySpeaker();
+    showSpeaker();
   });
   volumeInput.addEventListener('change', () => canvas.focus());
   speakerButton.addEventListener('click', () => {
     setSetting('speaker', setting('speaker') === 'pc' ? 'clean' : 'pc');
-    applySpeaker();
+    showSpeaker();
     canvas.focus();
   });
   soundButton.addEventListener('click', () => {
