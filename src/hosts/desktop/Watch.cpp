@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include "flow/Program.hpp"
 #include "hosts/common/picture/Shots.hpp"
 #include "hosts/common/session/Session.hpp"
+#include "hosts/common/session/ViewerKeys.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/KeyMap.hpp"
 #include "hosts/desktop/Video.hpp"
@@ -163,8 +165,23 @@ bool prepareSession(const Options& options, SessionFiles& files, std::string& wh
     return true;
 }
 
+// F12 and Print Screen save the picture.
+class ScreenshotKeys final : public host::PortLayer {
+public:
+    explicit ScreenshotKeys(std::function<void()> shoot) : shoot_(std::move(shoot)) {}
+    bool takeKey(const host::KeyPress& press) override {
+        if (hostKeyFor(press) != HostKey::screenshot) return false;
+        shoot_();
+        return true;
+    }
+
+private:
+    std::function<void()> shoot_;
+};
+
 int runSession(DesktopHost& host, Video& video, const Options& options, SessionFiles& files) {
-    host::SessionHost session(host, options.choices.framesPerSecond);
+    host::LiveHost& live = host.live();
+    host::SessionHost session(live, options.choices.framesPerSecond);
     std::optional<host::Recorder> recorder;
     if (files.record.isOpen()) {
         files.record.start();
@@ -192,27 +209,15 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
             title.notice("saved " + std::get<std::filesystem::path>(saved).string());
         }
     };
-    host.filterEvents([&](const SDL_Event& event) {
-        if (title.take(event)) return true;
-        if (event.type == SDL_KEYDOWN) {
-            const SDL_Keycode key = event.key.keysym.sym;
-            if (key == SDLK_F12 || key == SDLK_PRINTSCREEN) {
-                if (event.key.repeat == 0) shoot();
-                return true;
-            }
-            if (!session.watching() || hostKeyFor(event.key.keysym) != HostKey::none) return false;
-            // While watching, the keys are the viewer's.
-            if (key == SDLK_RIGHT) session.setFast(true);
-            if (key == SDLK_LEFT && event.key.repeat == 0) session.windBack();
-            if (key == SDLK_SPACE && event.key.repeat == 0) session.toggleHold();
-            if (key == SDLK_RETURN || key == SDLK_KP_ENTER) session.takeOver();
-            return true;
-        }
-        if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_RIGHT) session.setFast(false);
-        return event.type == SDL_TEXTINPUT && session.watching();
-    });
+    host.filterEvents([&](const SDL_Event& event) { return title.take(event); });
+    ScreenshotKeys screenshots(shoot);
+    host::ViewerKeys viewer(session);
+    live.addPort(screenshots);
+    live.addPort(viewer);
 
-    host::playSession(session, program, [&](Program& started, std::uint64_t) { host.attach(started.machine); });
+    host::playSession(session, program, [&](Program& started, std::uint64_t) { live.attach(started.machine); });
+    live.removePort(viewer);
+    live.removePort(screenshots);
     if (recorder) recorder->finish();
     closingRecorder = nullptr;
     host.filterEvents(nullptr);

@@ -2,7 +2,6 @@
 // audio device and the browser's events, and calls in here.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <array>
 #include <ctime>
 #include <memory>
@@ -16,9 +15,11 @@
 #include "hosts/common/picture/Geometry.hpp"
 #include "hosts/common/session/Recorder.hpp"
 #include "hosts/common/session/Session.hpp"
+#include "hosts/common/session/ViewerKeys.hpp"
 #include "hosts/common/settings/Choices.hpp"
 #include "hosts/script/Script.hpp"
 #include "hosts/web/Page.hpp"
+#include "hosts/web/TestTap.hpp"
 #include "hosts/web/WebHost.hpp"
 #include "hosts/web/WebKeys.hpp"
 
@@ -40,7 +41,8 @@ struct Session {
     std::optional<host::Choices> choices;
     std::string answer;  // the text last handed to the page
     std::array<int, 6> layout{};
-    std::int64_t holdAfterFrame = 0;  // a test's, kept for the next run too
+    // While a script plays, its keys are the game's; the player's are the viewer's.
+    std::unique_ptr<host::ViewerKeys> viewer;
 };
 
 Session& session() {
@@ -75,10 +77,14 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     Session& s = session();
     const host::Choices& c = choices();
-    s.host = std::make_unique<WebHost>(SoundChoice{sound != 0, c.volume, c.speaker}, c.framesPerSecond, c.padMap);
-    s.host->test().enabled = test != 0;
-    s.host->test().holdAfterFrame = s.holdAfterFrame;
-    s.session = std::make_unique<host::SessionHost>(*s.host, c.framesPerSecond);
+    s.host = std::make_unique<WebHost>(c, sound != 0);
+    s.session = std::make_unique<host::SessionHost>(s.host->live(), c.framesPerSecond);
+    s.viewer = std::make_unique<host::ViewerKeys>(*s.session);
+    s.host->live().addPort(*s.viewer);
+    if (test != 0) {
+        testTap().begin(&s.host->live());
+        s.host->live().observe(&testTap());
+    }
     s.recording.restart();
     s.recorder.emplace(s.recording, host::recordingHeading("the quorevan web page", std::time(nullptr)));
     s.session->record(&*s.recorder);
@@ -86,9 +92,13 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     if (s.script) s.session->watch(std::move(*s.script));
     s.script.reset();
 
-    host::playSession(*s.session, s.program, [&](Program& started, std::uint64_t) { s.host->attach(started.machine); });
+    host::playSession(*s.session, s.program,
+                      [&](Program& started, std::uint64_t) { s.host->live().attach(started.machine); });
     s.recorder->finish();
+    testTap().begin(nullptr);
     s.program.reset();
+    s.session.reset();
+    s.host.reset();
 }
 
 // The script to watch at the next run; a bad one is refused with its line.
@@ -155,39 +165,35 @@ EMSCRIPTEN_KEEPALIVE const int* quorevan_layout(int width, int height) {
     return session().layout.data();
 }
 
-namespace {
-// While a script plays, its keys are the game's; the player's come when the player takes over.
-bool playerHasKeys() { return session().host && quorevan_watching() == 0; }
-}  // namespace
-
 // A key down: `text` is typed characters, or with `named` a key's name.
 EMSCRIPTEN_KEEPALIVE void quorevan_key_down(int code, const char* text, int named) {
-    if (!playerHasKeys()) return;
+    if (!session().host) return;
     std::optional<KeyText> key;
     if (named != 0) {
         key = namedKeyText(text);
     } else if (const auto typed = host::typedTexts(text); !typed.empty()) {
         key = typed.front();
     }
-    session().host->keyDown(code, key);
+    session().host->live().keyDown(code, {host::portKeyName(key, text), key});
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_key_up(int code) {
-    if (session().host) session().host->keyUp(code);
+    if (session().host) session().host->live().keyUp(code);
 }
 
-EMSCRIPTEN_KEEPALIVE void quorevan_keys_released() {
-    if (session().host) session().host->keysReleased();
+// The page has the keyboard (1) or lost it (0): keys held are up, and the game may pause.
+EMSCRIPTEN_KEEPALIVE void quorevan_focus(int focused) {
+    if (session().host) session().host->live().setFocused(focused != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_pad_button(int pad, int button, int down) {
-    if (playerHasKeys() && button >= 0 && button < host::padButtons) {
+    if (session().host && button >= 0 && button < host::padButtons) {
         session().host->padButton(pad, static_cast<host::PadButton>(button), down != 0);
     }
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_pad_stick(int pad, int x, int y) {
-    if (playerHasKeys()) session().host->padStick(pad, x, y);
+    if (session().host) session().host->padStick(pad, x, y);
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_pad_gone(int pad) {
@@ -195,10 +201,8 @@ EMSCRIPTEN_KEEPALIVE void quorevan_pad_gone(int pad) {
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_set_hidden(int hidden) {
-    if (session().host) session().host->setHidden(hidden != 0);
+    if (session().host) session().host->live().setHidden(hidden != 0);
 }
-
-EMSCRIPTEN_KEEPALIVE int quorevan_test_resting() { return session().host && session().host->resting() ? 1 : 0; }
 
 // A choice as the settings file would hold it, its default where the player made none: "" for
 // a key of no choice.
@@ -217,60 +221,6 @@ EMSCRIPTEN_KEEPALIVE int quorevan_set_choice(const char* key, const char* value)
     pageSaveSettings(host::formatSettings(settings()));
     if (session().host) session().host->setSound(c.volume, c.speaker);
     return 1;
-}
-
-// Test hooks: what the test page checks against the runner and the desktop's renderer.
-EMSCRIPTEN_KEEPALIVE double quorevan_test_frames() {
-    return session().host ? static_cast<double>(session().host->frames()) : 0.0;
-}
-
-EMSCRIPTEN_KEEPALIVE double quorevan_test_clock() {
-    return session().host ? static_cast<double>(session().host->lastTicks32()) : 0.0;
-}
-
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* quorevan_test_screen() {
-    const Screen* screen = session().host ? session().host->screen() : nullptr;
-    return screen != nullptr ? screen->pixels().data() : nullptr;
-}
-
-EMSCRIPTEN_KEEPALIVE void quorevan_test_hold_after(double frame) {
-    Session& s = session();
-    s.holdAfterFrame = static_cast<std::int64_t>(frame);
-    if (s.host) s.host->test().holdAfterFrame = s.holdAfterFrame;
-}
-
-EMSCRIPTEN_KEEPALIVE int quorevan_test_holding() { return session().host && session().host->test().holding ? 1 : 0; }
-
-EMSCRIPTEN_KEEPALIVE void quorevan_test_release() {
-    if (session().host) session().host->test().holding = false;
-}
-
-EMSCRIPTEN_KEEPALIVE double quorevan_test_keys_typed() {
-    return session().host ? static_cast<double>(session().host->test().keysTyped) : 0.0;
-}
-
-EMSCRIPTEN_KEEPALIVE const std::int16_t* quorevan_test_samples() {
-    return session().host ? session().host->test().samples.data() : nullptr;
-}
-
-EMSCRIPTEN_KEEPALIVE int quorevan_test_sample_count() {
-    return session().host ? static_cast<int>(session().host->test().samples.size()) : 0;
-}
-
-// The tones as text, one `START FREQ DUR` or `stop AT` a line, as the runner's tone log has them.
-EMSCRIPTEN_KEEPALIVE const char* quorevan_test_tones() {
-    Session& s = session();
-    s.answer.clear();
-    if (!s.host) return s.answer.c_str();
-    for (const TestRecord::Tone& t : s.host->test().tones) {
-        if (t.durationTicks32 < 0) {
-            s.answer += "stop " + std::to_string(t.startTicks32) + "\n";
-        } else {
-            s.answer += std::to_string(t.startTicks32) + " " + std::to_string(t.frequencyHz) + " " +
-                        std::to_string(t.durationTicks32) + "\n";
-        }
-    }
-    return s.answer.c_str();
 }
 
 }  // extern "C"

@@ -594,9 +594,15 @@
 
   window.addEventListener('keydown', onKeyDown);
   window.addEventListener('keyup', onKeyUp);
-  // Keys held as the page loses the keyboard are up for the game.
+  // Keys held as the page loses the keyboard are up for the game, which pauses until the page
+  // has it again (unless the settings say pause-on-focus-loss = no).
   window.addEventListener('blur', () => {
-    if (running) Module._quorevan_keys_released();
+    if (running) Module._quorevan_focus(0);
+  });
+  window.addEventListener('focus', () => {
+    if (!running) return;
+    Module._quorevan_focus(1);
+    wakeGame();
   });
   saveButton.addEventListener('click', saveRecording);
   document.addEventListener('dragover', (event) => {
