@@ -26,8 +26,6 @@ std::int64_t TestTap::clockTicks32() const {
     return live_ != nullptr ? host::ticks32AtSample(live_->lastClockSamples()) : 0;
 }
 
-std::string TestTap::tones() const { return tones_; }
-
 void TestTap::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32, std::int64_t) {
     tones_ +=
         std::to_string(startTicks32) + " " + std::to_string(frequencyHz) + " " + std::to_string(durationTicks32) + "\n";
@@ -84,11 +82,7 @@ EMSCRIPTEN_KEEPALIVE const std::int16_t* quorevan_test_samples() { return testTa
 
 EMSCRIPTEN_KEEPALIVE int quorevan_test_sample_count() { return static_cast<int>(testTap().samples().size()); }
 
-EMSCRIPTEN_KEEPALIVE const char* quorevan_test_tones() {
-    static std::string answer;
-    answer = testTap().tones();
-    return answer.c_str();
-}
+EMSCRIPTEN_KEEPALIVE const char* quorevan_test_tones() { return testTap().tones().c_str(); }
 
 EMSCRIPTEN_KEEPALIVE int quorevan_test_resting() { return testTap().resting() ? 1 : 0; }
 

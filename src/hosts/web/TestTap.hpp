@@ -29,7 +29,7 @@ public:
     bool resting() const { return resting_; }
     const std::vector<std::int16_t>& samples() const { return samples_; }
     // One `START FREQ DUR` or `stop AT` a line, as the runner's tone log has them.
-    std::string tones() const;
+    const std::string& tones() const { return tones_; }
 
     void tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32, std::int64_t deviceSample) override;
     void stopped(std::int64_t atTicks32) override;

@@ -25,15 +25,15 @@ int millisecondsUntil(std::int64_t nanoseconds, int longest) {
 
 LiveHost::LiveHost(LivePlatform& platform, LiveSound* sound, int framesPerSecond, bool pauseOnFocusLoss)
     : platform_(platform),
-      sound_(sound),
+      silence_(platform.steadyNanoseconds()),
+      sound_(sound != nullptr ? *sound : silence_),
       pacer_(framesPerSecond),
-      start_(platform.steadyNanoseconds()),
       waitLimit_(noLimit),
       pauseOnFocusLoss_(pauseOnFocusLoss) {}
 
 void LiveHost::observe(LiveObserver* observer) {
-    observer_ = observer;
-    if (sound_ != nullptr) sound_->observe(observer);
+    observer_ = observer != nullptr ? observer : &nobody_;
+    sound_.observe(observer);
 }
 
 void LiveHost::removePort(PortLayer& layer) { std::erase(ports_, &layer); }
@@ -48,11 +48,7 @@ std::int64_t LiveHost::clockSamples() {
     return lastClock_;
 }
 
-std::int64_t LiveHost::observedClock() {
-    const std::int64_t now = runNanoseconds();
-    const std::int64_t samples = sound_ != nullptr ? sound_->clockSamples(now) : samplesIn(now - start_);
-    return std::max(lastClock_, samples);
-}
+std::int64_t LiveHost::observedClock() { return std::max(lastClock_, sound_.clockSamples(runNanoseconds())); }
 
 std::int64_t LiveHost::nowTicks32() { return ticks32AtSample(clockSamples()); }
 
@@ -99,23 +95,21 @@ void LiveHost::waitUntilTicks32(std::int64_t ticks32) {
 }
 
 void LiveHost::toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
-    std::optional<LiveSound::Queued> queued;
-    if (sound_ != nullptr) queued = sound_->tone(frequencyHz, startTicks32, durationTicks32, runNanoseconds());
-    if (observer_ == nullptr) return;
+    const LiveSound::Queued queued = sound_.tone(frequencyHz, startTicks32, durationTicks32, runNanoseconds());
     // A device that rested and woke again plays on from a later sample than where it stopped.
-    if (queued && queued->wokeAt) observer_->event(LiveObserver::Event::wake, *queued->wokeAt);
-    observer_->tone(frequencyHz, startTicks32, durationTicks32, queued ? queued->device : observedClock());
+    if (queued.wokeAt) observer_->event(LiveObserver::Event::wake, *queued.wokeAt);
+    observer_->tone(frequencyHz, startTicks32, durationTicks32, queued.device);
 }
 
 void LiveHost::speakerStopped(std::int64_t atTicks32) {
-    if (observer_ != nullptr) observer_->stopped(atTicks32);
-    if (sound_ != nullptr) sound_->stop(atTicks32);
+    observer_->stopped(atTicks32);
+    sound_.stop(atTicks32);
 }
 
 void LiveHost::awaitKey() {
     handleEvents();
     present();
-    if (observer_ != nullptr) observer_->awaitingKey(observedClock());
+    observer_->awaitingKey(observedClock());
     while (machine_ != nullptr && machine_->keyboard.waiting() == 0) sleepFor(noLimit);
 }
 
@@ -129,9 +123,9 @@ void LiveHost::beforeKeyStep(const GameState&) { handleEvents(); }
 
 void LiveHost::frameEnds(const GameState& state) {
     ++frames_;
-    if (observer_ != nullptr) observer_->frameShown(frames_, state.sectors, observedClock());
+    observer_->frameShown(frames_, state.sectors, observedClock());
     present();
-    if (observer_ != nullptr && observer_->holding()) {
+    if (observer_->holding()) {
         while (observer_->holding()) sleepFor(holdStepNanoseconds);
         pacer_.restart();
     }
@@ -150,9 +144,7 @@ void LiveHost::moment(Moment moment) {
     handleEvents();
     present();
     const bool farewell = moment == Moment::farewellShown;
-    if (observer_ != nullptr) {
-        observer_->event(farewell ? LiveObserver::Event::farewell : LiveObserver::Event::picture, observedClock());
-    }
+    observer_->event(farewell ? LiveObserver::Event::farewell : LiveObserver::Event::picture, observedClock());
     // Each picture of the image build stands for a frame's time; the farewell long enough to read.
     sleepUntil(runNanoseconds() + (farewell ? farewellNanoseconds : pacer_.framePeriod()));
 }
@@ -168,9 +160,7 @@ void LiveHost::sleepUntil(std::int64_t deadlineNanoseconds) {
 
 void LiveHost::sleepFor(std::int64_t nanoseconds) {
     int longest = platform_.longestSleepMs();
-    if (sound_ != nullptr) {
-        if (const auto within = sound_->tendWithinMs()) longest = std::min(longest, *within);
-    }
+    if (const auto within = sound_.tendWithinMs()) longest = std::min(longest, *within);
     int ms = millisecondsUntil(nanoseconds, longest);
     if (const auto repeat = typematic_.nextRepeatAt()) {
         ms = std::min(ms, millisecondsUntil(*repeat - runNanoseconds(), longest));
@@ -183,9 +173,8 @@ void LiveHost::sleepFor(std::int64_t nanoseconds) {
 }
 
 void LiveHost::tendSound() {
-    if (sound_ == nullptr) return;
-    const auto rested = sound_->tend(runNanoseconds(), waitLimit_);
-    if (rested && observer_ != nullptr) observer_->event(LiveObserver::Event::rest, *rested);
+    if (const auto rested = sound_.tend(runNanoseconds(), waitLimit_))
+        observer_->event(LiveObserver::Event::rest, *rested);
 }
 
 bool LiveHost::quitting() const {
@@ -216,8 +205,8 @@ void LiveHost::handleEvents() {
 
 void LiveHost::waitWhileSuspended() {
     stoodSince_ = platform_.steadyNanoseconds();
-    if (observer_ != nullptr) observer_->event(LiveObserver::Event::suspend, observedClock());
-    if (sound_ != nullptr) sound_->suspend();
+    observer_->event(LiveObserver::Event::suspend, observedClock());
+    sound_.suspend();
     // A key held into the suspension does not go on repeating out of it.
     typematic_.releaseAll();
     platform_.suspended(true);
@@ -231,8 +220,8 @@ void LiveHost::waitWhileSuspended() {
     const std::int64_t suspended = platform_.steadyNanoseconds() - *stoodSince_;
     suspendedNanoseconds_ += suspended;
     stoodSince_.reset();
-    if (sound_ != nullptr) sound_->resume(suspended);
-    if (observer_ != nullptr) observer_->event(LiveObserver::Event::resume, observedClock());
+    sound_.resume(suspended);
+    observer_->event(LiveObserver::Event::resume, observedClock());
     throwIfQuitting();
 }
 
@@ -252,7 +241,7 @@ void LiveHost::setFocused(bool focused) {
 void LiveHost::typeKey(KeyText key, bool repeat) {
     if (machine_ == nullptr) return;
     const bool kept = machine_->keyboard.type(key);
-    if (observer_ != nullptr) observer_->key(key, repeat, kept, observedClock(), runNanoseconds());
+    observer_->key(key, repeat, kept, observedClock(), runNanoseconds());
 }
 
 void LiveHost::typeRepeats() {

@@ -11,6 +11,7 @@
 #include "hosts/common/live/LiveObserver.hpp"
 #include "hosts/common/live/PortLayer.hpp"
 #include "hosts/common/picture/Shown.hpp"
+#include "hosts/common/sound/SoundClock.hpp"
 #include "platform/Host.hpp"
 
 namespace quorevan {
@@ -91,6 +92,7 @@ public:
     LiveHost(LivePlatform& platform, LiveSound* sound, int framesPerSecond, bool pauseOnFocusLoss);
 
     void attach(Machine& machine) { machine_ = &machine; }
+    // Null for nobody.
     void observe(LiveObserver* observer);
     // Heard in the order added, before the game.
     void addPort(PortLayer& layer) { ports_.push_back(&layer); }
@@ -130,6 +132,21 @@ public:
     const Screen* screen() const;
 
 private:
+    // No device: the steady clock keeps the game's time, from the host's start.
+    class Silence final : public LiveSound {
+    public:
+        explicit Silence(std::int64_t start) : start_(start) {}
+        std::int64_t clockSamples(std::int64_t nowNanoseconds) override { return samplesIn(nowNanoseconds - start_); }
+        Queued tone(int, std::int64_t, int, std::int64_t nowNanoseconds) override {
+            return {clockSamples(nowNanoseconds), std::nullopt};
+        }
+        void stop(std::int64_t) override {}
+        std::optional<std::int64_t> tend(std::int64_t, std::int64_t) override { return std::nullopt; }
+
+    private:
+        std::int64_t start_;
+    };
+
     std::int64_t clockSamples();
     // The clock as clockSamples() would read it, for the observer: reading it there must not
     // change what the game reads later.
@@ -153,8 +170,11 @@ private:
     void typeRepeats();
 
     LivePlatform& platform_;
-    LiveSound* sound_;
-    LiveObserver* observer_ = nullptr;
+    Silence silence_;
+    LiveSound& sound_;
+    // Nobody watching is an observer that hears nothing.
+    LiveObserver nobody_;
+    LiveObserver* observer_ = &nobody_;
     std::vector<PortLayer*> ports_;
     Machine* machine_ = nullptr;
     PadScreenTracker padScreens_;
@@ -162,7 +182,6 @@ private:
     FramePacer pacer_;
     Typematic typematic_;
     ShownPicture picture_;
-    std::int64_t start_;
     std::int64_t suspendedNanoseconds_ = 0;
     // When the run began to stand still, while it does.
     std::optional<std::int64_t> stoodSince_;

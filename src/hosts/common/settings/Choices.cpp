@@ -9,24 +9,28 @@ namespace quorevan::host {
 
 namespace {
 
-std::optional<bool> yesNo(std::string_view text) {
-    if (text == "yes") return true;
-    if (text == "no") return false;
-    return std::nullopt;
+// A yes-or-no choice.
+template <bool Choices::*field>
+bool readYesNo(std::string_view text, Choices& into) {
+    if (text != "yes" && text != "no") return false;
+    into.*field = text == "yes";
+    return true;
+}
+template <bool Choices::*field>
+std::string showYesNo(const Choices& choices) {
+    return choices.*field ? "yes" : "no";
 }
 
-std::string yesNoText(bool on) { return on ? "yes" : "no"; }
-
-bool readYesNo(std::string_view text, bool& into) {
-    const auto on = yesNo(text);
-    if (on) into = *on;
-    return on.has_value();
-}
-
-bool readWhole(std::string_view text, int low, int high, int& into) {
+// A whole number from `low` to `high`.
+template <int Choices::*field, int low, int high>
+bool readWhole(std::string_view text, Choices& into) {
     const auto value = wholeNumberIn(text, low, high);
-    if (value) into = *value;
+    if (value) into.*field = *value;
     return value.has_value();
+}
+template <int Choices::*field>
+std::string showWhole(const Choices& choices) {
+    return std::to_string(choices.*field);
 }
 
 constexpr int largestWindowSide = 1 << 15;
@@ -55,7 +59,7 @@ const ChoiceEntry entries[] = {
              if (size) c.window = size;
              return size.has_value();
          },
-     .readOption = [](std::string_view text, Choices& c) { return readWhole(text, 1, maxScale, c.scale); },
+     .readOption = readWhole<&Choices::scale, 1, maxScale>,
      .optionValues = "a whole number from 1 to 16",
      .show = [](const Choices& c) { return c.window ? windowSetting(*c.window) : std::string(); }},
     {.key = "fullscreen",
@@ -63,14 +67,14 @@ const ChoiceEntry entries[] = {
      .optionMeans = "yes",
      .values = "yes or no",
      .comment = "start in fullscreen, yes or no; Alt+Enter or F11 toggles it and keeps it here",
-     .read = [](std::string_view text, Choices& c) { return readYesNo(text, c.fullscreen); },
-     .show = [](const Choices& c) { return yesNoText(c.fullscreen); }},
+     .read = readYesNo<&Choices::fullscreen>,
+     .show = showYesNo<&Choices::fullscreen>},
     {.key = "volume",
      .option = "--volume",
      .values = "a whole number from 0 to 100",
      .comment = "the sound's volume, 0 to 100",
-     .read = [](std::string_view text, Choices& c) { return readWhole(text, 0, maxVolumePercent, c.volume); },
-     .show = [](const Choices& c) { return std::to_string(c.volume); }},
+     .read = readWhole<&Choices::volume, 0, maxVolumePercent>,
+     .show = showWhole<&Choices::volume>},
     {.key = "speaker",
      .option = "--speaker",
      .values = "clean or pc",
@@ -87,19 +91,19 @@ const ChoiceEntry entries[] = {
      .optionMeans = "yes",
      .values = "yes or no",
      .comment = "play no sound at all, yes or no; the game keeps its timing",
-     .read = [](std::string_view text, Choices& c) { return readYesNo(text, c.mute); },
-     .show = [](const Choices& c) { return yesNoText(c.mute); }},
+     .read = readYesNo<&Choices::mute>,
+     .show = showYesNo<&Choices::mute>},
     {.key = "pause-on-focus-loss",
      .option = "--no-pause-on-focus-loss",
      .optionMeans = "no",
      .values = "yes or no",
      .comment = "the game stands still while another window has the keyboard, yes or no",
-     .read = [](std::string_view text, Choices& c) { return readYesNo(text, c.pauseOnFocusLoss); },
-     .show = [](const Choices& c) { return yesNoText(c.pauseOnFocusLoss); }},
+     .read = readYesNo<&Choices::pauseOnFocusLoss>,
+     .show = showYesNo<&Choices::pauseOnFocusLoss>},
     {.option = "--fps",
      .values = "a whole number from 1 to 1000",
-     .read = [](std::string_view text, Choices& c) { return readWhole(text, 1, maxFramesPerSecond, c.framesPerSecond); },
-     .show = [](const Choices& c) { return std::to_string(c.framesPerSecond); }},
+     .read = readWhole<&Choices::framesPerSecond, 1, maxFramesPerSecond>,
+     .show = showWhole<&Choices::framesPerSecond>},
 };
 
 const ChoiceEntry* entryWithKey(std::string_view key) {
@@ -170,24 +174,18 @@ void describe(Settings& settings, std::string_view key, std::optional<std::size_
     }
 }
 
+bool isDescription(const Settings::Line& line) {
+    return describes(line, padKey) || std::any_of(std::begin(entries), std::end(entries), [&](const ChoiceEntry& e) {
+               return !e.key.empty() && describes(line, e.key);
+           });
+}
+
 // The heading, once, above the first description.
-void head(Settings& settings, std::string_view firstKey) {
-    const bool headed = std::any_of(settings.lines.begin(), settings.lines.end(), [](const Settings::Line& line) {
-        return line.key.empty() && line.text.starts_with(heading);
-    });
-    if (headed) return;
-    std::size_t first = settings.lines.size();
-    for (std::size_t i = 0; i < settings.lines.size(); ++i) {
-        const bool description = std::any_of(std::begin(entries), std::end(entries), [&](const ChoiceEntry& entry) {
-            return !entry.key.empty() && describes(settings.lines[i], entry.key);
-        });
-        if (description || describes(settings.lines[i], firstKey)) {
-            first = i;
-            break;
-        }
-    }
-    settings.lines.insert(settings.lines.begin() + static_cast<std::ptrdiff_t>(first),
-                          commentLine(std::string(headingLine)));
+void head(Settings& settings) {
+    auto& lines = settings.lines;
+    const auto headed = [](const Settings::Line& line) { return line.key.empty() && line.text.starts_with(heading); };
+    if (std::any_of(lines.begin(), lines.end(), headed)) return;
+    lines.insert(std::find_if(lines.begin(), lines.end(), isDescription), commentLine(std::string(headingLine)));
 }
 
 }  // namespace
@@ -288,7 +286,7 @@ Settings documentedSettings(const Settings& settings) {
         if (!entry.key.empty()) describe(out, entry.key, lastLineOf(out, entry.key), descriptionOf(entry));
     }
     describe(out, padKey, firstPadLine(out), padDescription());
-    head(out, padKey);
+    head(out);
     return out;
 }
 
