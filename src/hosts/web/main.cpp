@@ -15,7 +15,6 @@
 #include "hosts/common/picture/Geometry.hpp"
 #include "hosts/common/session/Recorder.hpp"
 #include "hosts/common/session/Session.hpp"
-#include "hosts/common/session/ViewerKeys.hpp"
 #include "hosts/common/settings/Choices.hpp"
 #include "hosts/script/Script.hpp"
 #include "hosts/web/Page.hpp"
@@ -41,8 +40,18 @@ struct Session {
     std::optional<host::Choices> choices;
     std::string answer;  // the text last handed to the page
     std::array<int, 6> layout{};
-    // While a script plays, its keys are the game's; the player's are the viewer's.
-    std::unique_ptr<host::ViewerKeys> viewer;
+    std::unique_ptr<host::PortLayer> watching;
+};
+
+// While a script plays, its keys are the game's; the player's come when the player takes over.
+// (The page sends the viewer's keys on their own, quorevan_viewer.)
+class WatchingKeys final : public host::PortLayer {
+public:
+    explicit WatchingKeys(const host::SessionHost& session) : session_(session) {}
+    bool keepsKeys() const override { return session_.watching(); }
+
+private:
+    const host::SessionHost& session_;
 };
 
 Session& session() {
@@ -79,8 +88,8 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     const host::Choices& c = choices();
     s.host = std::make_unique<WebHost>(c, sound != 0);
     s.session = std::make_unique<host::SessionHost>(s.host->live(), c.framesPerSecond);
-    s.viewer = std::make_unique<host::ViewerKeys>(*s.session);
-    s.host->live().addPort(*s.viewer);
+    s.watching = std::make_unique<WatchingKeys>(*s.session);
+    s.host->live().addPort(*s.watching);
     if (test != 0) {
         testTap().begin(&s.host->live());
         s.host->live().observe(&testTap());
