@@ -14,6 +14,7 @@ Exit status 0 when the case holds, 1 when it does not, 77 when there is no Xvfb 
 import argparse
 import ctypes
 import os
+import re
 import select
 import shutil
 import signal
@@ -1142,6 +1143,12 @@ def level(samples):
     return loud[len(loud) // 2] if loud else 0
 
 
+def own_settings(text):
+    """The settings file less the program's own descriptions of the settings."""
+    return b"".join(line for line in text.splitlines(keepends=True)
+                    if not (line.startswith(b"# quorevan settings") or re.match(rb"# [a-zA-Z.-]+ \(default", line)))
+
+
 def case_settings(args, display, work):
     """What the player set is there the next time; the command line wins for its run and is not
     kept; lines of others are kept."""
@@ -1163,8 +1170,12 @@ def case_settings(args, display, work):
         quiet = level(game.sound())
     finally:
         game.stop()
-    check(read_file(path) == b"# the player's own note\npad.play.x = space\nvolume = 40\nscaling = pixel\n"
-          b"window = 700x500\n", "the settings file after the first run: %r" % read_file(path))
+    check(own_settings(read_file(path)) == b"# the player's own note\npad.play.x = space\nvolume = 40\n"
+          b"scaling = pixel\nwindow = 700x500\n", "the settings file after the first run: %r" % read_file(path))
+    # Written with every setting described with its default, none of them pinned by a line.
+    for key in [b"window", b"fullscreen", b"scaling", b"volume", b"speaker", b"mute", b"pause-on-focus-loss"]:
+        check(b"\n# " + key + b" (default" in read_file(path), "%r is not described: %r" % (key, read_file(path)))
+    check(b"\nspeaker =" not in read_file(path), "a default was written as a setting: %r" % read_file(path))
 
     # Second run: the remembered size; the command line's scaling and volume win but are not
     # kept; Alt+Enter is kept at once.

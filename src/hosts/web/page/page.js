@@ -85,12 +85,14 @@
     }
   }
 
+  // The player's choices, as the game reads them from the settings (its default where none).
   function setting(key) {
-    return withText(key, (at) => UTF8ToString(Module._quorevan_setting(at)));
+    return withText(key, (at) => UTF8ToString(Module._quorevan_choice(at)));
   }
 
+  // The game keeps the choice in the settings and plays by it from the next sample.
   function setSetting(key, value) {
-    withText(key, (k) => withText(value, (v) => Module._quorevan_set_setting(k, v)));
+    withText(key, (k) => withText(value, (v) => Module._quorevan_set_choice(k, v)));
   }
 
   // --- the picture ----------------------------------------------------------------------------
@@ -291,21 +293,9 @@
     return setting('mute') !== 'yes';
   }
 
-  const defaultVolume = 70;
-  function volumeSetting() {
-    const text = setting('volume');
-    const volume = Number(text);
-    return /^[0-9]+$/.test(text) && volume <= 100 ? volume : defaultVolume;
-  }
-
   function showSpeaker() {
     speakerButton.textContent = setting('speaker') === 'pc' ? 'pc speaker' : 'clean';
-    volumeInput.value = volumeSetting();
-  }
-
-  function applySpeaker() {
-    showSpeaker();
-    Module._quorevan_set_sound(volumeSetting(), setting('speaker') === 'pc' ? 1 : 0);
+    volumeInput.value = Number(setting('volume'));
   }
 
   function applyVolume() {
@@ -657,9 +647,15 @@
 
   window.addEventListener('keydown', onKeyDown);
   window.addEventListener('keyup', onKeyUp);
-  // Keys held as the page loses the keyboard are up for the game.
+  // Keys held as the page loses the keyboard are up for the game, which pauses until the page
+  // has it again (unless the settings say pause-on-focus-loss = no).
   window.addEventListener('blur', () => {
-    if (running) Module._quorevan_keys_released();
+    if (running) Module._quorevan_focus(0);
+  });
+  window.addEventListener('focus', () => {
+    if (!running) return;
+    Module._quorevan_focus(1);
+    wakeGame();
   });
   saveButton.addEventListener('click', saveRecording);
   document.addEventListener('dragover', (event) => {
@@ -686,12 +682,12 @@
   fullButton.addEventListener('click', toggleFullscreen);
   volumeInput.addEventListener('input', () => {
     setSetting('volume', volumeInput.value);
-    applySpeaker();
+    showSpeaker();
   });
   volumeInput.addEventListener('change', () => canvas.focus());
   speakerButton.addEventListener('click', () => {
     setSetting('speaker', setting('speaker') === 'pc' ? 'clean' : 'pc');
-    applySpeaker();
+    showSpeaker();
     canvas.focus();
   });
   soundButton.addEventListener('click', () => {
