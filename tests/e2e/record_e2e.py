@@ -323,7 +323,8 @@ def case_full_disk(args, display, work):
         game.close_window()
         status, _ = game.wait_end(10)
         check(status == 1, "exit status %d after a failed recording" % status)
-        lines = game.messages()
+        # The game ended by * goes to the hall of fame, which the same size limit stops too.
+        lines = [line for line in game.messages() if "hall of fame" not in line]
         check(len(lines) == 1 and "the recording stops" in lines[0] and "File too large" in lines[0],
               "expected one line about the recording, got %r" % lines)
     finally:
