@@ -1258,9 +1258,16 @@ def case_no_display(args, work):
     base["SDL_AUDIODRIVER"] = "disk"
     base["SDL_DISKAUDIOFILE"] = os.devnull
     with_leak_suppressions(base)
-    cases = [("no DISPLAY", {}), ("no DISPLAY, x11 asked for", {"SDL_VIDEODRIVER": "x11"}),
-             ("a DISPLAY with no server", {"DISPLAY": ":97"}), ("a DISPLAY that is no name", {"DISPLAY": "nowhere"})]
-    for what, extra in cases:
+    # The line names the display tried; SDL's own words only for the driver the player named.
+    cases = [("no DISPLAY", {}, "quorevan: cannot open a window: no display (DISPLAY is not set)"),
+             ("no DISPLAY, x11 asked for", {"SDL_VIDEODRIVER": "x11"}, None),
+             ("a DISPLAY with no server", {"DISPLAY": ":97"},
+              "quorevan: cannot open the display ':97' (no X server answers there)"),
+             ("a DISPLAY that is no name", {"DISPLAY": "nowhere"},
+              "quorevan: cannot open the display 'nowhere' (no X server answers there)"),
+             ("a Wayland display with no compositor", {"WAYLAND_DISPLAY": "wayland-97"},
+              "quorevan: cannot open the display 'wayland-97' (no Wayland compositor answers there)")]
+    for what, extra, expected in cases:
         started = time.monotonic()
         try:
             result = subprocess.run([args.game], env={**base, **extra}, capture_output=True, timeout=20)
@@ -1268,8 +1275,8 @@ def case_no_display(args, work):
             raise Failure("%s: the game was still running 20 s later" % what)
         lines = result.stderr.decode(errors="replace").splitlines()
         check(result.returncode == 1, "%s: exit status %d, not 1" % (what, result.returncode))
-        check(len(lines) == 1 and lines[0].startswith("quorevan: cannot open a window"),
-              "%s: expected one line of error, got %r" % (what, lines))
+        check(len(lines) == 1 and (lines[0] == expected if expected else lines[0].startswith("quorevan: cannot open")),
+              "%s: expected one line of error (%r), got %r" % (what, expected, lines))
         print("%s: %r in %.3f s" % (what, lines[0], time.monotonic() - started))
     # Asked for by name, the invisible driver is the player's choice: the game runs on it.
     log = os.path.join(work, "offscreen.log")

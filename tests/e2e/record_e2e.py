@@ -309,12 +309,16 @@ def case_refused(args, work):
         check(result.returncode == 2, "%s: status %d (%r)" % (argv, result.returncode, err))
         check(err.count("\n") == 1 and err.startswith("quorevan: ") and says in err, "%s: said %r" % (argv, err))
     check(open(kept).read() == "keys y\n", "a refused run touched the recording named")
-    # Without a display the recording named is left as it was.
-    result = subprocess.run([args.game, "--record", kept], env=env, capture_output=True, timeout=30)
-    check(result.returncode == 1 and open(kept).read() == "keys y\n", "no display: the old recording changed")
-    fresh = os.path.join(work, "fresh.txt")
-    subprocess.run([args.game, "--record", fresh], env=env, capture_output=True, timeout=30)
-    check(not os.path.exists(fresh), "no display: an empty recording was left behind")
+    # Without a display the recording named is left as it was, whether SDL's X11 driver was
+    # asked for or SDL fell back to one that shows nothing.
+    fallback = {k: v for k, v in env.items() if k != "SDL_VIDEODRIVER"}
+    for what, no_display in (("x11 asked for", env), ("no driver asked for", fallback)):
+        result = subprocess.run([args.game, "--record", kept], env=no_display, capture_output=True, timeout=30)
+        check(result.returncode == 1 and open(kept).read() == "keys y\n",
+              "no display, %s: the old recording changed" % what)
+        fresh = os.path.join(work, "fresh.txt")
+        subprocess.run([args.game, "--record", fresh], env=no_display, capture_output=True, timeout=30)
+        check(not os.path.exists(fresh), "no display, %s: an empty recording was left behind" % what)
 
 
 DISPLAY_CASES = {
