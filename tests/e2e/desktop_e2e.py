@@ -644,14 +644,20 @@ def tones_of(entries):
     return [Tone(e) for e in entries if e.kind == "tone"]
 
 
+# What the log tells besides the game's own steps: the player's keys, the audio device's rest
+# and wake, the window's suspensions. Any of them may fall between two pictures of one build.
+NOT_THE_GAMES = ("key", "rest", "wake", "suspend", "resume")
+
+
 def builds(entries):
     """Where each start of the program ends its image build: the index of its last picture. Keys
-    typed while it draws (the restart's own, or typed ahead) come between its pictures."""
+    typed while it draws (the restart's own, or typed ahead), and the audio device resting after
+    the sound before, come between its pictures."""
     found = []
     for i, e in enumerate(entries):
         if e.kind != "picture":
             continue
-        after = next((x for x in entries[i + 1:] if x.kind != "key"), None)
+        after = next((x for x in entries[i + 1:] if x.kind not in NOT_THE_GAMES), None)
         if after is None or after.kind != "picture":
             found.append(i)
     return found
