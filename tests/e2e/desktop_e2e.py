@@ -644,6 +644,19 @@ def tones_of(entries):
     return [Tone(e) for e in entries if e.kind == "tone"]
 
 
+def sounded(entries):
+    """The tones as the speaker sounded them: each cut short where a later stop silenced it, and
+    those silenced before they began (a restart's stop) left out."""
+    tones = []
+    for e in entries:
+        if e.kind == "tone":
+            tones.append(Tone(e))
+        elif e.kind == "stop":
+            for t in tones:
+                t.end = min(t.end, max(e.number(0), t.begin))
+    return [t for t in tones if t.length() > 0]
+
+
 # What the log tells besides the game's own steps: the player's keys, the audio device's rest
 # and wake, the window's suspensions. Any of them may fall between two pictures of one build.
 NOT_THE_GAMES = ("key", "rest", "wake", "suspend", "resume")
@@ -715,7 +728,7 @@ def on_timeline(samples, entries):
         woke = wake.number(0)
         later = entries[wake.at + 1:]
         until = next((j for j, x in enumerate(later) if x.kind == "rest"), len(later))
-        first = next((t for t in tones_of(later[:until]) if t.audible()), None)
+        first = next((t for t in sounded(later[:until]) if t.audible()), None)
         loud = None
         if first is not None:
             loud = next((j for j in range(ends, len(samples)) if not -LOUD <= samples[j] <= LOUD), None)
