@@ -13,7 +13,7 @@
 
 #include "flow/Program.hpp"
 #include "hosts/replay/ReplayHost.hpp"
-#include "hosts/replay/Script.hpp"
+#include "hosts/script/Script.hpp"
 #include "support/Pilot.hpp"
 
 namespace {
@@ -30,7 +30,7 @@ struct Stop {};
 using testing::allSlotsOut;
 using testing::Pilot;
 
-Script parsed(const std::string& text) { return std::get<Script>(parseScript(text)); }
+script::Script parsed(const std::string& text) { return std::get<script::Script>(script::parseScript(text)); }
 
 struct Recording {
     std::string script;
@@ -51,7 +51,7 @@ Recording record(Pilot pilot, std::uint64_t lastFrame, std::uint64_t framesAfter
         if (frame >= lastFrame || (r.allOutFrame != 0 && frame >= r.allOutFrame + framesAfterAllOut)) throw Stop{};
         if (g.fuel <= 60) return;  // the game is over
         if (const char* key = pilot.keyFor(g)) {
-            program->machine.keyboard.type(keyNamed(key));
+            program->machine.keyboard.type(script::keyNamed(key));
             r.script += "at " + std::to_string(frame + 1) + " " + key + "\n";
         }
     });
@@ -303,8 +303,8 @@ void BM_WholeRun(benchmark::State& state) {
     const std::uint64_t lastFrame = r.allOutFrame + stretchFrames;
     std::uint64_t frames = 0;
     for (auto _ : state) {
-        auto script = parseScript(r.script);
-        ReplayHost host(std::move(std::get<Script>(script)), ReplayHost::Options{lastFrame, nullptr, nullptr});
+        auto script = script::parseScript(r.script);
+        ReplayHost host(std::move(std::get<script::Script>(script)), ReplayHost::Options{lastFrame, nullptr, nullptr});
         auto program = std::make_unique<Program>(host);
         const EndReason reason = host.play(*program);
         benchmark::DoNotOptimize(reason);

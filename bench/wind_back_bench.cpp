@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "flow/Program.hpp"
-#include "hosts/common/Session.hpp"
-#include "hosts/replay/Script.hpp"
+#include "hosts/common/session/Session.hpp"
+#include "hosts/script/Script.hpp"
 
 namespace {
 
@@ -33,18 +33,18 @@ public:
 
 // An hour of play: a key every few frames, and every 3000 frames the game ended and a new
 // one begun (a game lost earlier waits at its game-over screen for that line's Return).
-replay::Script hourScript() {
+script::Script hourScript() {
     std::string text = "keys y space\n";
     static constexpr const char* keys[] = {"6", "8", "space", "2", "4", "space", "6", "2"};
     for (std::uint64_t f = 2; f < hourFrames + 6000; f += 7) {
         text += "at " + std::to_string(f) + " " + keys[f % 8] + "\n";
         if (f % 3000 < 7) text += "at " + std::to_string(f) + " * return y space\n";
     }
-    return std::get<replay::Script>(replay::parseScript(text));
+    return std::get<script::Script>(script::parseScript(text));
 }
 
 void windBackAnHour(benchmark::State& state) {
-    const replay::Script script = hourScript();
+    const script::Script script = hourScript();
     Window window;
     std::uint64_t reached = 0;
     for (auto _ : state) {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "CheckedHost.hpp"
-#include "hosts/replay/Script.hpp"
+#include "hosts/script/Script.hpp"
 #include "support/Pilot.hpp"
 
 namespace {
@@ -60,7 +60,7 @@ protected:
         if (choice != pilotsChoice) {
             type(keyStepKeys[choice]);
         } else if (const char* key = pilot_.keyFor(g)) {
-            type(replay::keyNamed(key));
+            type(script::keyNamed(key));
         }
     }
     void keyWanted(stress::Wait) override { type(waitKey(next())); }

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <variant>
 
-#include "hosts/common/KeyNames.hpp"
-#include "hosts/replay/Script.hpp"
+#include "hosts/script/KeyNames.hpp"
+#include "hosts/script/Script.hpp"
 
 namespace {
 
@@ -38,12 +38,12 @@ std::size_t startOfLine(std::string_view text, std::uint64_t number) {
     return at;
 }
 
-std::string written(const Script& script) {
+std::string written(const script::Script& script) {
     std::string text;
-    for (const ScriptLine& line : script.lines) {
+    for (const script::ScriptLine& line : script.lines) {
         text += line.atFrame == 0 ? std::string("keys") : "at " + std::to_string(line.atFrame);
         for (const KeyText& key : line.keys) {
-            const std::string name = host::nameOfKey(key);
+            const std::string name = script::nameOfKey(key);
             if (name.empty()) broken("read a key that has no name");
             text += ' ';
             text += name;
@@ -54,7 +54,7 @@ std::string written(const Script& script) {
     return text;
 }
 
-bool sameLines(const Script& a, const Script& b) {
+bool sameLines(const script::Script& a, const script::Script& b) {
     if (a.lines.size() != b.lines.size()) return false;
     for (std::size_t i = 0; i < a.lines.size(); ++i) {
         if (a.lines[i].atFrame != b.lines[i].atFrame || a.lines[i].keys != b.lines[i].keys) return false;
@@ -66,10 +66,10 @@ bool sameLines(const Script& a, const Script& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto parsed = parseScript(text);
+    const auto parsed = script::parseScript(text);
     const std::uint64_t lines = linesIn(text);
 
-    if (const auto* error = std::get_if<ScriptError>(&parsed)) {
+    if (const auto* error = std::get_if<script::ScriptError>(&parsed)) {
         if (error->lineNumber < 1 || error->lineNumber > lines) broken("named a line that is not there");
         if (error->message.empty()) broken("gave no message");
         for (const char c : error->message) {
@@ -77,11 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // Every line above the one named is good, and the one named is bad on its own.
         const std::size_t start = startOfLine(text, error->lineNumber);
-        if (std::holds_alternative<ScriptError>(parseScript(text.substr(0, start)))) broken("a bad line came earlier");
+        if (std::holds_alternative<script::ScriptError>(script::parseScript(text.substr(0, start))))
+            broken("a bad line came earlier");
         std::string_view line = text.substr(start);
         line = line.substr(0, line.find('\n'));
-        const auto alone = parseScript(line);
-        const auto* again = std::get_if<ScriptError>(&alone);
+        const auto alone = script::parseScript(line);
+        const auto* again = std::get_if<script::ScriptError>(&alone);
         // A second `end` line is bad only after the first.
         const bool badInContext = error->message == "a second 'end' line";
         if (!badInContext && (again == nullptr || again->lineNumber != 1 || again->message != error->message)) {
@@ -90,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    const Script& script = std::get<Script>(parsed);
+    const script::Script& script = std::get<script::Script>(parsed);
     std::uint64_t previous = 0;
-    for (const ScriptLine& line : script.lines) {
+    for (const script::ScriptLine& line : script.lines) {
         if (line.lineNumber <= previous || line.lineNumber > lines) broken("lines out of order");
         previous = line.lineNumber;
         if (line.keys.empty()) broken("a line with no key was taken");
@@ -100,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (key.empty()) broken("an empty key was taken");
         }
     }
-    const auto reread = parseScript(written(script));
-    const auto* same = std::get_if<Script>(&reread);
+    const auto reread = script::parseScript(written(script));
+    const auto* same = std::get_if<script::Script>(&reread);
     if (same == nullptr || !sameLines(script, *same) || same->endFrame != script.endFrame)
         broken("the script written out reads differently");
     return 0;

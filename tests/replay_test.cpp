@@ -16,16 +16,16 @@
 #include "flow/Program.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
-#include "hosts/replay/Script.hpp"
+#include "hosts/script/Script.hpp"
 
 namespace quorevan::replay {
 namespace {
 
 TEST(ScriptReader, AcceptsKeysAndFrameLines) {
-    const auto parsed =
-        parseScript("# a comment\n\n \t \nkeys y N 6 * ' space return\r\nat 007 up down left right\n  at\t12  x  \n");
-    ASSERT_TRUE(std::holds_alternative<Script>(parsed));
-    const Script& s = std::get<Script>(parsed);
+    const auto parsed = script::parseScript(
+        "# a comment\n\n \t \nkeys y N 6 * ' space return\r\nat 007 up down left right\n  at\t12  x  \n");
+    ASSERT_TRUE(std::holds_alternative<script::Script>(parsed));
+    const script::Script& s = std::get<script::Script>(parsed);
     ASSERT_EQ(s.lines.size(), 3u);
     EXPECT_EQ(s.lines[0].lineNumber, 4);
     EXPECT_EQ(s.lines[0].atFrame, 0u);
@@ -51,10 +51,10 @@ TEST(ScriptReader, NamesTheLineOfEachBadOne) {
         {"end 5\nend 6\n", 2}, {"keys code256\n", 1},   {"keys F1\n", 1},
     };
     for (const auto& [text, line] : cases) {
-        const auto parsed = parseScript(text);
-        ASSERT_TRUE(std::holds_alternative<ScriptError>(parsed)) << text;
-        EXPECT_EQ(std::get<ScriptError>(parsed).lineNumber, line) << text;
-        EXPECT_EQ(std::get<ScriptError>(parsed).message.find('\n'), std::string::npos);
+        const auto parsed = script::parseScript(text);
+        ASSERT_TRUE(std::holds_alternative<script::ScriptError>(parsed)) << text;
+        EXPECT_EQ(std::get<script::ScriptError>(parsed).lineNumber, line) << text;
+        EXPECT_EQ(std::get<script::ScriptError>(parsed).message.find('\n'), std::string::npos);
     }
 }
 
@@ -63,12 +63,12 @@ TEST(ScriptReader, NamesTheLineOfEachBadOne) {
 TEST(ScriptReader, AnEndLineStopsTheRunAfterItsFrame) {
     const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 30}, {20, 20}, {40, 30}};
     for (const auto& [frames, expected] : cases) {
-        const auto parsed = parseScript("keys y space\nat 5 6\n# the end\nend 30\n");
-        ASSERT_TRUE(std::holds_alternative<Script>(parsed));
-        EXPECT_EQ(std::get<Script>(parsed).endFrame, 30u);
+        const auto parsed = script::parseScript("keys y space\nat 5 6\n# the end\nend 30\n");
+        ASSERT_TRUE(std::holds_alternative<script::Script>(parsed));
+        EXPECT_EQ(std::get<script::Script>(parsed).endFrame, 30u);
         ReplayHost::Options options;
         options.lastFrame = frames;
-        ReplayHost host(std::get<Script>(parsed), options);
+        ReplayHost host(std::get<script::Script>(parsed), options);
         auto program = std::make_unique<Program>(host);
         EXPECT_EQ(host.play(*program), EndReason::frames);
         EXPECT_EQ(host.frames(), expected);
@@ -76,9 +76,9 @@ TEST(ScriptReader, AnEndLineStopsTheRunAfterItsFrame) {
 }
 
 TEST(ScriptReader, HugeFrameNumbersSaturate) {
-    const auto parsed = parseScript("at 99999999999999999999999999 y\n");
-    ASSERT_TRUE(std::holds_alternative<Script>(parsed));
-    EXPECT_EQ(std::get<Script>(parsed).lines[0].atFrame, UINT64_MAX);
+    const auto parsed = script::parseScript("at 99999999999999999999999999 y\n");
+    ASSERT_TRUE(std::holds_alternative<script::Script>(parsed));
+    EXPECT_EQ(std::get<script::Script>(parsed).lines[0].atFrame, UINT64_MAX);
 }
 
 // A descriptor reading the text from a file, as the runner reads a script.
@@ -93,15 +93,15 @@ struct TextFile {
     std::FILE* file;
 };
 
-std::vector<ScriptLine> readAll(ScriptReader& reader, std::optional<ScriptError>& error) {
-    std::vector<ScriptLine> lines;
-    ScriptLine line;
+std::vector<script::ScriptLine> readAll(script::ScriptReader& reader, std::optional<script::ScriptError>& error) {
+    std::vector<script::ScriptLine> lines;
+    script::ScriptLine line;
     while (reader.next(line)) lines.push_back(line);
     if (reader.failure() != nullptr) error = *reader.failure();
     return lines;
 }
 
-bool sameLines(const std::vector<ScriptLine>& a, const std::vector<ScriptLine>& b) {
+bool sameLines(const std::vector<script::ScriptLine>& a, const std::vector<script::ScriptLine>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].lineNumber != b[i].lineNumber || a[i].atFrame != b[i].atFrame || a[i].keys != b[i].keys) return false;
@@ -130,12 +130,12 @@ std::string manyLines() {
 TEST(ScriptReader, ReadsTheSameLinesFromADescriptorAsFromText) {
     const std::string text = manyLines();
     ASSERT_GT(text.size(), 3u * 64 * 1024);
-    ScriptReader fromText(text);
+    script::ScriptReader fromText(text);
     TextFile file(text);
-    ScriptReader fromFile(file.fd());
-    std::optional<ScriptError> textError, fileError;
-    const std::vector<ScriptLine> expected = readAll(fromText, textError);
-    const std::vector<ScriptLine> got = readAll(fromFile, fileError);
+    script::ScriptReader fromFile(file.fd());
+    std::optional<script::ScriptError> textError, fileError;
+    const std::vector<script::ScriptLine> expected = readAll(fromText, textError);
+    const std::vector<script::ScriptLine> got = readAll(fromFile, fileError);
     EXPECT_FALSE(textError || fileError);
     ASSERT_EQ(expected.size(), 6000u - 6000 / 7 - (6000 / 11 - 6000 / 77) + 1);
     EXPECT_TRUE(sameLines(expected, got));
@@ -144,9 +144,9 @@ TEST(ScriptReader, ReadsTheSameLinesFromADescriptorAsFromText) {
 }
 
 TEST(ScriptReader, ALineOverOneMebibyteIsABadLine) {
-    const std::string longest = "keys y\n#" + std::string(longestLineBytes - 1, 'x') + "\nkeys 6\n";
-    const std::string tooLong = "keys y\n#" + std::string(longestLineBytes, 'x') + "\nkeys 6\n";
-    const std::string endless = "keys y\n" + std::string(3 * longestLineBytes, 'k');
+    const std::string longest = "keys y\n#" + std::string(script::longestLineBytes - 1, 'x') + "\nkeys 6\n";
+    const std::string tooLong = "keys y\n#" + std::string(script::longestLineBytes, 'x') + "\nkeys 6\n";
+    const std::string endless = "keys y\n" + std::string(3 * script::longestLineBytes, 'k');
     struct Case {
         const char* what;
         const std::string& text;
@@ -159,8 +159,8 @@ TEST(ScriptReader, ALineOverOneMebibyteIsABadLine) {
         for (const bool fromFile : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (fromFile ? " from a file" : " from text"));
             TextFile file(c.text);
-            ScriptReader reader = fromFile ? ScriptReader(file.fd()) : ScriptReader(c.text);
-            std::optional<ScriptError> error;
+            script::ScriptReader reader = fromFile ? script::ScriptReader(file.fd()) : script::ScriptReader(c.text);
+            std::optional<script::ScriptError> error;
             EXPECT_EQ(readAll(reader, error).size(), c.lines);
             ASSERT_EQ(error.has_value(), c.badLine != 0);
             if (error) {
@@ -173,9 +173,9 @@ TEST(ScriptReader, ALineOverOneMebibyteIsABadLine) {
 
 TEST(ScriptReader, CountsLinesPastFourBillion) {
     const std::uint64_t before = std::uint64_t{1} << 32;
-    ScriptReader reader("keys y\n\nkeys ?!\n");
+    script::ScriptReader reader("keys y\n\nkeys ?!\n");
     reader.skipLineNumbers(before);
-    ScriptLine line;
+    script::ScriptLine line;
     ASSERT_TRUE(reader.next(line));
     EXPECT_EQ(line.lineNumber, before + 1);
     EXPECT_FALSE(reader.next(line));
@@ -186,8 +186,8 @@ TEST(ScriptReader, CountsLinesPastFourBillion) {
 TEST(ScriptReader, AFailedReadIsNoEmptyScript) {
     const int folder = ::open("/", O_RDONLY);
     ASSERT_GE(folder, 0);
-    ScriptReader reader(folder);
-    ScriptLine line;
+    script::ScriptReader reader(folder);
+    script::ScriptLine line;
     EXPECT_FALSE(reader.next(line));
     ASSERT_NE(reader.failure(), nullptr);
     EXPECT_EQ(reader.failure()->lineNumber, 0u) << "not a line's fault";
@@ -199,13 +199,13 @@ TEST(ScriptReader, AFailedReadIsNoEmptyScript) {
 // a run that has played up to it.
 TEST(Replay, ABadLineStopsTheRunWhenItIsReached) {
     const std::string text = "keys y space\nat 5 6\nat 40 8\nat 60 bogus\n";
-    ScriptReader reader(text);
+    script::ScriptReader reader(text);
     ReplayHost host(reader, {});
     auto program = std::make_unique<Program>(host);
     try {
         host.play(*program);
         ADD_FAILURE() << "the run ended without the bad line";
-    } catch (const ScriptFailed& failed) {
+    } catch (const script::ScriptFailed& failed) {
         EXPECT_EQ(failed.error.lineNumber, 4u);
         EXPECT_EQ(failed.error.message, "unknown key name 'bogus'");
     }
@@ -225,12 +225,12 @@ struct ScriptRun {
 
 ScriptRun play(const std::string& text, std::uint64_t frames = 0, bool logSound = false) {
     ScriptRun run;
-    auto parsed = parseScript(text);
-    EXPECT_TRUE(std::holds_alternative<Script>(parsed)) << text;
+    auto parsed = script::parseScript(text);
+    EXPECT_TRUE(std::holds_alternative<script::Script>(parsed)) << text;
     const auto into = [](std::string* log) -> LogSink { return [log](std::string_view block) { log->append(block); }; };
     ReplayHost::Options options{frames, {}, {}};
     if (logSound) options = {frames, into(run.sound.get()), into(run.tones.get())};
-    run.host = std::make_unique<ReplayHost>(std::get<Script>(std::move(parsed)), std::move(options));
+    run.host = std::make_unique<ReplayHost>(std::get<script::Script>(std::move(parsed)), std::move(options));
     run.program = std::make_unique<Program>(*run.host);
     run.host->onFrameShot([&run](std::uint64_t) { run.shots.push_back(run.program->machine.screen.pixels()); });
     run.reason = run.host->play(*run.program);

@@ -13,7 +13,7 @@
 
 #include "flow/Program.hpp"
 #include "hosts/replay/ReplayHost.hpp"
-#include "hosts/replay/Script.hpp"
+#include "hosts/script/Script.hpp"
 
 namespace quorevan {
 namespace {
@@ -123,7 +123,7 @@ private:
 };
 
 std::vector<Event> record(const std::string& script) {
-    ReplayHost runner(std::get<replay::Script>(replay::parseScript(script)), {});
+    ReplayHost runner(std::get<script::Script>(script::parseScript(script)), {});
     Recorder recorder(runner);
     auto program = std::make_unique<Program>(recorder);
     recorder.watch(*program);

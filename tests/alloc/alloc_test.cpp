@@ -15,7 +15,7 @@
 
 #include "flow/Program.hpp"
 #include "hosts/replay/ReplayHost.hpp"
-#include "hosts/replay/Script.hpp"
+#include "hosts/script/Script.hpp"
 #include "support/HeapCounter.hpp"
 #include "support/Pilot.hpp"
 
@@ -131,7 +131,7 @@ public:
         runner_.beforeKeyStep(g);
         if (work_) work_();
         if (keyboard_->waiting() == 0) {
-            if (const char* key = pilot_.keyFor(g)) keyboard_->type(replay::keyNamed(key));
+            if (const char* key = pilot_.keyFor(g)) keyboard_->type(script::keyNamed(key));
         }
     }
     void frameEnds(const GameState& g) override {
@@ -192,7 +192,7 @@ Played play(std::uint64_t lastFrame, std::function<void()> work = {}) {
     std::fputs(twoGames, script);
     std::fflush(script);
     std::rewind(script);
-    replay::ScriptReader reader(fileno(script));
+    script::ScriptReader reader(fileno(script));
     ReplayHost runner(reader, ReplayHost::Options{lastFrame, count, count});
     Watch watch(runner);
     auto program = std::make_unique<Program>(watch);

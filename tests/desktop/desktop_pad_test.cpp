@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "flow/Program.hpp"
-#include "hosts/common/KeyNames.hpp"
-#include "hosts/common/Typematic.hpp"
+#include "hosts/common/keys/Typematic.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/Gamepads.hpp"
 #include "hosts/desktop/Video.hpp"
+#include "hosts/script/KeyNames.hpp"
 
 namespace quorevan::desktop {
 namespace {
@@ -88,26 +88,26 @@ TEST_F(DesktopPadTest, EachScreenReadsItsButtons) {
     button(SDL_CONTROLLER_BUTTON_A, false);
     button(SDL_CONTROLLER_BUTTON_B, true);
     button(SDL_CONTROLLER_BUTTON_B, false);
-    EXPECT_EQ(typed(), (std::vector<KeyText>{host::keyNamed("y"), host::keyNamed("n")}));
+    EXPECT_EQ(typed(), (std::vector<KeyText>{script::keyNamed("y"), script::keyNamed("n")}));
 
     host_->gameBegins(program_->game);
     for (const auto b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_BACK}) {
         button(b, true);
         button(b, false);
     }
-    EXPECT_EQ(typed(), (std::vector<KeyText>{host::keyNamed("space"), host::keyNamed("a"), host::keyNamed("*")}));
+    EXPECT_EQ(typed(), (std::vector<KeyText>{script::keyNamed("space"), script::keyNamed("a"), script::keyNamed("*")}));
 
     host_->gameEnds(program_->game);
     button(SDL_CONTROLLER_BUTTON_START, true);
     button(SDL_CONTROLLER_BUTTON_START, false);
     button(SDL_CONTROLLER_BUTTON_BACK, true);
     button(SDL_CONTROLLER_BUTTON_BACK, false);
-    EXPECT_EQ(typed(), (std::vector<KeyText>{host::keyNamed("return"), host::keyNamed("x")}));
+    EXPECT_EQ(typed(), (std::vector<KeyText>{script::keyNamed("return"), script::keyNamed("x")}));
 }
 
 TEST_F(DesktopPadTest, AHeldDirectionRepeatsAsAHeldKeyUntilReleasedOrUnplugged) {
     host_->gameBegins(program_->game);
-    const KeyText up = host::keyNamed("up");
+    const KeyText up = script::keyNamed("up");
     // The host's clock runs from the steady clock and stamps a press when it sees it: by the
     // time button() returns.
     button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
@@ -128,7 +128,7 @@ TEST_F(DesktopPadTest, AHeldDirectionRepeatsAsAHeldKeyUntilReleasedOrUnplugged) 
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, 32767), 0);
     step();
     pressedAt = steadyNanoseconds();
-    EXPECT_EQ(typed(), std::vector<KeyText>{host::keyNamed("right")});
+    EXPECT_EQ(typed(), std::vector<KeyText>{script::keyNamed("right")});
     const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
     SDL_JoystickClose(joystick_);
     joystick_ = nullptr;

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "hosts/common/KeyNames.hpp"
+#include "hosts/script/KeyNames.hpp"
 
 namespace quorevan::desktop {
 namespace {
@@ -73,7 +73,7 @@ protected:
 };
 
 PadKey down(PadButton button, std::string_view key) {
-    const KeyText text = host::keyNamed(key);
+    const KeyText text = script::keyNamed(key);
     return {true, static_cast<std::int64_t>(button), text.empty() ? std::nullopt : std::optional<KeyText>(text)};
 }
 PadKey up(PadButton button) { return {false, static_cast<std::int64_t>(button), std::nullopt}; }
@@ -125,14 +125,14 @@ TEST_F(GamepadsTest, LeftStickIsTheDpad) {
     const std::int64_t stickRight = 100 + static_cast<std::int64_t>(PadButton::right);
     const std::int64_t stickUp = 100 + static_cast<std::int64_t>(PadButton::up);
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 30000), 0) << SDL_GetError();
-    EXPECT_EQ(keys(PadScreen::play), (std::vector<PadKey>{{true, stickRight, host::keyNamed("right")}}));
+    EXPECT_EQ(keys(PadScreen::play), (std::vector<PadKey>{{true, stickRight, script::keyNamed("right")}}));
     // The right stick is no direction.
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY, -32768), 0);
     EXPECT_EQ(keys(PadScreen::play), std::vector<PadKey>{});
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0), 0);
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -32768), 0);
     EXPECT_EQ(keys(PadScreen::play),
-              (std::vector<PadKey>{{false, stickRight, std::nullopt}, {true, stickUp, host::keyNamed("up")}}));
+              (std::vector<PadKey>{{false, stickRight, std::nullopt}, {true, stickUp, script::keyNamed("up")}}));
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 0), 0);
     EXPECT_EQ(keys(PadScreen::play), (std::vector<PadKey>{{false, stickUp, std::nullopt}}));
 }

@@ -1,6 +1,6 @@
 #include "KeyLog.hpp"
 
-#include "hosts/common/KeyNames.hpp"
+#include "hosts/script/KeyNames.hpp"
 
 namespace quorevan::stress {
 
@@ -33,7 +33,7 @@ std::string KeyLog::script(std::string_view heading) const {
         text += std::to_string(lines_[l].atFrame);
         for (std::size_t k = first; k < last; ++k) {
             text += ' ';
-            text += host::nameOfKey(keys_[k]);
+            text += script::nameOfKey(keys_[k]);
         }
         text += '\n';
     }

@@ -11,7 +11,7 @@
 #include "Reproduction.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
-#include "hosts/replay/Script.hpp"
+#include "hosts/script/Script.hpp"
 
 namespace quorevan::stress {
 namespace {
@@ -66,11 +66,11 @@ struct ReplayResult {
 
 // Plays a script through the runner's host, as quorevan-replay --frames does.
 ReplayResult replay(const std::string& scriptText, std::uint64_t frames) {
-    auto parsed = replay::parseScript(scriptText);
-    const auto* script = std::get_if<replay::Script>(&parsed);
+    auto parsed = script::parseScript(scriptText);
+    const auto* script = std::get_if<script::Script>(&parsed);
     if (script == nullptr) {
-        ADD_FAILURE() << "the written script does not parse: line " << std::get<replay::ScriptError>(parsed).lineNumber
-                      << ": " << std::get<replay::ScriptError>(parsed).message;
+        ADD_FAILURE() << "the written script does not parse: line " << std::get<script::ScriptError>(parsed).lineNumber
+                      << ": " << std::get<script::ScriptError>(parsed).message;
         return {};
     }
     replay::ReplayHost host(*script, {frames, nullptr, nullptr});

@@ -11,7 +11,7 @@
 
 #include "flow/Program.hpp"
 #include "hosts/replay/ReplayHost.hpp"
-#include "hosts/replay/Script.hpp"
+#include "hosts/script/Script.hpp"
 #include "objects/Objects.hpp"
 #include "support/SpriteMoves.hpp"
 
@@ -22,7 +22,7 @@ std::vector<KeyText> keysOf(std::string_view names) {
     std::vector<KeyText> keys;
     for (std::size_t at = 0; at < names.size();) {
         const std::size_t end = std::min(names.find(' ', at), names.size());
-        keys.push_back(replay::keyNamed(names.substr(at, end - at)));
+        keys.push_back(script::keyNamed(names.substr(at, end - at)));
         at = end + 1;
     }
     return keys;
@@ -213,8 +213,8 @@ struct Scripted {
 };
 
 Scripted runScript(const std::string& text, std::uint64_t frames) {
-    auto parsed = replay::parseScript(text);
-    replay::ReplayHost host(std::get<replay::Script>(parsed), {frames, nullptr, nullptr});
+    auto parsed = script::parseScript(text);
+    replay::ReplayHost host(std::get<script::Script>(parsed), {frames, nullptr, nullptr});
     auto program = std::make_unique<Program>(host);
     const replay::EndReason reason = host.play(*program);
     return {reason, host.frames(), host.games(), program->game};

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/SpeakerSignal.hpp"
+#include "hosts/common/sound/SpeakerSignal.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "flow/Program.hpp"
-#include "hosts/replay/Script.hpp"
+#include "hosts/script/Script.hpp"
 #include "support/Pilot.hpp"
 
 using namespace quorevan;
@@ -40,7 +40,7 @@ public:
     void beforeKeyStep(const GameState& g) override {
         const char* key = pilot_.keyFor(g);
         if (key == nullptr) return;
-        program->machine.keyboard.type(replay::keyNamed(key));
+        program->machine.keyboard.type(script::keyNamed(key));
         lines.push_back("at " + std::to_string(frame_) + " " + key);
     }
 

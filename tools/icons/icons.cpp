@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/common/Icon.hpp"
-#include "hosts/common/Png.hpp"
+#include "hosts/common/picture/Icon.hpp"
+#include "hosts/common/picture/Png.hpp"
 
 using namespace quorevan;
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/SoundClock.hpp"
-#include "hosts/common/SpeakerSignal.hpp"
+#include "hosts/common/sound/SoundClock.hpp"
+#include "hosts/common/sound/SpeakerSignal.hpp"
 
 namespace quorevan::desktop {
 

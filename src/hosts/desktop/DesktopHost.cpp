@@ -7,8 +7,8 @@
 
 #include "flight/GameState.hpp"
 #include "flight/Machine.hpp"
-#include "hosts/common/PcCharacters.hpp"
-#include "hosts/common/SpeakerSignal.hpp"
+#include "hosts/common/keys/PcCharacters.hpp"
+#include "hosts/common/sound/SpeakerSignal.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/DesktopSettings.hpp"
 #include "hosts/desktop/Gamepads.hpp"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "hosts/common/FramePacer.hpp"
-#include "hosts/common/Gamepad.hpp"
-#include "hosts/common/Typematic.hpp"
+#include "hosts/common/keys/Gamepad.hpp"
+#include "hosts/common/keys/Typematic.hpp"
+#include "hosts/common/live/FramePacer.hpp"
 #include "platform/Host.hpp"
 #include "platform/KeyText.hpp"
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/Geometry.hpp"
-#include "hosts/common/Settings.hpp"
+#include "hosts/common/picture/Geometry.hpp"
+#include "hosts/common/settings/Settings.hpp"
 #include "hosts/desktop/Options.hpp"
 
 namespace quorevan::desktop {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "hosts/common/Gamepad.hpp"
+#include "hosts/common/keys/Gamepad.hpp"
 
 namespace quorevan::desktop {
 

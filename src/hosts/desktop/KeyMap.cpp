@@ -1,6 +1,6 @@
 #include "hosts/desktop/KeyMap.hpp"
 
-#include "hosts/common/PcKeys.hpp"
+#include "hosts/common/keys/PcKeys.hpp"
 
 namespace quorevan::desktop {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <variant>
 
-#include "hosts/common/Geometry.hpp"
-#include "hosts/common/SpeakerFilter.hpp"
+#include "hosts/common/picture/Geometry.hpp"
+#include "hosts/common/sound/SpeakerFilter.hpp"
 
 namespace quorevan::desktop {
 

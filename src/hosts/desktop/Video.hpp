@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/Geometry.hpp"
-#include "hosts/common/Palette.hpp"
+#include "hosts/common/picture/Geometry.hpp"
+#include "hosts/common/picture/Palette.hpp"
 #include "platform/Screen.hpp"
 
 namespace quorevan::desktop {

@@ -11,13 +11,13 @@
 #include <memory>
 
 #include "flow/Program.hpp"
-#include "hosts/common/Session.hpp"
-#include "hosts/common/Shots.hpp"
+#include "hosts/common/picture/Shots.hpp"
+#include "hosts/common/session/Session.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/KeyMap.hpp"
 #include "hosts/desktop/Video.hpp"
 #include "hosts/desktop/X11Errors.hpp"
-#include "hosts/replay/ScriptFile.hpp"
+#include "hosts/script/ScriptFile.hpp"
 
 namespace quorevan::desktop {
 
@@ -145,12 +145,12 @@ void RecordFile::writeFailed() {
 
 bool prepareSession(const Options& options, SessionFiles& files, std::string& whyNot) {
     if (!options.play.empty()) {
-        auto loaded = replay::loadScript(options.play);
+        auto loaded = script::loadScript(options.play);
         if (auto* message = std::get_if<std::string>(&loaded)) {
             whyNot = *message;
             return false;
         }
-        files.script = std::move(std::get<replay::Script>(loaded));
+        files.script = std::move(std::get<script::Script>(loaded));
     }
     if (!options.shots.empty()) {
         std::error_code error;

@@ -6,9 +6,9 @@
 #include <string>
 #include <variant>
 
-#include "hosts/common/Recorder.hpp"
+#include "hosts/common/session/Recorder.hpp"
 #include "hosts/desktop/Options.hpp"
-#include "hosts/replay/Script.hpp"
+#include "hosts/script/Script.hpp"
 
 namespace quorevan::desktop {
 
@@ -46,7 +46,7 @@ private:
 
 // What the command line asks of a session, checked before the window opens.
 struct SessionFiles {
-    std::optional<replay::Script> script;
+    std::optional<script::Script> script;
     RecordFile record;
     std::filesystem::path shots;
 };

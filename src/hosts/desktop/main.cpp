@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "flow/Program.hpp"
-#include "hosts/common/Icon.hpp"
+#include "hosts/common/picture/Icon.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/Descriptors.hpp"
 #include "hosts/desktop/DesktopHost.hpp"

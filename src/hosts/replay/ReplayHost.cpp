@@ -70,13 +70,13 @@ void LogBlock::flush() {
     used_ = 0;
 }
 
-ReplayHost::ReplayHost(LineSource& source, Options options)
+ReplayHost::ReplayHost(script::LineSource& source, Options options)
     : feed_(source),
       lastFrame_(options.lastFrame),
       soundLog_(std::move(options.soundLog)),
       tonesLog_(std::move(options.tonesLog)) {}
 
-ReplayHost::ReplayHost(Script script, Options options)
+ReplayHost::ReplayHost(script::Script script, Options options)
     : feed_(std::move(script)),
       lastFrame_(options.lastFrame),
       soundLog_(std::move(options.soundLog)),

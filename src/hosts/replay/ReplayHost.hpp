@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/replay/Script.hpp"
-#include "hosts/replay/ScriptFeed.hpp"
+#include "hosts/script/Script.hpp"
+#include "hosts/script/ScriptFeed.hpp"
 #include "platform/Host.hpp"
 #include "platform/Screen.hpp"
 
@@ -53,9 +53,9 @@ public:
 
     // The lines are read as the run needs them; the source must outlive the host (and a
     // copy of the host reads on from the same source).
-    ReplayHost(LineSource& source, Options options);
+    ReplayHost(script::LineSource& source, Options options);
     // A script held whole: a copy of the host carries its own place in it.
-    ReplayHost(Script script, Options options);
+    ReplayHost(script::Script script, Options options);
 
     // The keyboard the script types into; keys at the top of the script are typed at once.
     void attach(Keyboard& keyboard);
@@ -84,7 +84,7 @@ private:
     void frameOver();
     [[noreturn]] void end(EndReason reason);
 
-    ScriptFeed feed_;
+    script::ScriptFeed feed_;
     std::uint64_t lastFrame_;
     LogBlock soundLog_;
     LogBlock tonesLog_;

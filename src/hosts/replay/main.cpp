@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "flow/Program.hpp"
-#include "hosts/common/Palette.hpp"
-#include "hosts/common/Png.hpp"
+#include "hosts/common/picture/Palette.hpp"
+#include "hosts/common/picture/Png.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
-#include "hosts/replay/Script.hpp"
 #include "hosts/replay/StagedOutput.hpp"
+#include "hosts/script/Script.hpp"
 
 using namespace quorevan;
 using namespace quorevan::replay;
@@ -78,7 +78,8 @@ Arguments parseArguments(int argc, char** argv) {
             return a;
         } else if (arg == "--frames") {
             const std::string n = value();
-            if (!parseFrameNumber(n, a.frames)) refuse("--frames needs a whole number of at least 1, not '" + n + "'");
+            if (!script::parseFrameNumber(n, a.frames))
+                refuse("--frames needs a whole number of at least 1, not '" + n + "'");
         } else if (arg == "--state") {
             once(a.state);
         } else if (arg == "--sound") {
@@ -91,7 +92,7 @@ Arguments parseArguments(int argc, char** argv) {
             Snap snap;
             const std::string when = given.substr(0, colon);
             if (colon == std::string::npos || colon + 1 >= given.size() ||
-                (when != "end" && !parseFrameNumber(when, snap.frame))) {
+                (when != "end" && !script::parseFrameNumber(when, snap.frame))) {
                 refuse("--snap needs WHEN:FILE, with WHEN a frame number or 'end', not '" + given + "'");
             }
             snap.file = given.substr(colon + 1);
@@ -149,7 +150,7 @@ StagedOutput* stage(std::vector<Output>& outputs, const std::string& option, con
     return outputs.back().file.get();
 }
 
-std::string describe(const ScriptError& error, const std::string& script) {
+std::string describe(const script::ScriptError& error, const std::string& script) {
     if (error.lineNumber == 0) return "cannot read script '" + script + "': " + error.message;
     return script + ":" + std::to_string(error.lineNumber) + ": " + error.message;
 }
@@ -180,11 +181,11 @@ void checkWholeScript(const std::string& path, const OpenScript& script) {
     // Standard input may have been read from already: the script starts where it stands.
     const off_t start = ::lseek(script.fd, 0, SEEK_CUR);
     if (start < 0) refuse("cannot read script '" + path + "': " + std::strerror(errno));
-    ScriptReader reader(script.fd);
-    ScriptLine line;
+    script::ScriptReader reader(script.fd);
+    script::ScriptLine line;
     while (reader.next(line)) {
     }
-    if (const ScriptError* error = reader.failure()) refuse(describe(*error, path));
+    if (const script::ScriptError* error = reader.failure()) refuse(describe(*error, path));
     if (::lseek(script.fd, start, SEEK_SET) != start)
         refuse("cannot read script '" + path + "': " + std::strerror(errno));
 }
@@ -253,7 +254,7 @@ int run(int argc, char** argv) {
         if (out == nullptr) return {};
         return [out](std::string_view block) { out->write(block); };
     };
-    ScriptReader reader(script.fd);
+    script::ScriptReader reader(script.fd);
     ReplayHost host(reader, ReplayHost::Options{args.frames, sinkFor(sound), sinkFor(tones)});
     auto program = std::make_unique<Program>(host);
     host.onFrameShot([&](std::uint64_t frame) {
@@ -270,7 +271,7 @@ int run(int argc, char** argv) {
     EndReason reason = EndReason::script;
     try {
         reason = host.play(*program);
-    } catch (const ScriptFailed& failed) {
+    } catch (const script::ScriptFailed& failed) {
         refuse(describe(failed.error, args.script));  // the outputs are dropped on the way out
     }
 

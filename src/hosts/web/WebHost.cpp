@@ -5,7 +5,7 @@
 #include <span>
 
 #include "flight/Machine.hpp"
-#include "hosts/common/Palette.hpp"
+#include "hosts/common/picture/Palette.hpp"
 #include "hosts/web/Page.hpp"
 
 namespace quorevan::web {

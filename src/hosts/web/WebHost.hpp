@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/common/FramePacer.hpp"
-#include "hosts/common/Gamepad.hpp"
-#include "hosts/common/SoundClock.hpp"
-#include "hosts/common/SpeakerSignal.hpp"
-#include "hosts/common/Typematic.hpp"
+#include "hosts/common/keys/Gamepad.hpp"
+#include "hosts/common/keys/Typematic.hpp"
+#include "hosts/common/live/FramePacer.hpp"
+#include "hosts/common/sound/SoundClock.hpp"
+#include "hosts/common/sound/SpeakerSignal.hpp"
 #include "platform/Host.hpp"
 #include "platform/Screen.hpp"
 

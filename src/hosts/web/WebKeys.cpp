@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "hosts/common/PcKeys.hpp"
+#include "hosts/common/keys/PcKeys.hpp"
 
 namespace quorevan::web {
 

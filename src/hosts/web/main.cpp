@@ -12,14 +12,14 @@
 #include <variant>
 
 #include "flow/Program.hpp"
-#include "hosts/common/Gamepad.hpp"
-#include "hosts/common/Geometry.hpp"
-#include "hosts/common/PcCharacters.hpp"
-#include "hosts/common/Recorder.hpp"
-#include "hosts/common/Session.hpp"
-#include "hosts/common/Settings.hpp"
-#include "hosts/common/SpeakerFilter.hpp"
-#include "hosts/replay/Script.hpp"
+#include "hosts/common/keys/Gamepad.hpp"
+#include "hosts/common/keys/PcCharacters.hpp"
+#include "hosts/common/picture/Geometry.hpp"
+#include "hosts/common/session/Recorder.hpp"
+#include "hosts/common/session/Session.hpp"
+#include "hosts/common/settings/Settings.hpp"
+#include "hosts/common/sound/SpeakerFilter.hpp"
+#include "hosts/script/Script.hpp"
 #include "hosts/web/Page.hpp"
 #include "hosts/web/WebHost.hpp"
 #include "hosts/web/WebKeys.hpp"
@@ -41,7 +41,7 @@ struct Session {
     std::unique_ptr<Program> program;
     host::StringSink recording;
     std::optional<host::Recorder> recorder;
-    std::optional<replay::Script> script;  // to watch at the next run
+    std::optional<script::Script> script;  // to watch at the next run
     std::optional<host::Settings> settings;
     std::string answer;  // the text last handed to the page
     std::array<int, 6> layout{};
@@ -122,8 +122,8 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
 // The script to watch at the next run; a bad one is refused with its line.
 EMSCRIPTEN_KEEPALIVE const char* quorevan_check_script(const char* text) {
     Session& s = session();
-    auto parsed = replay::parseScript(text);
-    if (const auto* error = std::get_if<replay::ScriptError>(&parsed)) {
+    auto parsed = script::parseScript(text);
+    if (const auto* error = std::get_if<script::ScriptError>(&parsed)) {
         s.answer = "line " + std::to_string(error->lineNumber) + ": " + error->message;
     } else {
         s.answer.clear();
@@ -132,8 +132,8 @@ EMSCRIPTEN_KEEPALIVE const char* quorevan_check_script(const char* text) {
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_watch(const char* text) {
-    auto parsed = replay::parseScript(text);
-    if (auto* script = std::get_if<replay::Script>(&parsed)) session().script = std::move(*script);
+    auto parsed = script::parseScript(text);
+    if (auto* script = std::get_if<script::Script>(&parsed)) session().script = std::move(*script);
 }
 
 EMSCRIPTEN_KEEPALIVE int quorevan_watching() {

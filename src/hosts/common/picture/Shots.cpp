@@ -1,0 +1,107 @@
+#include "hosts/common/picture/Shots.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "hosts/common/picture/Palette.hpp"
+#include "hosts/common/picture/Png.hpp"
+
+namespace quorevan::host {
+
+std::string shotName(const std::tm& t, int sameSecond) {
+    char name[80];
+    const int stamp = std::snprintf(name, sizeof name, "quorevan-%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900,
+                                    t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    const auto at = static_cast<std::size_t>(stamp);
+    if (sameSecond > 1) {
+        std::snprintf(name + at, sizeof name - at, "-%d.png", sameSecond);
+    } else {
+        std::snprintf(name + at, sizeof name - at, ".png");
+    }
+    return name;
+}
+
+std::string picturesFolderIn(std::string_view userDirs, std::string_view home) {
+    constexpr std::string_view key = "XDG_PICTURES_DIR=";
+    std::size_t at = 0;
+    while (at < userDirs.size()) {
+        std::size_t end = userDirs.find('\n', at);
+        if (end == std::string_view::npos) end = userDirs.size();
+        std::string_view line = userDirs.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (!line.starts_with(key)) continue;
+        line.remove_prefix(key.size());
+        if (line.size() < 2 || line.front() != '"') return {};
+        const std::size_t close = line.find('"', 1);
+        if (close == std::string_view::npos) return {};
+        const std::string_view value = line.substr(1, close - 1);
+        if (value.starts_with("$HOME")) {
+            if (home.empty()) return {};
+            return std::string(home) + std::string(value.substr(5));
+        }
+        if (value.starts_with("/")) return std::string(value);
+        return {};
+    }
+    return {};
+}
+
+std::filesystem::path defaultShotFolder() {
+    namespace fs = std::filesystem;
+    const char* homeVar = std::getenv("HOME");
+    const std::string home = homeVar != nullptr ? homeVar : "";
+    const char* configVar = std::getenv("XDG_CONFIG_HOME");
+    fs::path config = configVar != nullptr && configVar[0] == '/' ? fs::path(configVar) : fs::path(home) / ".config";
+    std::error_code error;
+    if (!home.empty() || configVar != nullptr) {
+        std::ifstream in(config / "user-dirs.dirs");
+        if (in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            const std::string pictures = picturesFolderIn(text.str(), home);
+            if (!pictures.empty() && fs::is_directory(pictures, error)) return pictures;
+        }
+    }
+    if (!home.empty() && fs::is_directory(home, error)) return home;
+    return fs::path(".");
+}
+
+std::variant<std::filesystem::path, ShotError> saveShot(const std::filesystem::path& folder, const Screen& screen,
+                                                        const std::tm& localTime) {
+    // The name is taken with O_EXCL, so two pictures of one second never meet in one file.
+    constexpr int mostTries = 1000;
+    for (int n = 1; n <= mostTries; ++n) {
+        const std::filesystem::path path = folder / shotName(localTime, n);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return ShotError{"cannot write '" + path.string() + "': " + std::strerror(errno)};
+        }
+        std::FILE* out = ::fdopen(fd, "wb");
+        if (out == nullptr) {
+            ::close(fd);
+            std::filesystem::remove(path);
+            return ShotError{"cannot write '" + path.string() + "'"};
+        }
+        const RgbImage image = screenImage(screen, displayColours(screen.mode(), screen.background(), screen.palette()),
+                                           shotScaleX, shotScaleY);
+        const bool written = writePng(out, image);
+        const bool closed = std::fclose(out) == 0;
+        if (!written || !closed) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            return ShotError{"cannot write '" + path.string() + "'"};
+        }
+        return path;
+    }
+    return ShotError{"cannot write a picture into '" + folder.string() + "': every name of this second is taken"};
+}
+
+}  // namespace quorevan::host

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "hosts/common/session/Recorder.hpp"
+#include "hosts/script/Script.hpp"
+#include "hosts/script/ScriptFeed.hpp"
+#include "platform/Host.hpp"
+
+namespace quorevan {
+struct Program;
+}
+
+namespace quorevan::host {
+
+// Thrown from inside the game to wind a watched script back: the host starts a fresh program
+// and plays it headless to `frame`'s end (0: from the very start, live).
+struct WindBack {
+    std::uint64_t frame = 0;
+};
+
+// A session in a window: the player's game, or a script watched as a demo until the player
+// takes over, optionally recorded. It stands between the game and the live host (the window,
+// the speaker, the player's keyboard): a watched script types by the runner's release rules,
+// fast play and holds bend the sound clock the game sees, and a wind-back replays the script
+// headless up to the frame it wants, with no picture or sound.
+class SessionHost final : public Host {
+public:
+    SessionHost(Host& live, int framesPerSecond, std::size_t typeAheadKeys);
+
+    void watch(script::Script script);
+    void record(Recorder* recorder) { recorder_ = recorder; }
+    // The window's line while watching ("" when not): frame, sector and the viewer's state.
+    void onStatus(std::function<void(const std::string&)> status) { status_ = std::move(status); }
+
+    // A fresh program starts; with `headlessUntilFrame`, it plays that far without picture,
+    // sound or pacing before the window shows it.
+    void begin(Program& program, std::uint64_t headlessUntilFrame = 0);
+
+    bool watching() const { return watching_; }
+    bool headless() const { return headless_; }
+    std::uint64_t frames() const { return frames_; }
+
+    // The viewer's commands while watching (ignored otherwise).
+    void setFast(bool fast);
+    void toggleHold();
+    void windBack();
+    void takeOver();
+
+    static constexpr int fastFactor = 8;
+    static constexpr int windBackSeconds = 10;
+
+    std::int64_t nowTicks32() override;
+    void waitUntilTicks32(std::int64_t ticks32) override;
+    void toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) override;
+    void speakerStopped(std::int64_t atTicks32) override;
+    void awaitKey() override;
+    void gameBegins(const GameState&) override;
+    void frameBegins(const GameState&) override;
+    void beforeKeyStep(const GameState&) override;
+    void frameEnds(const GameState&) override;
+    void gameEnds(const GameState&) override;
+    void moment(Moment moment) override;
+
+private:
+    // The game's clock follows the live one from an anchor, 1 or fastFactor times as fast.
+    void anchorClock();
+    std::int64_t liveTicksFor(std::int64_t gameTicks32) const;
+    bool sounding() const { return !headless_ && !fast_; }
+    void goLive();
+    void afterLive();
+    void holdWhileHeld();
+    void checkSpent();
+    void showStatus(const GameState* g);
+
+    Host& live_;
+    int framesPerSecond_;
+    std::size_t typeAheadKeys_;
+    Program* program_ = nullptr;
+    std::optional<script::Script> script_;
+    std::size_t scriptKeys_ = 0;
+    script::ScriptFeed feed_;
+    Recorder* recorder_ = nullptr;
+    std::function<void(const std::string&)> status_;
+
+    bool watching_ = false;
+    bool headless_ = false;
+    std::uint64_t headlessUntil_ = 0;
+    std::uint64_t frames_ = 0;
+    std::int64_t virtualNow_ = 0;
+    std::int64_t gameAnchor_ = 0;
+    std::int64_t liveAnchor_ = 0;
+    bool fast_ = false;
+    bool held_ = false;
+    std::optional<std::uint64_t> windBackTo_;
+    std::string shownStatus_;
+    int sector_ = 0;
+};
+
+}  // namespace quorevan::host

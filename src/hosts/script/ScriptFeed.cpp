@@ -1,0 +1,70 @@
+#include "hosts/script/ScriptFeed.hpp"
+
+#include "platform/Keyboard.hpp"
+
+namespace quorevan::script {
+
+namespace {
+
+constexpr std::size_t usualLineKeys = 64;
+
+}  // namespace
+
+void ScriptFeed::attach(Keyboard& keyboard) {
+    keyboard_ = &keyboard;
+    pending_.keys.reserve(usualLineKeys);
+    releaseReady();
+}
+
+// Reads one line ahead: whether a line waits is known only once it has been read.
+bool ScriptFeed::linePending() {
+    if (havePending_ || sourceDone_) return havePending_;
+    if (source_ == nullptr) {
+        havePending_ = nextLine_ < script_.lines.size();
+        if (havePending_) {
+            const ScriptLine& line = script_.lines[nextLine_++];
+            pending_.lineNumber = line.lineNumber;
+            pending_.atFrame = line.atFrame;
+            pending_.keys.assign(line.keys.begin(), line.keys.end());
+        }
+    } else {
+        havePending_ = source_->next(pending_);
+        if (const ScriptError* error = havePending_ ? nullptr : source_->failure()) throw ScriptFailed{*error};
+    }
+    sourceDone_ = !havePending_;
+    return havePending_;
+}
+
+void ScriptFeed::releasePending() {
+    for (const KeyText& key : pending_.keys) keyboard_->type(key);
+    havePending_ = false;
+}
+
+// Lines go strictly in order: plain lines at once, frame lines once their key step came.
+void ScriptFeed::releaseReady() {
+    while (linePending()) {
+        if (pending_.atFrame != 0 && pending_.atFrame > keyStepFrame_) return;
+        releasePending();
+    }
+}
+
+void ScriptFeed::keyStep(std::uint64_t frame) {
+    keyStepFrame_ = frame;
+    releaseReady();
+}
+
+bool ScriptFeed::keyAwaited() {
+    if (!linePending()) return false;
+    releasePending();
+    releaseReady();
+    return true;
+}
+
+void ScriptFeed::abandon() {
+    havePending_ = false;
+    sourceDone_ = true;
+}
+
+std::uint64_t ScriptFeed::endFrame() const { return source_ != nullptr ? source_->endFrame() : script_.endFrame; }
+
+}  // namespace quorevan::script

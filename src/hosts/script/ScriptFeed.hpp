@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "hosts/script/Script.hpp"
+
+namespace quorevan {
+class Keyboard;
+}
+
+namespace quorevan::script {
+
+// Thrown when the script turns out bad (or unreadable) while the run reads it.
+struct ScriptFailed {
+    ScriptError error;
+};
+
+// When a script's keys arrive: lines strictly in script order, a `keys` line as soon as the
+// lines above it are out, an `at F` line not before the key step of play frame F, and the
+// next line at once when a wait finds the keyboard empty. The runner and a script watched in
+// the window both type through it, so both release every key at the same read.
+class ScriptFeed {
+public:
+    ScriptFeed() = default;
+    // The lines are read as the run needs them; the source must outlive the feed.
+    explicit ScriptFeed(LineSource& source) : source_(&source) {}
+    // A script held whole: a copy of the feed carries its own place in it.
+    explicit ScriptFeed(Script script) : script_(std::move(script)) {}
+
+    // Starts typing into the keyboard: the lines at the top of the script go in at once.
+    void attach(Keyboard& keyboard);
+    // Play frame `frame` (counted over the run) is at its key step.
+    void keyStep(std::uint64_t frame);
+    // A wait found the keyboard empty: the player types the next line now, and whatever may
+    // follow it at once. False when no line is left.
+    bool keyAwaited();
+    // Whether a line is still to come (reading one line ahead to know).
+    bool pending() { return linePending(); }
+    // The rest of the script is dropped: the player's keyboard takes over.
+    void abandon();
+    // From an `end F` line read so far: the run ends once play frame F has ended (0: none).
+    std::uint64_t endFrame() const;
+
+private:
+    bool linePending();
+    void releasePending();
+    void releaseReady();
+
+    LineSource* source_ = nullptr;
+    Script script_;
+    std::size_t nextLine_ = 0;
+    Keyboard* keyboard_ = nullptr;
+    ScriptLine pending_;
+    bool havePending_ = false;
+    bool sourceDone_ = false;
+    std::uint64_t keyStepFrame_ = 0;
+};
+
+}  // namespace quorevan::script

@@ -1,0 +1,313 @@
+#include "hosts/common/session/Session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "flow/Program.hpp"
+#include "hosts/replay/Outputs.hpp"
+#include "hosts/replay/ReplayHost.hpp"
+
+namespace quorevan::host {
+namespace {
+
+constexpr std::size_t typeAheadKeys = 15;
+
+std::uint64_t hashOf(const Screen::Pixels& pixels) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const std::uint8_t p : pixels) h = (h ^ p) * 1099511628211ull;
+    return h;
+}
+
+struct SessionOver {};
+
+// A player at a real keyboard of 15 keys, typing random keys at random moments: during
+// tones, at key steps, between frames and whenever a wait finds nothing. The clock moves
+// only when the game waits, as the runner's does, so the tone log is comparable.
+class Typist final : public Host {
+public:
+    Typist(unsigned seed, std::uint64_t lastFrame) : random_(seed), lastFrame_(lastFrame) {}
+
+    SessionHost* session = nullptr;
+    Program* program = nullptr;
+    std::map<std::uint64_t, std::uint64_t> pictures;  // frame -> screen hash at its end
+    std::ostringstream tones;
+    std::uint64_t frames = 0;
+    bool endedInPlay = false;
+    std::uint64_t windBackAt = 0;  // while watching: wind back once at this frame's end
+    std::uint64_t handedOver = 0;  // the first frame that ended with the keyboard the player's
+    std::size_t tonesAtWindBack = 0;
+    std::uint64_t fastFrom = 0;  // while watching: fast play from this frame's end
+    std::int64_t fastLiveStart = 0;
+    int tonesWhileFast = 0;
+
+    std::int64_t nowTicks32() override { return now_; }
+    void waitUntilTicks32(std::int64_t t) override {
+        maybeType(0.02);
+        now_ = std::max(now_, t);
+    }
+    void toneQueued(int hz, std::int64_t, int duration) override {
+        tones << hz << ' ' << duration << '\n';
+        if (fastLiveStart != 0 && session != nullptr && session->watching()) ++tonesWhileFast;
+    }
+    void speakerStopped(std::int64_t) override { tones << "stop\n"; }
+    void awaitKey() override {
+        if (frames >= lastFrame_ || chance(0.01)) throw SessionOver{};
+        do {
+            type();
+        } while (chance(0.3));
+    }
+    void gameBegins(const GameState&) override {}
+    void frameBegins(const GameState&) override { ++frames; }
+    void beforeKeyStep(const GameState&) override { maybeType(0.15); }
+    void frameEnds(const GameState&) override {
+        pictures[frames] = hashOf(program->machine.screen.pixels());
+        if (handedOver == 0 && session != nullptr && !session->watching()) handedOver = frames;
+        if (fastFrom != 0 && frames == fastFrom) {
+            session->setFast(true);
+            fastLiveStart = now_;
+        }
+        if (windBackAt != 0 && frames == windBackAt) {
+            windBackAt = 0;
+            tonesAtWindBack = tones.str().size();
+            session->windBack();
+        }
+        if (frames >= lastFrame_) {
+            endedInPlay = true;
+            throw SessionOver{};
+        }
+        maybeType(0.05);
+    }
+    void gameEnds(const GameState&) override {
+        pictures[frames] = hashOf(program->machine.screen.pixels());
+        maybeType(0.3);
+    }
+
+    void restartCount(std::uint64_t at) { frames = at; }
+
+private:
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
+    void maybeType(double p) {
+        while (chance(p)) type();
+    }
+    void type() {
+        if (session != nullptr && session->watching()) return;  // the script has the keyboard
+        static constexpr const char* keys[] = {"6",    "6",      "4",     "8",    "2", "space",  "space", "up",
+                                               "down", "left",   "right", "a",    "*", "return", "y",     "n",
+                                               "q",    "escape", "f1",    "home", "x", "A",      "6",     "2"};
+        const auto pick = std::uniform_int_distribution<std::size_t>(0, std::size(keys) - 1)(random_);
+        KeyText key = script::keyNamed(keys[pick]);
+        // Leaving is rare, ending a game now and then.
+        if (key.is('x') && !chance(0.2)) key = KeyText::character('y');
+        if (key.is('*') && !chance(0.2)) key = KeyText::character('6');
+        program->machine.keyboard.type(key);
+    }
+
+    std::mt19937 random_;
+    std::uint64_t lastFrame_;
+
+public:
+    std::int64_t now_ = 0;
+};
+
+struct Session {
+    std::unique_ptr<Typist> live;
+    StringSink recording;
+    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<SessionHost> host;
+    std::unique_ptr<Program> program;
+    std::string state;
+
+    Session(unsigned seed, std::uint64_t lastFrame, const script::Script* watched = nullptr,
+            std::uint64_t windBackAt = 0, std::uint64_t fastFrom = 0) {
+        live = std::make_unique<Typist>(seed, lastFrame);
+        recorder = std::make_unique<Recorder>(recording, "# a test\n");
+        host = std::make_unique<SessionHost>(*live, 20, typeAheadKeys);
+        host->record(recorder.get());
+        if (watched != nullptr) host->watch(*watched);
+        live->session = host.get();
+        live->windBackAt = windBackAt;
+        live->fastFrom = fastFrom;
+        std::uint64_t from = 0;
+        for (;;) {
+            program = std::make_unique<Program>(*host, typeAheadKeys);
+            live->program = program.get();
+            live->restartCount(from);
+            host->begin(*program, from);
+            try {
+                runProgram(*program);
+            } catch (const WindBack& back) {
+                from = back.frame;
+                continue;
+            } catch (const SessionOver&) {
+            }
+            break;
+        }
+        recorder->finish();
+        state = replay::stateJson(program->game, host->frames(), program->machine.rng.state());
+    }
+};
+
+struct Replayed {
+    std::map<std::uint64_t, std::uint64_t> pictures;
+    std::string tones;
+    std::string state;
+};
+
+Replayed replayed(const std::string& script) {
+    auto parsed = script::parseScript(script);
+    EXPECT_TRUE(std::holds_alternative<script::Script>(parsed)) << script.substr(0, 400);
+    std::string tones;
+    replay::ReplayHost::Options options;
+    options.soundLog = [&](std::string_view block) { tones += block; };
+    replay::ReplayHost host(std::get<script::Script>(std::move(parsed)), options);
+    auto program = std::make_unique<Program>(host);
+    Replayed out;
+    host.onFrameShot([&](std::uint64_t frame) { out.pictures[frame] = hashOf(program->machine.screen.pixels()); });
+    host.play(*program);
+    out.tones = tones;
+    out.state = replay::stateJson(program->game, host.frames(), program->machine.rng.state());
+    return out;
+}
+
+// `heardAll`: the live host heard every tone; after a wind-back it heard only those from there.
+void expectSameSession(const Session& s, const Replayed& r, unsigned seed, bool heardAll = true) {
+    EXPECT_EQ(s.state, r.state) << "seed " << seed;
+    if (heardAll) {
+        EXPECT_EQ(s.live->tones.str(), r.tones) << "seed " << seed;
+    } else {
+        // The old program's sound and the headless run's are cut; from the frame the window
+        // went on at, it hears what the runner logs.
+        const std::string heard = s.live->tones.str().substr(s.live->tonesAtWindBack);
+        ASSERT_TRUE(heard.starts_with("stop\nstop\n")) << "seed " << seed;
+        EXPECT_TRUE(r.tones.ends_with(heard.substr(10))) << "seed " << seed;
+        EXPECT_GT(heard.size(), 100u) << "seed " << seed;
+    }
+    EXPECT_EQ(s.live->pictures.size(), r.pictures.size()) << "seed " << seed;
+    for (const auto& [frame, hash] : s.live->pictures) {
+        const auto found = r.pictures.find(frame);
+        ASSERT_NE(found, r.pictures.end()) << "seed " << seed << ", frame " << frame;
+        ASSERT_EQ(found->second, hash) << "seed " << seed << ", frame " << frame;
+    }
+}
+
+// The strongest check of the recorder: any session, typed at random into a buffer of 15,
+// replays in the runner with the same picture at every frame, the same tones and the same
+// state, however it ended.
+TEST(Recording, RandomSessionsReplayExactly) {
+    int games = 0;
+    int inPlay = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        const Session s(seed, 400 + seed * 97);
+        const Replayed r = replayed(s.recording.text);
+        expectSameSession(s, r, seed);
+        games += s.live->frames > 0 ? 1 : 0;
+        inPlay += s.live->endedInPlay ? 1 : 0;
+        ASSERT_FALSE(testing::Test::HasFailure()) << s.recording.text.substr(0, 2000);
+    }
+    // The sessions cover both endings.
+    EXPECT_GT(inPlay, 0);
+    EXPECT_LT(inPlay, 40);
+    EXPECT_GT(games, 20);
+}
+
+// Watching a recording in the window types its keys by the runner's rules: the same pictures
+// and tones; where the script is spent the player goes on, and a recording of both replays too.
+TEST(Watching, PlaysAsTheRunnerAndHandsOverWhereTheScriptEnds) {
+    int compared = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const Session first(seed, 600 + seed * 50);
+        const std::uint64_t firstFrames = first.live->frames;
+        auto parsed = script::parseScript(first.recording.text);
+        ASSERT_TRUE(std::holds_alternative<script::Script>(parsed));
+        const script::Script script = std::get<script::Script>(parsed);
+
+        const Session watched(seed + 1000, firstFrames + 500, &script);
+        const Replayed original = replayed(first.recording.text);
+        for (const auto& [frame, hash] : watched.live->pictures) {
+            if (frame >= watched.live->handedOver) break;
+            ASSERT_EQ(original.pictures.at(frame), hash) << "seed " << seed << ", frame " << frame;
+            ++compared;
+        }
+        expectSameSession(watched, replayed(watched.recording.text), seed);
+    }
+    EXPECT_GT(compared, 1000);
+}
+
+// Ten seconds back replays the script headless from its start to the frame wanted, then the
+// window goes on from there exactly.
+TEST(Watching, WindsBackToTheSameFrames) {
+    int woundBack = 0;
+    for (unsigned seed = 3; seed <= 10; ++seed) {
+        const Session first(seed, 2000);
+        const auto& firstPictures = first.live->pictures;
+        if (firstPictures.empty() || firstPictures.rbegin()->first < 400) continue;
+        auto parsed = script::parseScript(first.recording.text);
+        const script::Script script = std::get<script::Script>(parsed);
+        const std::uint64_t backAt = firstPictures.rbegin()->first - 50;
+
+        const Session watched(seed, 2000, &script, backAt);
+        const Replayed original = replayed(first.recording.text);
+        const std::uint64_t resumed = backAt - 200;
+        ASSERT_TRUE(watched.live->pictures.count(resumed)) << "seed " << seed;
+        for (auto it = watched.live->pictures.find(resumed); it != watched.live->pictures.end(); ++it) {
+            if (it->first > backAt) break;
+            ASSERT_EQ(original.pictures.at(it->first), it->second) << "seed " << seed << ", frame " << it->first;
+        }
+        // The recording starts over with the wind-back and still tells the whole session.
+        expectSameSession(watched, replayed(watched.recording.text), seed, false);
+        ++woundBack;
+    }
+    EXPECT_GE(woundBack, 4);
+}
+
+// Fast play is eight times the pace and silent; the game it shows is the same.
+TEST(Watching, FastPlayIsSilentAndTheSameGame) {
+    int checked = 0;
+    for (unsigned seed = 1; seed <= 12 && checked < 3; ++seed) {
+        const Session first(seed, 3000);
+        auto parsed = script::parseScript(first.recording.text);
+        const script::Script script = std::get<script::Script>(parsed);
+        const Session watched(seed, 3000, &script, 0, 20);
+        if (watched.live->handedOver < 400) continue;  // too short a script to measure
+        ++checked;
+        // Until the keyboard is handed over (fast play ends there), not a tone reaches the
+        // speaker, and the game is the runner's.
+        EXPECT_EQ(watched.live->tonesWhileFast, 0) << "seed " << seed;
+        const std::int64_t liveTicks = watched.live->now_ - watched.live->fastLiveStart;
+        EXPECT_GT(liveTicks, 0) << "seed " << seed;
+        const Replayed original = replayed(first.recording.text);
+        for (const auto& [frame, hash] : watched.live->pictures) {
+            if (frame >= watched.live->handedOver) break;
+            ASSERT_EQ(original.pictures.at(frame), hash) << "seed " << seed << ", frame " << frame;
+        }
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+TEST(Watching, FastClockIsEightTimesTheLiveOne) {
+    Typist live(1, 100000);
+    SessionHost session(live, 20, typeAheadKeys);
+    session.watch(std::get<script::Script>(script::parseScript("keys y space\nat 100000 6\n")));
+    Program program(session, typeAheadKeys);
+    live.program = &program;
+    session.begin(program);
+    live.now_ = 1000;
+    const std::int64_t start = session.nowTicks32();
+    session.setFast(true);
+    live.now_ += 50;
+    EXPECT_EQ(session.nowTicks32(), start + 8 * 50);
+    // A wait of 80 game ticks is 10 live ones.
+    session.waitUntilTicks32(session.nowTicks32() + 80);
+    EXPECT_EQ(live.now_, 1000 + 50 + 10);
+    session.setFast(false);
+    live.now_ += 7;
+    EXPECT_EQ(session.nowTicks32(), start + 8 * 60 + 7);
+}
+
+}  // namespace
+}  // namespace quorevan::host
