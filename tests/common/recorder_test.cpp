@@ -133,17 +133,17 @@ TEST(Recorder, WritesEachReadWhereTheRunnerReleasesItForThatRead) {
 // keyboard for the very next read: from a script held whole and one read as it goes alike.
 TEST(ScriptFeed, AnAwaitedLineReleasesThePlainLinesAfterIt) {
     const std::string text = "at 100 x\nkeys return\nat 200 y\n";
-    replay::ScriptReader reader(text);
-    replay::ScriptFeed fromText(reader);
-    replay::ScriptFeed whole(std::get<replay::Script>(replay::parseScript(text)));
-    for (replay::ScriptFeed* feed : {&fromText, &whole}) {
+    script::ScriptReader reader(text);
+    script::ScriptFeed fromText(reader);
+    script::ScriptFeed whole(std::get<script::Script>(script::parseScript(text)));
+    for (script::ScriptFeed* feed : {&fromText, &whole}) {
         Keyboard keyboard;
         feed->attach(keyboard);
         EXPECT_EQ(keyboard.waiting(), 0u);
         ASSERT_TRUE(feed->keyAwaited());
         EXPECT_EQ(keyboard.waiting(), 2u);
         EXPECT_EQ(keyboard.inkey(), KeyText::character('x'));
-        EXPECT_EQ(keyboard.inkey(), replay::keyNamed("return"));
+        EXPECT_EQ(keyboard.inkey(), script::keyNamed("return"));
         EXPECT_TRUE(feed->pending()) << "the next frame line waits for its frame or a wait";
     }
 }
