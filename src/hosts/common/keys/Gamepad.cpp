@@ -35,14 +35,14 @@ constexpr int launchCursorRow = 11;
 // The stick's directions have codes of their own, apart from the D-pad's buttons.
 constexpr std::int64_t stickCodeBase = 100;
 
+}  // namespace
+
 std::optional<PadScreen> padScreenNamed(std::string_view name) {
     for (std::size_t i = 0; i < screenNames.size(); ++i) {
         if (screenNames[i] == name) return static_cast<PadScreen>(i);
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::string_view padButtonName(PadButton button) { return buttonNames[static_cast<std::size_t>(button)]; }
 

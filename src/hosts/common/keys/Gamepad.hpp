@@ -44,6 +44,7 @@ std::optional<PadButton> padButtonNamed(std::string_view name);
 enum class PadScreen : std::uint8_t { question, instructions, play, gameOver };
 inline constexpr int padScreens = 4;
 std::string_view padScreenName(PadScreen screen);
+std::optional<PadScreen> padScreenNamed(std::string_view name);
 
 // Which key each button types on each screen; none for a button that types nothing there.
 struct PadMap {
