@@ -203,7 +203,7 @@ class SoundTap(threading.Thread):
 
 class Game:
     def __init__(self, binary, display, work, args=(), audio="disk", close_stderr=False, config=None, scale=3,
-                 volume=100):
+                 volume=100, data=None):
         self.display = display
         self.sound_file = os.path.join(work, "sound-%d.raw" % time.monotonic_ns())
         self.tap = SoundTap(self.sound_file)
@@ -214,6 +214,8 @@ class Game:
         env["SDL_DISKAUDIOFILE"] = self.sound_file
         # The player's own settings stay out of it: each run has its own, empty unless given.
         env["XDG_CONFIG_HOME"] = config or os.path.join(work, "config-%d" % time.monotonic_ns())
+        # And its hall of fame: the games each run finishes are kept here.
+        env["XDG_DATA_HOME"] = data or os.path.join(work, "data-%d" % time.monotonic_ns())
         with_leak_suppressions(env)
         self.stderr_path = os.path.join(work, "game.stderr")
         self.stderr = open(self.stderr_path, "wb")

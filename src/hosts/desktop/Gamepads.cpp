@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/script/Printable.hpp"
+
 namespace quorevan::desktop {
 
 // SDL's buttons are the pad map's, in the same order.
@@ -83,7 +85,7 @@ host::PadMap playerPadMap() {
     std::vector<std::string> warnings;
     host::PadMap map = host::padMapFromSettings(file.settings, warnings);
     for (const std::string& warning : warnings) {
-        std::fprintf(stderr, "quorevan: %s: %s\n", path->c_str(), warning.c_str());
+        std::fprintf(stderr, "quorevan: %s\n", script::printable(path->string() + ": " + warning).c_str());
     }
     return map;
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "hosts/desktop/KeysHelp.hpp"
+
 namespace quorevan::desktop {
 
 namespace {
@@ -20,7 +22,7 @@ bool parseWhole(std::string_view text, int low, int high, int& into) {
 std::string usageText() {
     return "usage: quorevan [--fps N] [--scale N] [--scaling MODE] [--fullscreen] [--mute] [--volume N]\n"
            "                [--speaker KIND] [--no-pause-on-focus-loss] [--record FILE] [--play FILE]\n"
-           "                [--shots DIR]\n"
+           "                [--shots DIR] [--scores]\n"
            "  --fps N         play frames a second, 1 to 1000 (default 20)\n"
            "  --scale N       a window of N times 320x240, or 320x200 with square pixels, up to what\n"
            "                  the desktop shows (default: the last size, or the largest that fits)\n"
@@ -36,10 +38,13 @@ std::string usageText() {
            "  --play FILE     watch a script (right: x8, left: 10 s back, space: hold,\n"
            "                  Return: take over); the keyboard takes over where it ends\n"
            "  --shots DIR     where F12 saves pictures (default: the pictures folder)\n"
+           "  --scores        show the hall of fame's best 20 games, one a line, and leave\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "Settings are kept in $XDG_CONFIG_HOME/quorevan/settings (~/.config/quorevan/settings);\n"
-           "the command line wins for the run.\n";
+           "the command line wins for the run. Every game finished is kept with its recording in\n"
+           "$XDG_DATA_HOME/quorevan (~/.local/share/quorevan).\n" +
+           keysHelpText();
 }
 
 std::string versionText() { return std::string("quorevan ") + QUOREVAN_VERSION + "\n"; }
@@ -78,9 +83,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
         }
         const bool noPauseOnFocusLoss = name == "--no-pause-on-focus-loss";
         if (name == "--help" || name == "-h" || name == "--version" || name == "--fullscreen" || name == "--mute" ||
-            noPauseOnFocusLoss) {
+            name == "--scores" || noPauseOnFocusLoss) {
             if (valueInline) return OptionError{option + " takes no value"};
             if (name == "--version") return InfoRequest::version;
+            if (name == "--scores") return InfoRequest::scores;
             if (noPauseOnFocusLoss) {
                 options.pauseOnFocusLoss = false;
             } else if (name == "--fullscreen") {

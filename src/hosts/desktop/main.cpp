@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "flow/Program.hpp"
+#include "hosts/common/files/Signals.hpp"
+#include "hosts/common/fame/Folder.hpp"
 #include "hosts/common/picture/Icon.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/Descriptors.hpp"
@@ -25,6 +28,7 @@
 #include "hosts/desktop/Video.hpp"
 #include "hosts/desktop/Watch.hpp"
 #include "hosts/desktop/X11Errors.hpp"
+#include "hosts/script/Printable.hpp"
 
 using namespace quorevan;
 using namespace quorevan::desktop;
@@ -84,18 +88,31 @@ struct SoundToStop {
 };
 
 void tell(const std::optional<std::string>& line) {
-    if (line) std::fprintf(stderr, "quorevan: %s\n", line->c_str());
+    if (line) std::fprintf(stderr, "quorevan: %s\n", script::printable(*line).c_str());
+}
+
+// The terminal closing (SIGHUP) ends the run as SIGTERM does, through SDL's own handler: the
+// recording gets its last line and the window's size is kept. Left alone when it is ignored
+// (nohup).
+extern "C" void hangUpAsTerminate(int) { std::raise(SIGTERM); }
+void endOnHangUpAsOnTerminate() {
+    struct sigaction now {};
+    if (::sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
+    struct sigaction handler {};
+    handler.sa_handler = hangUpAsTerminate;
+    sigemptyset(&handler.sa_mask);
+    ::sigaction(SIGHUP, &handler, nullptr);
 }
 
 int play(Options options) {
     SessionFiles files;
     if (std::string whyNot; !prepareSession(options, files, whyNot)) {
-        std::fprintf(stderr, "quorevan: %s\n", whyNot.c_str());
+        tell(whyNot);
         return 2;
     }
     TestLog log;
     if (std::string whyNot; !log.open(whyNot)) {
-        std::fprintf(stderr, "quorevan: %s\n", whyNot.c_str());
+        tell(whyNot);
         files.record.abandon();
         return 1;
     }
@@ -128,6 +145,7 @@ int play(Options options) {
         files.record.abandon();
         return 1;
     }
+    endOnHangUpAsOnTerminate();
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver != nullptr && showsNothing(driver) && !askedFor(driver)) {
         std::fprintf(stderr, "quorevan: %s\n", noDisplayLine().c_str());
@@ -138,7 +156,7 @@ int play(Options options) {
     try {
         video.emplace(WindowSetup{options.scaling, options.scale, options.window, options.fullscreen});
     } catch (const DisplayMissing& e) {
-        std::fprintf(stderr, "quorevan: cannot open a window: %s\n", e.what());
+        tell(std::string("cannot open a window: ") + e.what());
         files.record.abandon();
         return 1;
     }
@@ -155,7 +173,7 @@ int play(Options options) {
             const StandardErrorHushed hushed;
             sound = audio.open(whyNot, options.volume, options.speaker);
         }
-        if (!sound) std::fprintf(stderr, "quorevan: no sound (%s); playing silently\n", whyNot.c_str());
+        if (!sound) tell("no sound (" + whyNot + "); playing silently");
     }
     std::optional<SoundToStop::Registration> registered;
     if (sound) registered.emplace(soundToStop, audio);
@@ -172,19 +190,49 @@ int play(Options options) {
     return status;
 }
 
+// The best games, one a line; a damaged or unreadable index is one line and status 1.
+int showScores(bool outputClosed) {
+    const auto folder = fame::fameFolder([](const char* name) { return std::getenv(name); });
+    if (!folder) {
+        std::fputs("quorevan: no hall of fame: neither XDG_DATA_HOME nor HOME is set\n", stderr);
+        return 1;
+    }
+    const fame::Scores scores = fame::scoresText(*folder);
+    if (scores.warning) {
+        std::fprintf(stderr, "quorevan: %s\n", scores.warning->c_str());
+        return 1;
+    }
+    if (scores.text.empty()) {
+        std::fprintf(stderr, "quorevan: no game finished yet (the hall of fame is kept in '%s')\n", folder->c_str());
+        return 0;
+    }
+    if (outputClosed || std::fputs(scores.text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "quorevan: cannot write '-': %s\n",
+                     outputClosed ? "standard output is closed" : std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Noted before /dev/null takes its place: text asked for there can never be given.
     const bool outputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
     openMissingStandardDescriptors();
+    // A file size limit or a pipe whose reader went away is a failed write (the recording says
+    // so), not the end of the game.
+    files::failWritesPastTheSizeLimit();
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parseOptions(arguments);
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
-        std::fprintf(stderr, "quorevan: %s\n", error->message.c_str());
+        tell(error->message);
         return 2;
     }
     if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
+        // Hall of fame: --scores reads the folder (Folder.hpp).
+        if (*info == InfoRequest::scores) return showScores(outputClosed);
         if (outputClosed) {
             std::fputs("quorevan: cannot write '-': standard output is closed\n", stderr);
             return 1;

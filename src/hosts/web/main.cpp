@@ -20,6 +20,8 @@
 #include "hosts/common/settings/Settings.hpp"
 #include "hosts/common/sound/SpeakerFilter.hpp"
 #include "hosts/script/Script.hpp"
+#include "hosts/script/ScriptSource.hpp"
+#include "hosts/web/Fame.hpp"
 #include "hosts/web/Page.hpp"
 #include "hosts/web/WebHost.hpp"
 #include "hosts/web/WebKeys.hpp"
@@ -41,7 +43,7 @@ struct Session {
     std::unique_ptr<Program> program;
     host::StringSink recording;
     std::optional<host::Recorder> recorder;
-    std::optional<script::Script> script;  // to watch at the next run
+    std::unique_ptr<script::ScriptText> script;  // to watch at the next run
     std::optional<host::Settings> settings;
     std::string answer;  // the text last handed to the page
     std::array<int, 6> layout{};
@@ -99,9 +101,10 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     s.recording.restart();
     s.recorder.emplace(s.recording, host::recordingHeading("the quorevan web page", std::time(nullptr)));
     s.session->record(&*s.recorder);
+    // Hall of fame: each game the player finishes is kept in local storage (Fame.cpp).
+    s.session->onGameEnd(keepPageGames(s.recording, *s.recorder));
     s.session->onStatus([](const std::string& line) { pageStatus(line); });
-    if (s.script) s.session->watch(std::move(*s.script));
-    s.script.reset();
+    if (s.script) s.session->watch(std::move(s.script));
 
     std::uint64_t from = 0;
     for (;;) {
@@ -119,11 +122,12 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     s.program.reset();
 }
 
-// The script to watch at the next run; a bad one is refused with its line.
-EMSCRIPTEN_KEEPALIVE const char* quorevan_check_script(const char* text) {
+// A script's bytes, all `length` of them (a zero byte is one of them, as for the runner): the
+// runner's verdict on it, "" when it is good, else its first bad line and what is wrong.
+EMSCRIPTEN_KEEPALIVE const char* quorevan_check_script(const char* bytes, int length) {
     Session& s = session();
-    auto parsed = script::parseScript(text);
-    if (const auto* error = std::get_if<script::ScriptError>(&parsed)) {
+    auto checked = script::ScriptText::check(std::string(bytes, static_cast<std::size_t>(std::max(length, 0))));
+    if (const auto* error = std::get_if<script::ScriptError>(&checked)) {
         s.answer = "line " + std::to_string(error->lineNumber) + ": " + error->message;
     } else {
         s.answer.clear();
@@ -131,9 +135,12 @@ EMSCRIPTEN_KEEPALIVE const char* quorevan_check_script(const char* text) {
     return s.answer.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void quorevan_watch(const char* text) {
-    auto parsed = script::parseScript(text);
-    if (auto* script = std::get_if<script::Script>(&parsed)) session().script = std::move(*script);
+// The script to watch at the next run, held as its bytes and read a line at a time.
+EMSCRIPTEN_KEEPALIVE void quorevan_watch(const char* bytes, int length) {
+    auto checked = script::ScriptText::check(std::string(bytes, static_cast<std::size_t>(std::max(length, 0))));
+    if (auto* script = std::get_if<std::unique_ptr<script::ScriptText>>(&checked)) {
+        session().script = std::move(*script);
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE int quorevan_watching() {
