@@ -387,7 +387,9 @@ def case_refused(args, work):
         (["--play", os.path.join(work, "none.txt")], "cannot read script"),
         (["--record", os.path.join(work, "no", "such", "folder.txt")], "cannot write"),
         (["--record", work], "it is a folder"),
-        (["--shots", os.path.join(work, "nowhere")], "--shots needs a folder"),
+        (["--shots", os.path.join(work, "nowhere")], "--shots: the folder '%s' does not exist" %
+         os.path.join(work, "nowhere")),
+        (["--shots", kept], "--shots: '%s' is not a folder" % kept),
         (["--record", kept, "--play", bad], runner.split(": ", 1)[1]),
     ]
     env = dict(os.environ)

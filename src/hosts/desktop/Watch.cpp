@@ -146,8 +146,17 @@ bool prepareSession(const Options& options, SessionFiles& files, std::string& wh
     }
     if (!options.shots.empty()) {
         std::error_code error;
-        if (!std::filesystem::is_directory(options.shots, error)) {
-            whyNot = "--shots needs a folder, and '" + options.shots + "' is none";
+        const auto status = std::filesystem::status(options.shots, error);
+        if (status.type() == std::filesystem::file_type::not_found) {
+            whyNot = "--shots: the folder '" + options.shots + "' does not exist";
+            return false;
+        }
+        if (error) {
+            whyNot = "--shots: cannot look at '" + options.shots + "': " + error.message();
+            return false;
+        }
+        if (status.type() != std::filesystem::file_type::directory) {
+            whyNot = "--shots: '" + options.shots + "' is not a folder";
             return false;
         }
         files.shots = options.shots;

@@ -57,6 +57,19 @@ bool askedFor(std::string_view driver) {
     return false;
 }
 
+// Why no window could be shown, in the player's terms: the display the environment named.
+std::string noDisplayLine() {
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0' ? std::optional<std::string>(value) : std::nullopt;
+    };
+    if (const auto x = named("DISPLAY")) return "cannot open the display '" + *x + "' (no X server answers there)";
+    if (const auto wayland = named("WAYLAND_DISPLAY")) {
+        return "cannot open the display '" + *wayland + "' (no Wayland compositor answers there)";
+    }
+    return "cannot open a window: no display (DISPLAY is not set)";
+}
+
 // Whatever ends the program from inside Xlib stops the sound first.
 struct SoundToStop {
     Audio* audio = nullptr;
@@ -136,8 +149,8 @@ int play(Options options) {
     endOnHangUpAsOnTerminate();
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver != nullptr && showsNothing(driver) && !askedFor(driver)) {
-        std::fprintf(stderr, "quorevan: cannot open a window: no display (only SDL's %s driver, which shows nothing)\n",
-                     driver);
+        std::fprintf(stderr, "quorevan: %s\n", noDisplayLine().c_str());
+        files.record.abandon();
         return 1;
     }
     std::optional<Video> video;
