@@ -48,9 +48,9 @@ void windBackAnHour(benchmark::State& state) {
     Window window;
     std::uint64_t reached = 0;
     for (auto _ : state) {
-        host::SessionHost session(window, 20, 15);
+        host::SessionHost session(window, 20);
         session.watch(script);
-        auto program = std::make_unique<Program>(session, 15);
+        auto program = std::make_unique<Program>(session, pcTypeAheadKeys);
         session.begin(*program, hourFrames);
         try {
             runProgram(*program);

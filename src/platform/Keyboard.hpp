@@ -17,6 +17,9 @@ protected:
     ~KeyReadObserver() = default;
 };
 
+// The PC's keyboard buffer held 15 keys: a player typing ahead meets that limit.
+inline constexpr std::size_t pcTypeAheadKeys = 15;
+
 // The keys typed and not yet read, oldest first; the host types into it.
 class Keyboard {
 public:
@@ -30,6 +33,7 @@ public:
     void reserve(std::size_t keys) { keys_.reserve(keys); }
     // A watched script types past the type-ahead limit; the player's own keys meet it again.
     void limitTypeAhead(std::size_t keys) { limit_ = keys; }
+    std::size_t typeAheadLimit() const { return limit_; }
     // Null to stop listening. The observer must not type into this keyboard.
     void observeReads(KeyReadObserver* observer) { observer_ = observer; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flow/Program.hpp"
+#include "hosts/common/settings/Choices.hpp"
 #include "hosts/script/KeyNames.hpp"
 #include "support/FakeHost.hpp"
 

@@ -149,6 +149,25 @@ TEST(Recorder, WritesEachReadWhereTheRunnerReleasesItForThatRead) {
     }
 }
 
+// A wait that takes a frame line takes the plain lines after it along, so they are in the
+// keyboard for the very next read: from a script held whole and one read as it goes alike.
+TEST(ScriptFeed, AnAwaitedLineReleasesThePlainLinesAfterIt) {
+    const std::string text = "at 100 x\nkeys return\nat 200 y\n";
+    script::ScriptReader reader(text);
+    script::ScriptFeed fromText(reader);
+    script::ScriptFeed whole(std::get<script::Script>(script::parseScript(text)));
+    for (script::ScriptFeed* feed : {&fromText, &whole}) {
+        Keyboard keyboard;
+        feed->attach(keyboard);
+        EXPECT_EQ(keyboard.waiting(), 0u);
+        ASSERT_TRUE(feed->keyAwaited());
+        EXPECT_EQ(keyboard.waiting(), 2u);
+        EXPECT_EQ(keyboard.inkey(), KeyText::character('x'));
+        EXPECT_EQ(keyboard.inkey(), script::keyNamed("return"));
+        EXPECT_TRUE(feed->pending()) << "the next frame line waits for its frame or a wait";
+    }
+}
+
 TEST(Recorder, StartsOverWithItsHeading) {
     StringSink sink;
     Recorder recorder(sink, "# heading\n");

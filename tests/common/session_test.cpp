@@ -16,15 +16,11 @@
 namespace quorevan::host {
 namespace {
 
-constexpr std::size_t typeAheadKeys = 15;
-
 std::uint64_t hashOf(const Screen::Pixels& pixels) {
     std::uint64_t h = 1469598103934665603ull;
     for (const std::uint8_t p : pixels) h = (h ^ p) * 1099511628211ull;
     return h;
 }
-
-struct SessionOver {};
 
 // A player at a real keyboard of 15 keys, typing random keys at random moments: during
 // tones, at key steps, between frames and whenever a wait finds nothing. The clock moves
@@ -64,7 +60,7 @@ public:
     }
     void speakerStopped(std::int64_t) override { tones << "stop\n"; }
     void awaitKey() override {
-        if (frames >= lastFrame_ || chance(0.01)) throw SessionOver{};
+        if (frames >= lastFrame_ || chance(0.01)) throw RunEnded{};
         do {
             type();
         } while (chance(0.3));
@@ -96,7 +92,7 @@ public:
         }
         if (frames >= lastFrame_) {
             endedInPlay = true;
-            throw SessionOver{};
+            throw RunEnded{};
         }
         maybeType(0.05);
     }
@@ -112,7 +108,7 @@ private:
     void endIfAsked() {
         if (readInFrame_ == 0 || readInFrame_ != frames) return;
         endedInside = true;
-        throw SessionOver{};
+        throw RunEnded{};
     }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
     void maybeType(double p) {
@@ -157,7 +153,7 @@ struct Session {
         live->endInsideFrom = endInsideFrom;
         live->quiet = quiet;
         recorder = std::make_unique<Recorder>(recording, "# a test\n");
-        host = std::make_unique<SessionHost>(*live, 20, typeAheadKeys);
+        host = std::make_unique<SessionHost>(*live, 20);
         host->record(recorder.get());
         const auto keep = [this](const fame::FinishedGame& game, std::string_view text, std::int64_t) {
             kept.emplace_back(game, std::string(text));
@@ -168,21 +164,10 @@ struct Session {
         live->session = host.get();
         live->windBackAt = windBackAt;
         live->fastFrom = fastFrom;
-        std::uint64_t from = 0;
-        for (;;) {
-            program = std::make_unique<Program>(*host, typeAheadKeys);
-            live->program = program.get();
+        playSession(*host, program, [&](Program& p, std::uint64_t from) {
+            live->program = &p;
             live->restartCount(from);
-            host->begin(*program, from);
-            try {
-                runProgram(*program);
-            } catch (const WindBack& back) {
-                from = back.frame;
-                continue;
-            } catch (const SessionOver&) {
-            }
-            break;
-        }
+        });
         recorder->finish();
         state = replay::stateJson(program->game, host->frames(), program->machine.rng.state());
     }
@@ -431,9 +416,9 @@ TEST(Watching, FastPlayIsSilentAndTheSameGame) {
 
 TEST(Watching, FastClockIsEightTimesTheLiveOne) {
     Typist live(1, 100000);
-    SessionHost session(live, 20, typeAheadKeys);
+    SessionHost session(live, 20);
     session.watch(std::get<script::Script>(script::parseScript("keys y space\nat 100000 6\n")));
-    Program program(session, typeAheadKeys);
+    Program program(session, pcTypeAheadKeys);
     live.program = &program;
     session.begin(program);
     live.now_ = 1000;

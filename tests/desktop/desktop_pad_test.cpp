@@ -25,8 +25,8 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         video_ = std::make_unique<Video>(WindowSetup{host::Scaling::sharp, 1, std::nullopt, false});
         host_ = std::make_unique<DesktopHost>(*video_, nullptr, 20, false, nullptr);
-        program_ = std::make_unique<Program>(*host_, 15);
-        host_->attach(program_->machine);
+        program_ = std::make_unique<Program>(host_->live(), pcTypeAheadKeys);
+        host_->live().attach(program_->machine);
         pads_ = std::make_unique<Gamepads>(host::defaultPadMap());
         ASSERT_TRUE(pads_->available()) << SDL_GetError();
         host_->attachGamepads(*pads_);
@@ -50,7 +50,7 @@ protected:
     // The host looks at its events, as before every key step of play.
     void step() {
         SDL_JoystickUpdate();
-        host_->beforeKeyStep(program_->game);
+        host_->live().beforeKeyStep(program_->game);
     }
     void button(SDL_GameControllerButton b, bool down) {
         ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0), 0) << SDL_GetError();
@@ -90,14 +90,14 @@ TEST_F(DesktopPadTest, EachScreenReadsItsButtons) {
     button(SDL_CONTROLLER_BUTTON_B, false);
     EXPECT_EQ(typed(), (std::vector<KeyText>{script::keyNamed("y"), script::keyNamed("n")}));
 
-    host_->gameBegins(program_->game);
+    host_->live().gameBegins(program_->game);
     for (const auto b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_BACK}) {
         button(b, true);
         button(b, false);
     }
     EXPECT_EQ(typed(), (std::vector<KeyText>{script::keyNamed("space"), script::keyNamed("a"), script::keyNamed("*")}));
 
-    host_->gameEnds(program_->game);
+    host_->live().gameEnds(program_->game);
     button(SDL_CONTROLLER_BUTTON_START, true);
     button(SDL_CONTROLLER_BUTTON_START, false);
     button(SDL_CONTROLLER_BUTTON_BACK, true);
@@ -106,7 +106,7 @@ TEST_F(DesktopPadTest, EachScreenReadsItsButtons) {
 }
 
 TEST_F(DesktopPadTest, AHeldDirectionRepeatsAsAHeldKeyUntilReleasedOrUnplugged) {
-    host_->gameBegins(program_->game);
+    host_->live().gameBegins(program_->game);
     const KeyText up = script::keyNamed("up");
     // The host's clock runs from the steady clock and stamps a press when it sees it: by the
     // time button() returns.

@@ -78,18 +78,54 @@ TEST(KeyPresses, KeypadFollowsNumLock) {
     EXPECT_EQ(describe(keyTextForPress(press(SDLK_UP, SDL_SCANCODE_KP_8, KMOD_NUM))), "none");
 }
 
-TEST(KeyPresses, HostKeysAreAltEnterAndF11) {
+TEST(KeyPresses, HostKeysAreAltEnterF11F12AndPrintScreen) {
     const std::pair<SDL_Keysym, HostKey> cases[] = {
         {press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT), HostKey::toggleFullscreen},
         {press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_RALT), HostKey::toggleFullscreen},
         {press(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_LALT), HostKey::toggleFullscreen},
         {press(SDLK_F11, SDL_SCANCODE_F11), HostKey::toggleFullscreen},
         {press(SDLK_F11, SDL_SCANCODE_F11, KMOD_SHIFT), HostKey::toggleFullscreen},
+        {press(SDLK_F12, SDL_SCANCODE_F12), HostKey::screenshot},
+        {press(SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN), HostKey::screenshot},
         {press(SDLK_RETURN, SDL_SCANCODE_RETURN), HostKey::none},
         {press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_CTRL), HostKey::none},
         {press(SDLK_F10, SDL_SCANCODE_F10), HostKey::none},
     };
-    for (const auto& [key, host] : cases) EXPECT_EQ(hostKeyFor(key), host) << key.sym << " " << key.mod;
+    for (const auto& [key, host] : cases) {
+        EXPECT_EQ(hostKeyFor(desktopKeyPress(key)), host) << key.sym << " " << key.mod;
+    }
+}
+
+// The port layers hear every key by one name whatever the desktop's layout or shift state.
+TEST(KeyPresses, EachPressHasTheNameAPortLayerHearsItBy) {
+    struct Case {
+        SDL_Keysym key;
+        const char* name;
+        bool ctrl;
+        bool typesAtThePress;
+    };
+    const Case cases[] = {
+        {press(SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL), "q", true, false},
+        {press(SDLK_q, SDL_SCANCODE_Q, KMOD_LSHIFT), "q", false, false},
+        {press(SDLK_SPACE, SDL_SCANCODE_SPACE), "space", false, false},
+        {press(SDLK_6, SDL_SCANCODE_6), "6", false, false},
+        {press(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), "escape", false, true},
+        {press(SDLK_RETURN, SDL_SCANCODE_RETURN), "return", false, true},
+        {press(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER), "return", false, true},
+        {press(SDLK_RIGHT, SDL_SCANCODE_RIGHT), "right", false, true},
+        {press(SDLK_F1, SDL_SCANCODE_F1), "f1", false, true},
+        {press(SDLK_F11, SDL_SCANCODE_F11), "f11", false, false},
+        {press(SDLK_F12, SDL_SCANCODE_F12), "f12", false, false},
+        {press(SDLK_PAUSE, SDL_SCANCODE_PAUSE), "pause", false, false},
+        {press(SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN), "printscreen", false, false},
+        {press(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT), "", false, false},
+    };
+    for (const Case& c : cases) {
+        const host::KeyPress p = desktopKeyPress(c.key);
+        EXPECT_EQ(p.name, c.name) << c.key.sym;
+        EXPECT_EQ(p.ctrl, c.ctrl) << c.key.sym;
+        EXPECT_EQ(p.text.has_value(), c.typesAtThePress) << c.key.sym;
+    }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ ParsedOptions parse(std::vector<std::string_view> args) { return parseOptions(ar
 TEST(DesktopOptions, NoneGiveTheDefaults) {
     const auto parsed = parse({});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
-    const Options& o = std::get<Options>(parsed);
+    const host::Choices& o = std::get<Options>(parsed).choices;
     EXPECT_EQ(o.framesPerSecond, 20);
     EXPECT_EQ(o.scale, 0);
     EXPECT_FALSE(o.fullscreen);
@@ -24,8 +24,8 @@ TEST(DesktopOptions, NoneGiveTheDefaults) {
 TEST(DesktopOptions, FocusLossNeedNotPause) {
     const auto parsed = parse({"--mute", "--no-pause-on-focus-loss"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
-    EXPECT_FALSE(std::get<Options>(parsed).pauseOnFocusLoss);
-    EXPECT_TRUE(std::get<Options>(parsed).mute);
+    EXPECT_FALSE(std::get<Options>(parsed).choices.pauseOnFocusLoss);
+    EXPECT_TRUE(std::get<Options>(parsed).choices.mute);
     const auto withValue = parse({"--no-pause-on-focus-loss=1"});
     ASSERT_TRUE(std::holds_alternative<OptionError>(withValue));
     EXPECT_NE(std::get<OptionError>(withValue).message.find("takes no value"), std::string::npos);
@@ -50,7 +50,7 @@ TEST(DesktopOptions, ValuesAndFlags) {
     for (const Case& c : cases) {
         const auto parsed = parse(c.args);
         ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.args.front();
-        const Options& o = std::get<Options>(parsed);
+        const host::Choices& o = std::get<Options>(parsed).choices;
         EXPECT_EQ(o.framesPerSecond, c.fps) << c.args.front();
         EXPECT_EQ(o.scale, c.scale) << c.args.front();
         EXPECT_EQ(o.fullscreen, c.fullscreen) << c.args.front();
@@ -73,9 +73,9 @@ TEST(DesktopOptions, PictureAndSound) {
     };
     for (const Case& c : cases) {
         const Options o = std::get<Options>(parse(c.args));
-        EXPECT_EQ(o.scaling, c.scaling) << c.args.size();
-        EXPECT_EQ(o.volume, c.volume) << c.args.size();
-        EXPECT_EQ(o.speaker, c.speaker) << c.args.size();
+        EXPECT_EQ(o.choices.scaling, c.scaling) << c.args.size();
+        EXPECT_EQ(o.choices.volume, c.volume) << c.args.size();
+        EXPECT_EQ(o.choices.speaker, c.speaker) << c.args.size();
         for (const std::string_view arg : c.args) {
             if (arg.starts_with("--")) {
                 EXPECT_TRUE(o.given.contains(arg.substr(0, arg.find('=')))) << arg;

@@ -14,6 +14,7 @@ Exit status 0 when the case holds, 1 when it does not, 77 when there is no Xvfb 
 import argparse
 import ctypes
 import os
+import re
 import select
 import shutil
 import signal
@@ -646,14 +647,33 @@ def tones_of(entries):
     return [Tone(e) for e in entries if e.kind == "tone"]
 
 
+def sounded(entries):
+    """The tones as the speaker sounded them: each cut short where a later stop silenced it, and
+    those silenced before they began (a restart's stop) left out."""
+    tones = []
+    for e in entries:
+        if e.kind == "tone":
+            tones.append(Tone(e))
+        elif e.kind == "stop":
+            for t in tones:
+                t.end = min(t.end, max(e.number(0), t.begin))
+    return [t for t in tones if t.length() > 0]
+
+
+# What the log tells besides the game's own steps: the player's keys, the audio device's rest
+# and wake, the window's suspensions. Any of them may fall between two pictures of one build.
+NOT_THE_GAMES = ("key", "rest", "wake", "suspend", "resume")
+
+
 def builds(entries):
     """Where each start of the program ends its image build: the index of its last picture. Keys
-    typed while it draws (the restart's own, or typed ahead) come between its pictures."""
+    typed while it draws (the restart's own, or typed ahead), and the audio device resting after
+    the sound before, come between its pictures."""
     found = []
     for i, e in enumerate(entries):
         if e.kind != "picture":
             continue
-        after = next((x for x in entries[i + 1:] if x.kind != "key"), None)
+        after = next((x for x in entries[i + 1:] if x.kind not in NOT_THE_GAMES), None)
         if after is None or after.kind != "picture":
             found.append(i)
     return found
@@ -711,7 +731,7 @@ def on_timeline(samples, entries):
         woke = wake.number(0)
         later = entries[wake.at + 1:]
         until = next((j for j, x in enumerate(later) if x.kind == "rest"), len(later))
-        first = next((t for t in tones_of(later[:until]) if t.audible()), None)
+        first = next((t for t in sounded(later[:until]) if t.audible()), None)
         loud = None
         if first is not None:
             loud = next((j for j in range(ends, len(samples)) if not -LOUD <= samples[j] <= LOUD), None)
@@ -1142,6 +1162,12 @@ def level(samples):
     return loud[len(loud) // 2] if loud else 0
 
 
+def own_settings(text):
+    """The settings file less the program's own descriptions of the settings."""
+    return b"".join(line for line in text.splitlines(keepends=True)
+                    if not (line.startswith(b"# quorevan settings") or re.match(rb"# [a-zA-Z.-]+ \(default", line)))
+
+
 def case_settings(args, display, work):
     """What the player set is there the next time; the command line wins for its run and is not
     kept; lines of others are kept."""
@@ -1163,8 +1189,12 @@ def case_settings(args, display, work):
         quiet = level(game.sound())
     finally:
         game.stop()
-    check(read_file(path) == b"# the player's own note\npad.play.x = space\nvolume = 40\nscaling = pixel\n"
-          b"window = 700x500\n", "the settings file after the first run: %r" % read_file(path))
+    check(own_settings(read_file(path)) == b"# the player's own note\npad.play.x = space\nvolume = 40\n"
+          b"scaling = pixel\nwindow = 700x500\n", "the settings file after the first run: %r" % read_file(path))
+    # Written with every setting described with its default, none of them pinned by a line.
+    for key in [b"window", b"fullscreen", b"scaling", b"volume", b"speaker", b"mute", b"pause-on-focus-loss"]:
+        check(b"\n# " + key + b" (default" in read_file(path), "%r is not described: %r" % (key, read_file(path)))
+    check(b"\nspeaker =" not in read_file(path), "a default was written as a setting: %r" % read_file(path))
 
     # Second run: the remembered size; the command line's scaling and volume win but are not
     # kept; Alt+Enter is kept at once.
@@ -1260,9 +1290,16 @@ def case_no_display(args, work):
     base["SDL_AUDIODRIVER"] = "disk"
     base["SDL_DISKAUDIOFILE"] = os.devnull
     with_leak_suppressions(base)
-    cases = [("no DISPLAY", {}), ("no DISPLAY, x11 asked for", {"SDL_VIDEODRIVER": "x11"}),
-             ("a DISPLAY with no server", {"DISPLAY": ":97"}), ("a DISPLAY that is no name", {"DISPLAY": "nowhere"})]
-    for what, extra in cases:
+    # The line names the display tried; SDL's own words only for the driver the player named.
+    cases = [("no DISPLAY", {}, "quorevan: cannot open a window: no display (DISPLAY is not set)"),
+             ("no DISPLAY, x11 asked for", {"SDL_VIDEODRIVER": "x11"}, None),
+             ("a DISPLAY with no server", {"DISPLAY": ":97"},
+              "quorevan: cannot open the display ':97' (no X server answers there)"),
+             ("a DISPLAY that is no name", {"DISPLAY": "nowhere"},
+              "quorevan: cannot open the display 'nowhere' (no X server answers there)"),
+             ("a Wayland display with no compositor", {"WAYLAND_DISPLAY": "wayland-97"},
+              "quorevan: cannot open the display 'wayland-97' (no Wayland compositor answers there)")]
+    for what, extra, expected in cases:
         started = time.monotonic()
         try:
             result = subprocess.run([args.game], env={**base, **extra}, capture_output=True, timeout=20)
@@ -1270,8 +1307,8 @@ def case_no_display(args, work):
             raise Failure("%s: the game was still running 20 s later" % what)
         lines = result.stderr.decode(errors="replace").splitlines()
         check(result.returncode == 1, "%s: exit status %d, not 1" % (what, result.returncode))
-        check(len(lines) == 1 and lines[0].startswith("quorevan: cannot open a window"),
-              "%s: expected one line of error, got %r" % (what, lines))
+        check(len(lines) == 1 and (lines[0] == expected if expected else lines[0].startswith("quorevan: cannot open")),
+              "%s: expected one line of error (%r), got %r" % (what, expected, lines))
         print("%s: %r in %.3f s" % (what, lines[0], time.monotonic() - started))
     # Asked for by name, the invisible driver is the player's choice: the game runs on it.
     log = os.path.join(work, "offscreen.log")

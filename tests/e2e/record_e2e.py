@@ -323,7 +323,8 @@ def case_full_disk(args, display, work):
         game.close_window()
         status, _ = game.wait_end(10)
         check(status == 1, "exit status %d after a failed recording" % status)
-        lines = game.messages()
+        # The game ended by * goes to the hall of fame, which the same size limit stops too.
+        lines = [line for line in game.messages() if "hall of fame" not in line]
         check(len(lines) == 1 and "the recording stops" in lines[0] and "File too large" in lines[0],
               "expected one line about the recording, got %r" % lines)
     finally:
@@ -386,7 +387,9 @@ def case_refused(args, work):
         (["--play", os.path.join(work, "none.txt")], "cannot read script"),
         (["--record", os.path.join(work, "no", "such", "folder.txt")], "cannot write"),
         (["--record", work], "it is a folder"),
-        (["--shots", os.path.join(work, "nowhere")], "--shots needs a folder"),
+        (["--shots", os.path.join(work, "nowhere")], "--shots: the folder '%s' does not exist" %
+         os.path.join(work, "nowhere")),
+        (["--shots", kept], "--shots: '%s' is not a folder" % kept),
         (["--record", kept, "--play", bad], runner.split(": ", 1)[1]),
     ]
     env = dict(os.environ)

@@ -72,7 +72,7 @@ std::int64_t Audio::clockSamples(std::int64_t nowNanoseconds) {
     return clock_.samplesAt(nowNanoseconds);
 }
 
-Audio::Queued Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32) {
+Audio::Queued Audio::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32, std::int64_t) {
     bool wake = false;
     Queued queued;
     {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "hosts/common/live/LiveHost.hpp"
 #include "hosts/common/sound/SoundClock.hpp"
 #include "hosts/common/sound/SpeakerSignal.hpp"
 
@@ -14,7 +15,7 @@ namespace quorevan::desktop {
 
 // The speaker through SDL audio: 48 000 Hz, mono, signed 16-bit, small requests. The device
 // pulls samples from the speaker signal on its own thread and drives the sound clock.
-class Audio {
+class Audio final : public host::LiveSound {
 public:
     // 10 ms a request: small, and a whole number of milliseconds, which SDL's disk driver waits.
     static constexpr int requestSamples = 480;
@@ -35,14 +36,12 @@ public:
     // Opens the default output; false with the reason when there is none.
     bool open(std::string& whyNot, int volumePercent, host::Speaker speaker);
 
-    std::int64_t clockSamples(std::int64_t nowNanoseconds);
-
-    struct Queued {
-        std::int64_t device = 0;             // how far the device had played as the tone came
-        std::optional<std::int64_t> wokeAt;  // the tone woke the device, which plays on from here
-    };
-    Queued tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32);
-    void stop(std::int64_t atTicks32);
+    std::int64_t clockSamples(std::int64_t nowNanoseconds) override;
+    // The device's thread keeps its own time: `now` is not needed.
+    Queued tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32, std::int64_t now) override;
+    void stop(std::int64_t atTicks32) override;
+    // The device feeds itself; tending it is letting it rest.
+    std::optional<std::int64_t> tend(std::int64_t, std::int64_t) override { return restIfSilent(); }
     // Lets the device rest (closed) once the speaker has been silent for a while; the sound
     // clock then runs by real time, and the next tone opens the device where the clock has come
     // to. A device that cannot be opened again leaves the game silent (one line says so), with
@@ -51,9 +50,9 @@ public:
 
     // The run is suspended: the device stops taking samples, so the signal and the tones
     // waiting stand where they are.
-    void suspend();
+    void suspend() override;
     // The run goes on after `suspendedNanoseconds`, which the clock leaves out.
-    void resume(std::int64_t suspendedNanoseconds);
+    void resume(std::int64_t suspendedNanoseconds) override;
 
 private:
     static void pull(void* self, Uint8* stream, int length);

@@ -7,18 +7,6 @@
 
 namespace quorevan::desktop {
 
-void openMissingStandardDescriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) continue;
-        // open() takes the lowest free number, which is this one.
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened != -1 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
-
 StandardErrorHushed::StandardErrorHushed() {
     std::fflush(stderr);
     saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);

@@ -2,11 +2,6 @@
 
 namespace quorevan::desktop {
 
-// Puts /dev/null on whichever of standard input, output and error the program was started
-// without, so that nothing opened later (the X connection) takes their numbers and receives
-// what is meant for the terminal.
-void openMissingStandardDescriptors();
-
 // Standard error goes to /dev/null while this lives, and comes back after: for libraries that
 // print to it on their own (the sound system's, when there is no device), so the player sees
 // our one line and not theirs.

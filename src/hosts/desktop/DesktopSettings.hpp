@@ -7,22 +7,12 @@
 
 #include "hosts/common/picture/Geometry.hpp"
 #include "hosts/common/settings/Settings.hpp"
-#include "hosts/desktop/Options.hpp"
 
 namespace quorevan::desktop {
 
-// The desktop's remembered settings and the options they stand for:
-//   window = WxH (or a whole scale)    fullscreen = yes|no    scaling = sharp|pixel|square
-//   volume = 0..100    speaker = clean|pc    mute = yes|no    pause-on-focus-loss = yes|no
-// What the command line gave wins; a value not understood leaves the option as it was. The
-// one line saying what was wrong, or nothing.
-std::optional<std::string> applySettings(const host::Settings& settings, Options& options);
-
-std::string windowSetting(host::Size size);
-std::optional<host::Size> parseWindowSetting(std::string_view value, host::Scaling scaling);
-
 // Keeps the settings file in step with what the player changes while playing: fullscreen at
-// once, the window's size once a resize has come to rest (not at every step of a drag).
+// once, the window's size once a resize has come to rest (not at every step of a drag). Each
+// write describes every choice the file may hold (documentedSettings).
 class SettingsKeeper {
 public:
     // How long a window size must stay before it is written.

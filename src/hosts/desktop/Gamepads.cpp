@@ -3,8 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "hosts/script/Printable.hpp"
 
@@ -75,19 +73,6 @@ std::optional<PadEvent> Gamepads::handle(const SDL_Event& event, host::PadScreen
         }
         default: return std::nullopt;
     }
-}
-
-host::PadMap playerPadMap() {
-    const auto path = host::settingsPath([](const char* name) { return std::getenv(name); });
-    if (!path) return host::defaultPadMap();
-    // A file that cannot be read is the settings' own warning to give; the pads keep their defaults.
-    const host::SettingsFile file = host::readSettingsFile(*path);
-    std::vector<std::string> warnings;
-    host::PadMap map = host::padMapFromSettings(file.settings, warnings);
-    for (const std::string& warning : warnings) {
-        std::fprintf(stderr, "quorevan: %s\n", script::printable(path->string() + ": " + warning).c_str());
-    }
-    return map;
 }
 
 }  // namespace quorevan::desktop

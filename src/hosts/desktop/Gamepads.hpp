@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hosts/common/keys/Gamepad.hpp"
+#include "hosts/common/live/LiveHost.hpp"
 
 namespace quorevan::desktop {
 
@@ -41,15 +42,11 @@ private:
         host::Gamepad state;
     };
     Pad* find(SDL_JoystickID id);
-    static int sourceOf(SDL_JoystickID id) { return 1 + id; }
+    static int sourceOf(SDL_JoystickID id) { return host::LiveHost::padSource(id); }
 
     host::PadMap map_;
     std::vector<Pad> pads_;
     bool available_ = false;
 };
-
-// The pad map from the player's settings file (its `pad.*` lines over the defaults); a line
-// it cannot use gets one warning line on standard error.
-host::PadMap playerPadMap();
 
 }  // namespace quorevan::desktop

@@ -50,12 +50,33 @@ bool isKeypadDigitOrPoint(SDL_Scancode code) {
 
 }  // namespace
 
-HostKey hostKeyFor(const SDL_Keysym& key) {
-    if (key.sym == SDLK_F11) return HostKey::toggleFullscreen;
-    if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0) {
-        return HostKey::toggleFullscreen;
-    }
+HostKey hostKeyFor(const host::KeyPress& press) {
+    if (press.name == "f11" || (press.name == "return" && press.alt)) return HostKey::toggleFullscreen;
+    if (press.name == "f12" || press.name == "printscreen") return HostKey::screenshot;
     return HostKey::none;
+}
+
+host::KeyPress desktopKeyPress(const SDL_Keysym& key) {
+    host::KeyPress press;
+    press.text = keyTextForPress(key);
+    press.ctrl = (key.mod & KMOD_CTRL) != 0;
+    press.alt = (key.mod & KMOD_ALT) != 0;
+    press.shift = (key.mod & KMOD_SHIFT) != 0;
+    std::string_view own;
+    switch (key.sym) {
+        case SDLK_F11: own = "f11"; break;
+        case SDLK_F12: own = "f12"; break;
+        case SDLK_PRINTSCREEN: own = "printscreen"; break;
+        case SDLK_PAUSE: own = "pause"; break;
+        default: break;
+    }
+    // A printable key by the character it bears unshifted (its text comes later, and may differ).
+    const bool printable = key.sym >= ' ' && key.sym < 127;
+    const std::optional<KeyText> named =
+        press.text ? press.text
+                   : (printable ? std::optional(KeyText::character(static_cast<char>(key.sym))) : std::nullopt);
+    press.name = host::portKeyName(named, own);
+    return press;
 }
 
 std::optional<KeyText> keyTextForPress(const SDL_Keysym& key) {

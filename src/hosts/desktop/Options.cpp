@@ -1,36 +1,28 @@
 #include "hosts/desktop/Options.hpp"
 
-#include <charconv>
 #include <optional>
 
 #include "hosts/desktop/KeysHelp.hpp"
 
 namespace quorevan::desktop {
 
-namespace {
-
-bool parseWhole(std::string_view text, int low, int high, int& into) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) return false;
-    into = value;
-    return true;
-}
-
-}  // namespace
-
 std::string usageText() {
+    const host::Choices defaults;
     return "usage: quorevan [--fps N] [--scale N] [--scaling MODE] [--fullscreen] [--mute] [--volume N]\n"
            "                [--speaker KIND] [--no-pause-on-focus-loss] [--record FILE] [--play FILE]\n"
            "                [--shots DIR] [--scores]\n"
-           "  --fps N         play frames a second, 1 to 1000 (default 20)\n"
+           "  --fps N         play frames a second, 1 to 1000 (default " +
+           std::to_string(defaults.framesPerSecond) +
+           ")\n"
            "  --scale N       a window of N times 320x240, or 320x200 with square pixels, up to what\n"
            "                  the desktop shows (default: the last size, or the largest that fits)\n"
            "  --scaling MODE  sharp (default: even pixels at any size, 4:3), pixel (nearest\n"
            "                  neighbour, 4:3) or square (whole multiples, square pixels)\n"
            "  --fullscreen    start in fullscreen (Alt+Enter or F11 toggles it)\n"
            "  --mute          play no sound; the game keeps its timing\n"
-           "  --volume N      sound volume, 0 to 100 (default 70)\n"
+           "  --volume N      sound volume, 0 to 100 (default " +
+           std::to_string(defaults.volume) +
+           ")\n"
            "  --speaker KIND  clean (default: the square wave) or pc (the PC's small speaker)\n"
            "  --no-pause-on-focus-loss\n"
            "                  play on while another window has the keyboard\n"
@@ -65,38 +57,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
         };
 
         options.given.insert(std::string(name));
-        if (name == "--scaling" || name == "--speaker") {
-            const auto taken = takeValue();
-            if (!taken) return OptionError{option + " needs a value"};
-            const std::string_view value = *taken;
-            if (name == "--scaling") {
-                const auto scaling = host::scalingNamed(value);
-                if (!scaling)
-                    return OptionError{option + " needs sharp, pixel or square, not '" + std::string(value) + "'"};
-                options.scaling = *scaling;
-            } else {
-                const auto speaker = host::speakerNamed(value);
-                if (!speaker) return OptionError{option + " needs clean or pc, not '" + std::string(value) + "'"};
-                options.speaker = *speaker;
-            }
-            continue;
-        }
-        const bool noPauseOnFocusLoss = name == "--no-pause-on-focus-loss";
-        if (name == "--help" || name == "-h" || name == "--version" || name == "--fullscreen" || name == "--mute" ||
-            name == "--scores" || noPauseOnFocusLoss) {
+        if (name == "--help" || name == "-h" || name == "--version" || name == "--scores") {
             if (valueInline) return OptionError{option + " takes no value"};
-            if (name == "--version") return InfoRequest::version;
             if (name == "--scores") return InfoRequest::scores;
-            if (noPauseOnFocusLoss) {
-                options.pauseOnFocusLoss = false;
-            } else if (name == "--fullscreen") {
-                options.fullscreen = true;
-            } else if (name == "--mute") {
-                options.mute = true;
-            } else {
-                return InfoRequest::help;
-            }
-            continue;
+            return name == "--version" ? InfoRequest::version : InfoRequest::help;
         }
 
         std::string* const file = name == "--record"  ? &options.record
@@ -111,21 +75,19 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
             continue;
         }
 
-        int* const target = name == "--fps"      ? &options.framesPerSecond
-                            : name == "--scale"  ? &options.scale
-                            : name == "--volume" ? &options.volume
-                                                 : nullptr;
-        if (target == nullptr) return OptionError{"unknown option '" + std::string(given) + "' (try --help)"};
-        const int highest = target == &options.scale    ? maxScale
-                            : target == &options.volume ? host::maxVolumePercent
-                                                        : maxFramesPerSecond;
-        const int lowest = target == &options.volume ? 0 : 1;
+        const host::ChoiceEntry* const choice = host::choiceWithOption(name);
+        if (choice == nullptr) return OptionError{"unknown option '" + std::string(given) + "' (try --help)"};
+        if (!choice->optionMeans.empty()) {
+            if (valueInline) return OptionError{option + " takes no value"};
+            choice->read(choice->optionMeans, options.choices);
+            continue;
+        }
         const auto taken = takeValue();
         if (!taken) return OptionError{option + " needs a value"};
-        const std::string_view value = *taken;
-        if (!parseWhole(value, lowest, highest, *target)) {
-            return OptionError{option + " needs a whole number from " + std::to_string(lowest) + " to " +
-                               std::to_string(highest) + ", not '" + std::string(value) + "'"};
+        const auto read = choice->readOption != nullptr ? choice->readOption : choice->read;
+        if (!read(*taken, options.choices)) {
+            const std::string_view values = choice->readOption != nullptr ? choice->optionValues : choice->values;
+            return OptionError{option + " needs " + std::string(values) + ", not '" + std::string(*taken) + "'"};
         }
     }
     return options;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "hosts/common/live/LiveObserver.hpp"
 #include "platform/KeyText.hpp"
 
 namespace quorevan::desktop {
@@ -12,8 +13,8 @@ namespace quorevan::desktop {
 // sleeps and silent gaps: one line for each tone queued, each key typed, each read that found
 // no key, each play frame, each suspension and each rest of the audio device, written as it
 // happens. Off unless the
-// environment names a file (QUOREVAN_TEST_LOG).
-class TestLog {
+// environment names a file (QUOREVAN_TEST_LOG). The live host tells it, as its observer.
+class TestLog final : public host::LiveObserver {
 public:
     static constexpr const char* variable = "QUOREVAN_TEST_LOG";
 
@@ -26,14 +27,15 @@ public:
     bool open(std::string& whyNot);
     bool on() const { return file_ != nullptr; }
 
-    // Samples are on the speaker's timeline; `device` is how far the device had played.
-    void tone(int frequencyHz, std::int64_t beginSample, std::int64_t endSample, std::int64_t device);
-    void stop(std::int64_t sample);
-    // `runMicroseconds`: the host's steady time less its suspensions, the key repeat's time base.
-    void key(KeyText key, bool repeat, bool kept, std::int64_t clockSample, std::int64_t runMicroseconds);
-    void awaitKey(std::int64_t clockSample);
-    void frame(std::int64_t frame, int sectors, std::int64_t clockSample);
-    void event(const char* what, std::int64_t clockSample);
+    // Lines on the speaker's timeline, in samples: `tone FREQ BEGIN END DEVICE`, `stop AT`; `key
+    // HEX press|repeat[-lost] CLOCK MICROSECONDS` (the run's time, the key repeat's base);
+    // `await CLOCK`; `frame N SECTORS CLOCK`; and `WHAT SAMPLE` for each event.
+    void tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32, std::int64_t deviceSample) override;
+    void stopped(std::int64_t atTicks32) override;
+    void key(KeyText key, bool repeat, bool kept, std::int64_t clockSample, std::int64_t runNanoseconds) override;
+    void awaitingKey(std::int64_t clockSample) override;
+    void frameShown(std::int64_t frame, int sectors, std::int64_t clockSample) override;
+    void event(Event event, std::int64_t sample) override;
 
 private:
     std::FILE* file_ = nullptr;

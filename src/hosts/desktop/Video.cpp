@@ -26,9 +26,9 @@ void storePixel(std::uint8_t* at, std::uint32_t value) {
 
 template <int bytes>
 void scaleRow(std::uint8_t* out, const std::uint8_t* source, const std::vector<int>& columns,
-              const std::array<std::uint32_t, 4>& mapped) {
+              const std::array<std::uint32_t, host::shownColours>& mapped) {
     for (const int column : columns) {
-        storePixel<bytes>(out, mapped[source[column] & 3]);
+        storePixel<bytes>(out, mapped[source[column] & (host::shownColours - 1)]);
         out += bytes;
     }
 }
@@ -162,9 +162,9 @@ void Video::blendRow(int sourceRow, const Screen::Pixels& pixels, std::vector<st
     const std::uint8_t* source = pixels.data() + sourceRow * screenWidth;
     std::uint32_t* out = into.data();
     for (const host::Blend& c : columnBlends_) {
-        const std::uint32_t a = mapped_[source[c.source] & 3];
+        const std::uint32_t a = mapped_[source[c.source] & (host::shownColours - 1)];
         // Mostly the same colour either side (the sky is black): nothing to blend.
-        const std::uint32_t b = c.weight == 0 ? a : mapped_[source[c.source + 1] & 3];
+        const std::uint32_t b = c.weight == 0 ? a : mapped_[source[c.source + 1] & (host::shownColours - 1)];
         *out++ = a == b ? a : blend(a, b, c.weight);
     }
 }
@@ -224,33 +224,26 @@ std::pair<int, int> Video::drawSharp(SDL_Surface* surface, int firstRow, int las
     return {top, bottom};
 }
 
-void Video::present(const Screen& screen) {
-    const std::array<host::Rgb, 4> colours = host::displayColours(screen.mode(), screen.background(), screen.palette());
-    const Screen::Pixels& pixels = screen.pixels();
-    if (!whole_ && colours == shown_.colours && pixels == shown_.pixels) return;
+void Video::present(const host::ShownPicture& picture) {
+    if (!whole_ && picture == shown_) return;
 
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
-    bool whole = prepare(surface) || whole_ || colours != shown_.colours;
+    const bool whole = prepare(surface) || whole_ || picture.colours != shown_.colours;
     // Only the band of rows that changed goes to the window.
-    int firstRow = 0;
-    int lastRow = screenHeight - 1;
-    if (!whole) {
-        while (firstRow < screenHeight &&
-               std::memcmp(&pixels[static_cast<std::size_t>(firstRow * screenWidth)],
-                           &shown_.pixels[static_cast<std::size_t>(firstRow * screenWidth)], screenWidth) == 0) {
-            ++firstRow;
-        }
-        while (lastRow > firstRow &&
-               std::memcmp(&pixels[static_cast<std::size_t>(lastRow * screenWidth)],
-                           &shown_.pixels[static_cast<std::size_t>(lastRow * screenWidth)], screenWidth) == 0) {
-            --lastRow;
-        }
-    }
+    const auto rows =
+        whole ? std::optional<std::pair<int, int>>{{0, screenHeight}} : host::changedRows(picture, shown_);
+    if (!rows) return;
+    const int firstRow = rows->first;
+    const int lastRow = rows->second - 1;
+    const Screen::Pixels& pixels = picture.pixels;
+    const auto& colours = picture.colours;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     const bool sharp = scaling_ == host::Scaling::sharp;
     const SDL_PixelFormat* format = sharp ? blendFormat_ : surface->format;
-    for (std::size_t i = 0; i < 4; ++i) mapped_[i] = SDL_MapRGB(format, colours[i].r, colours[i].g, colours[i].b);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        mapped_[i] = SDL_MapRGB(format, colours[i].r, colours[i].g, colours[i].b);
+    }
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     const auto [top, bottom] =
         sharp ? drawSharp(surface, firstRow, lastRow, pixels) : drawNearest(surface, firstRow, lastRow, pixels);
@@ -262,8 +255,7 @@ void Video::present(const Screen& screen) {
         const SDL_Rect band{picture_.x, picture_.y + top, picture_.width, bottom - top};
         if (band.h > 0) SDL_UpdateWindowSurfaceRects(window_, &band, 1);
     }
-    shown_.pixels = pixels;
-    shown_.colours = colours;
+    shown_ = picture;
     whole_ = false;
 }
 

@@ -11,6 +11,7 @@
 
 #include "hosts/common/picture/Geometry.hpp"
 #include "hosts/common/picture/Palette.hpp"
+#include "hosts/common/picture/Shown.hpp"
 #include "platform/Screen.hpp"
 
 namespace quorevan::desktop {
@@ -37,8 +38,8 @@ public:
     ~Video();
 
     void setIcon(const std::vector<std::uint32_t>& argbPixels, int size);
-    // Shows the screen if it differs from what the window shows, or the window lost it.
-    void present(const Screen& screen);
+    // Shows the picture if it differs from what the window shows, or the window lost it.
+    void present(const host::ShownPicture& picture);
     // The window was resized, exposed or changed fullscreen: draw it all again.
     void invalidate() { whole_ = true; }
     void toggleFullscreen();
@@ -52,11 +53,6 @@ public:
     void setTitle(const std::string& title);
 
 private:
-    struct Shown {
-        Screen::Pixels pixels{};
-        std::array<host::Rgb, 4> colours{};
-    };
-
     bool prepare(SDL_Surface* surface);
     // Draws source rows firstRow..lastRow; gives the band of output rows drawn.
     std::pair<int, int> drawNearest(SDL_Surface* surface, int firstRow, int lastRow, const Screen::Pixels& pixels);
@@ -67,7 +63,7 @@ private:
     host::Scaling scaling_;
     std::optional<std::string> note_;
     bool whole_ = true;
-    Shown shown_;
+    host::ShownPicture shown_;
     host::Size surfaceSize_{};
     host::Rect picture_{};
     // Nearest neighbour: the source column of each output column, the first output row of each
@@ -79,7 +75,7 @@ private:
     std::vector<host::Blend> rowBlends_;
     std::vector<std::uint32_t> upper_, lower_, line_;  // rows of the picture in the blend format
     SDL_PixelFormat* blendFormat_ = nullptr;           // the surface's, or ARGB8888 to convert
-    std::array<std::uint32_t, 4> mapped_{};
+    std::array<std::uint32_t, host::shownColours> mapped_{};
 };
 
 }  // namespace quorevan::desktop

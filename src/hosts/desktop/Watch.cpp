@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include "flow/Program.hpp"
@@ -14,6 +15,7 @@
 #include "hosts/common/picture/Shots.hpp"
 #include "hosts/common/session/KeepGames.hpp"
 #include "hosts/common/session/Session.hpp"
+#include "hosts/common/session/ViewerKeys.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/KeyMap.hpp"
 #include "hosts/desktop/Video.hpp"
@@ -24,8 +26,6 @@ namespace quorevan::desktop {
 
 namespace {
 
-// The PC's keyboard buffer held 15 keys.
-constexpr std::size_t typeAheadKeys = 15;
 // How long the title names a screenshot just saved.
 constexpr std::uint32_t noticeMilliseconds = 3000;
 constexpr const char* windowTitle = "QUOREVAN";
@@ -146,8 +146,17 @@ bool prepareSession(const Options& options, SessionFiles& files, std::string& wh
     }
     if (!options.shots.empty()) {
         std::error_code error;
-        if (!std::filesystem::is_directory(options.shots, error)) {
-            whyNot = "--shots needs a folder, and '" + options.shots + "' is none";
+        const auto status = std::filesystem::status(options.shots, error);
+        if (status.type() == std::filesystem::file_type::not_found) {
+            whyNot = "--shots: the folder '" + options.shots + "' does not exist";
+            return false;
+        }
+        if (error) {
+            whyNot = "--shots: cannot look at '" + options.shots + "': " + error.message();
+            return false;
+        }
+        if (status.type() != std::filesystem::file_type::directory) {
+            whyNot = "--shots: '" + options.shots + "' is not a folder";
             return false;
         }
         files.shots = options.shots;
@@ -165,8 +174,23 @@ bool prepareSession(const Options& options, SessionFiles& files, std::string& wh
     return true;
 }
 
+// F12 and Print Screen save the picture.
+class ScreenshotKeys final : public host::PortLayer {
+public:
+    explicit ScreenshotKeys(std::function<void()> shoot) : shoot_(std::move(shoot)) {}
+    bool takeKey(const host::KeyPress& press) override {
+        if (hostKeyFor(press) != HostKey::screenshot) return false;
+        shoot_();
+        return true;
+    }
+
+private:
+    std::function<void()> shoot_;
+};
+
 int runSession(DesktopHost& host, Video& video, const Options& options, SessionFiles& files) {
-    host::SessionHost session(host, options.framesPerSecond, typeAheadKeys);
+    host::LiveHost& live = host.live();
+    host::SessionHost session(live, options.choices.framesPerSecond);
     TitleLine title(video);
     // Hall of fame: every session is recorded, in memory at least, and each game the player
     // finishes is kept with the recording up to its end.
@@ -210,41 +234,15 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
             title.notice("saved " + std::get<std::filesystem::path>(saved).string());
         }
     };
-    host.filterEvents([&](const SDL_Event& event) {
-        if (title.take(event)) return true;
-        if (event.type == SDL_KEYDOWN) {
-            const SDL_Keycode key = event.key.keysym.sym;
-            if (key == SDLK_F12 || key == SDLK_PRINTSCREEN) {
-                if (event.key.repeat == 0) shoot();
-                return true;
-            }
-            if (!session.watching() || hostKeyFor(event.key.keysym) != HostKey::none) return false;
-            // While watching, the keys are the viewer's.
-            if (key == SDLK_RIGHT) session.setFast(true);
-            if (key == SDLK_LEFT && event.key.repeat == 0) session.windBack();
-            if (key == SDLK_SPACE && event.key.repeat == 0) session.toggleHold();
-            if (key == SDLK_RETURN || key == SDLK_KP_ENTER) session.takeOver();
-            return true;
-        }
-        if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_RIGHT) session.setFast(false);
-        return event.type == SDL_TEXTINPUT && session.watching();
-    });
+    host.filterEvents([&](const SDL_Event& event) { return title.take(event); });
+    ScreenshotKeys screenshots(shoot);
+    host::ViewerKeys viewer(session);
+    live.addPort(screenshots);
+    live.addPort(viewer);
 
-    std::uint64_t from = 0;
-    for (;;) {
-        program = std::make_unique<Program>(session, typeAheadKeys);
-        host.attach(program->machine);
-        session.begin(*program, from);
-        try {
-            runProgram(*program);
-            break;
-        } catch (const host::WindBack& back) {
-            from = back.frame;
-        } catch (const RunEnded&) {
-            // The player closed the window or interrupted the program: a normal end.
-            break;
-        }
-    }
+    host::playSession(session, program, [&](Program& started, std::uint64_t) { live.attach(started.machine); });
+    live.removePort(viewer);
+    live.removePort(screenshots);
     if (recorder) recorder->finish();
     closingRecorder = nullptr;
     closingFile = nullptr;

@@ -1,7 +1,5 @@
 // quorevan: the game in a desktop window, with the speaker's sound and the keyboard.
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -15,9 +13,10 @@
 #include <vector>
 
 #include "flow/Program.hpp"
-#include "hosts/common/files/Signals.hpp"
 #include "hosts/common/fame/Folder.hpp"
+#include "hosts/common/files/Signals.hpp"
 #include "hosts/common/picture/Icon.hpp"
+#include "hosts/common/process/StandardStreams.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/Descriptors.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
@@ -56,6 +55,19 @@ bool askedFor(std::string_view driver) {
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     }
     return false;
+}
+
+// Why no window could be shown, in the player's terms: the display the environment named.
+std::string noDisplayLine() {
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0' ? std::optional<std::string>(value) : std::nullopt;
+    };
+    if (const auto x = named("DISPLAY")) return "cannot open the display '" + *x + "' (no X server answers there)";
+    if (const auto wayland = named("WAYLAND_DISPLAY")) {
+        return "cannot open the display '" + *wayland + "' (no Wayland compositor answers there)";
+    }
+    return "cannot open a window: no display (DISPLAY is not set)";
 }
 
 // Whatever ends the program from inside Xlib stops the sound first.
@@ -103,13 +115,15 @@ int play(Options options) {
         files.record.abandon();
         return 1;
     }
-    // What the player chose last time, where the command line says nothing.
+    // What the player chose last time, where the command line says nothing: read once.
     const auto path = host::settingsPath([](const char* name) { return std::getenv(name); });
     host::SettingsFile file = path ? host::readSettingsFile(*path) : host::SettingsFile{};
-    // One line for all that was wrong with them.
-    std::optional<std::string> wrong = applySettings(file.settings, options);
+    const host::ChoicesRead read = host::readChoices(file.settings, options.given, options.choices);
+    // One line for all that was wrong with them, and one for each gamepad line left out.
+    std::optional<std::string> wrong = read.notUnderstood;
     if (file.warning) wrong = wrong ? *file.warning + "; " + *wrong : *file.warning;
     tell(wrong);
+    for (const std::string& line : read.padLines) tell(path->string() + ": " + line);
     SettingsKeeper keeper(path, std::move(file));
 
     // Without a GPU, SDL would present the window surface through a software OpenGL rasteriser
@@ -135,13 +149,14 @@ int play(Options options) {
     endOnHangUpAsOnTerminate();
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver != nullptr && showsNothing(driver) && !askedFor(driver)) {
-        std::fprintf(stderr, "quorevan: cannot open a window: no display (only SDL's %s driver, which shows nothing)\n",
-                     driver);
+        std::fprintf(stderr, "quorevan: %s\n", noDisplayLine().c_str());
+        files.record.abandon();
         return 1;
     }
     std::optional<Video> video;
     try {
-        video.emplace(WindowSetup{options.scaling, options.scale, options.window, options.fullscreen});
+        const host::Choices& c = options.choices;
+        video.emplace(WindowSetup{c.scaling, c.scale, c.window, c.fullscreen});
     } catch (const DisplayMissing& e) {
         tell(std::string("cannot open a window: ") + e.what());
         files.record.abandon();
@@ -153,12 +168,12 @@ int play(Options options) {
 
     Audio audio;
     bool sound = false;
-    if (!options.mute) {
+    if (!options.choices.mute) {
         std::string whyNot;
         {
             // The sound system's own complaints about a missing device: ours is the one line.
             const StandardErrorHushed hushed;
-            sound = audio.open(whyNot, options.volume, options.speaker);
+            sound = audio.open(whyNot, options.choices.volume, options.choices.speaker);
         }
         if (!sound) tell("no sound (" + whyNot + "); playing silently");
     }
@@ -166,10 +181,10 @@ int play(Options options) {
     if (sound) registered.emplace(soundToStop, audio);
     SDL_StartTextInput();
 
-    DesktopHost host(*video, sound ? &audio : nullptr, options.framesPerSecond, options.pauseOnFocusLoss,
-                     log.on() ? &log : nullptr);
+    DesktopHost host(*video, sound ? &audio : nullptr, options.choices.framesPerSecond,
+                     options.choices.pauseOnFocusLoss, log.on() ? &log : nullptr);
     host.keepSettings(keeper);
-    Gamepads gamepads(playerPadMap());
+    Gamepads gamepads(options.choices.padMap);
     if (gamepads.available()) host.attachGamepads(gamepads);
     const int status = runSession(host, *video, options, files);
     keeper.writePending();
@@ -204,9 +219,9 @@ int showScores(bool outputClosed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Noted before /dev/null takes its place: text asked for there can never be given.
-    const bool outputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
-    openMissingStandardDescriptors();
+    // Noted as /dev/null takes its place: text asked for there can never be given.
+    host::ClosedStreams closed;
+    host::reopenClosedStandardStreams(closed);
     // A file size limit or a pipe whose reader went away is a failed write (the recording says
     // so), not the end of the game.
     files::failWritesPastTheSizeLimit();
@@ -219,8 +234,8 @@ int main(int argc, char** argv) {
     }
     if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
         // Hall of fame: --scores reads the folder (Folder.hpp).
-        if (*info == InfoRequest::scores) return showScores(outputClosed);
-        if (outputClosed) {
+        if (*info == InfoRequest::scores) return showScores(closed.output);
+        if (closed.output) {
             std::fputs("quorevan: cannot write '-': standard output is closed\n", stderr);
             return 1;
         }

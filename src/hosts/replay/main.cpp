@@ -18,6 +18,7 @@
 #include "hosts/common/files/Files.hpp"
 #include "hosts/common/picture/Palette.hpp"
 #include "hosts/common/picture/Png.hpp"
+#include "hosts/common/process/StandardStreams.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/replay/Verify.hpp"
@@ -120,26 +121,6 @@ Arguments parseArguments(int argc, char** argv) {
     return a;
 }
 
-// Descriptors 0-2 that were closed are opened on /dev/null, so no file the run opens can
-// take their place and receive what was meant for the terminal.
-struct StandardStreams {
-    bool inputClosed = false;
-    bool outputClosed = false;
-    bool errorClosed = false;
-};
-
-StandardStreams guardStandardStreams() {
-    StandardStreams closed;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) std::_Exit(writeFailed);
-        if (fd == 0) closed.inputClosed = true;
-        if (fd == 1) closed.outputClosed = true;
-        if (fd == 2) closed.errorClosed = true;
-    }
-    return closed;
-}
-
 // One output of a run: written to a store that is put in place only once the whole run
 // succeeded, so a failed run leaves nothing half-written.
 struct Output {
@@ -149,15 +130,15 @@ struct Output {
 };
 
 files::StagedFile* stage(std::vector<Output>& outputs, const std::string& option, const std::string& name,
-                         const StandardStreams& streams) {
+                         const host::ClosedStreams& streams) {
     const auto cannot = [&](const std::string& why) { refuse("cannot write '" + name + "': " + why); };
     auto located = name == "-" ? files::descriptorDestination(STDOUT_FILENO) : files::locate(name);
     if (auto* why = std::get_if<std::string>(&located)) cannot(*why);
     const files::Destination& where = std::get<files::Destination>(located);
     if (where.way == files::Way::descriptor) {
         // A stream closed when the run began is /dev/null now: what was meant for it would be lost.
-        if (where.descriptor == STDOUT_FILENO && streams.outputClosed) cannot("standard output is closed");
-        if (where.descriptor == STDERR_FILENO && streams.errorClosed) cannot("standard error is closed");
+        if (where.descriptor == STDOUT_FILENO && streams.output) cannot("standard output is closed");
+        if (where.descriptor == STDERR_FILENO && streams.error) cannot("standard error is closed");
     }
     for (const Output& other : outputs) {
         const files::Destination& before = other.file->destination();
@@ -186,9 +167,9 @@ struct OpenScript {
     }
 };
 
-void openScript(const std::string& path, const StandardStreams& streams, OpenScript& script) {
+void openScript(const std::string& path, const host::ClosedStreams& streams, OpenScript& script) {
     if (path == "-") {
-        if (streams.inputClosed) refuse("cannot read script '-': standard input is closed");
+        if (streams.input) refuse("cannot read script '-': standard input is closed");
         script.fd = STDIN_FILENO;
     } else {
         script.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -231,14 +212,16 @@ void writeSnapshot(const Output& output, const Screen& screen) {
 }
 
 int run(int argc, char** argv) {
-    const StandardStreams streams = guardStandardStreams();
+    // Descriptors 0-2 that were closed get /dev/null, so no file the run opens takes their place.
+    host::ClosedStreams streams;
+    if (!host::reopenClosedStandardStreams(streams)) std::_Exit(writeFailed);
     // A closed pipe and a file size limit are failed writes, reported like any other.
     std::signal(SIGPIPE, SIG_IGN);
     files::failWritesPastTheSizeLimit();
     const Arguments args = parseArguments(argc, argv);
     if (args.info != nullptr) {
-        if (streams.outputClosed || std::fputs(args.info, stdout) == EOF || std::fflush(stdout) != 0) {
-            const char* why = streams.outputClosed ? "standard output is closed" : std::strerror(errno);
+        if (streams.output || std::fputs(args.info, stdout) == EOF || std::fflush(stdout) != 0) {
+            const char* why = streams.output ? "standard output is closed" : std::strerror(errno);
             throw Refused{std::string("cannot write '-': ") + why, writeFailed};
         }
         return 0;

@@ -2,9 +2,7 @@
 // audio device and the browser's events, and calls in here.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <array>
-#include <charconv>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -17,12 +15,12 @@
 #include "hosts/common/picture/Geometry.hpp"
 #include "hosts/common/session/Recorder.hpp"
 #include "hosts/common/session/Session.hpp"
-#include "hosts/common/settings/Settings.hpp"
-#include "hosts/common/sound/SpeakerFilter.hpp"
+#include "hosts/common/settings/Choices.hpp"
 #include "hosts/script/Script.hpp"
 #include "hosts/script/ScriptSource.hpp"
 #include "hosts/web/Fame.hpp"
 #include "hosts/web/Page.hpp"
+#include "hosts/web/TestTap.hpp"
 #include "hosts/web/WebHost.hpp"
 #include "hosts/web/WebKeys.hpp"
 
@@ -30,10 +28,6 @@ using namespace quorevan;
 using namespace quorevan::web;
 
 namespace {
-
-// The PC's keyboard buffer held 15 keys.
-constexpr std::size_t typeAheadKeys = 15;
-constexpr int framesPerSecond = 20;
 
 // The one run of this page. The page is single-threaded and calls in only while the game
 // sleeps, so these are never touched by two callers at once.
@@ -45,9 +39,21 @@ struct Session {
     std::optional<host::Recorder> recorder;
     std::unique_ptr<script::ScriptText> script;  // to watch at the next run
     std::optional<host::Settings> settings;
+    std::optional<host::Choices> choices;
     std::string answer;  // the text last handed to the page
     std::array<int, 6> layout{};
-    std::int64_t holdAfterFrame = 0;  // a test's, kept for the next run too
+    std::unique_ptr<host::PortLayer> watching;
+};
+
+// While a script plays, its keys are the game's; the player's come when the player takes over.
+// (The page sends the viewer's keys on their own, quorevan_viewer.)
+class WatchingKeys final : public host::PortLayer {
+public:
+    explicit WatchingKeys(const host::SessionHost& session) : session_(session) {}
+    bool keepsKeys() const override { return session_.watching(); }
+
+private:
+    const host::SessionHost& session_;
 };
 
 Session& session() {
@@ -61,29 +67,16 @@ host::Settings& settings() {
     return *s.settings;
 }
 
-// The sound as the desktop's settings say: `volume = 0..100`, `speaker = clean|pc`; a value not
-// understood leaves the default.
-SoundChoice soundChoice(bool device) {
-    SoundChoice choice{device};
-    if (const auto volume = settings().get("volume")) {
-        int percent = 0;
-        const char* end = volume->data() + volume->size();
-        const auto [at, error] = std::from_chars(volume->data(), end, percent);
-        if (error == std::errc{} && at == end && percent >= 0 && percent <= host::maxVolumePercent) {
-            choice.volumePercent = percent;
-        }
+// The player's choices, read once from the settings the page keeps.
+host::Choices& choices() {
+    Session& s = session();
+    if (!s.choices) {
+        s.choices.emplace();
+        const host::ChoicesRead read = host::readChoices(settings(), {}, *s.choices);
+        if (read.notUnderstood) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", read.notUnderstood->c_str());
+        for (const std::string& line : read.padLines) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", line.c_str());
     }
-    if (const auto speaker = settings().get("speaker")) {
-        if (const auto named = host::speakerNamed(*speaker)) choice.speaker = *named;
-    }
-    return choice;
-}
-
-host::PadMap padMap() {
-    std::vector<std::string> warnings;
-    host::PadMap map = host::padMapFromSettings(settings(), warnings);
-    for (const std::string& warning : warnings) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", warning.c_str());
-    return map;
+    return *s.choices;
 }
 
 }  // namespace
@@ -94,10 +87,15 @@ extern "C" {
 // game, or the script to watch until the player takes over, recorded all along.
 EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     Session& s = session();
-    s.host = std::make_unique<WebHost>(soundChoice(sound != 0), framesPerSecond, padMap());
-    s.host->test().enabled = test != 0;
-    s.host->test().holdAfterFrame = s.holdAfterFrame;
-    s.session = std::make_unique<host::SessionHost>(*s.host, framesPerSecond, typeAheadKeys);
+    const host::Choices& c = choices();
+    s.host = std::make_unique<WebHost>(c, sound != 0);
+    s.session = std::make_unique<host::SessionHost>(s.host->live(), c.framesPerSecond);
+    s.watching = std::make_unique<WatchingKeys>(*s.session);
+    s.host->live().addPort(*s.watching);
+    if (test != 0) {
+        testTap().begin(&s.host->live());
+        s.host->live().observe(&testTap());
+    }
     s.recording.restart();
     s.recorder.emplace(s.recording, host::recordingHeading("the quorevan web page", std::time(nullptr)));
     s.session->record(&*s.recorder);
@@ -106,20 +104,13 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     s.session->onStatus([](const std::string& line) { pageStatus(line); });
     if (s.script) s.session->watch(std::move(s.script));
 
-    std::uint64_t from = 0;
-    for (;;) {
-        s.program = std::make_unique<Program>(*s.session, typeAheadKeys);
-        s.host->attach(s.program->machine);
-        s.session->begin(*s.program, from);
-        try {
-            runProgram(*s.program);
-            break;
-        } catch (const host::WindBack& back) {
-            from = back.frame;
-        }
-    }
+    host::playSession(*s.session, s.program,
+                      [&](Program& started, std::uint64_t) { s.host->live().attach(started.machine); });
     s.recorder->finish();
+    testTap().begin(nullptr);
     s.program.reset();
+    s.session.reset();
+    s.host.reset();
 }
 
 // A script's bytes, all `length` of them (a zero byte is one of them, as for the runner): the
@@ -190,39 +181,35 @@ EMSCRIPTEN_KEEPALIVE const int* quorevan_layout(int width, int height) {
     return session().layout.data();
 }
 
-namespace {
-// While a script plays, its keys are the game's; the player's come when the player takes over.
-bool playerHasKeys() { return session().host && quorevan_watching() == 0; }
-}  // namespace
-
 // A key down: `text` is typed characters, or with `named` a key's name.
 EMSCRIPTEN_KEEPALIVE void quorevan_key_down(int code, const char* text, int named) {
-    if (!playerHasKeys()) return;
+    if (!session().host) return;
     std::optional<KeyText> key;
     if (named != 0) {
         key = namedKeyText(text);
     } else if (const auto typed = host::typedTexts(text); !typed.empty()) {
         key = typed.front();
     }
-    session().host->keyDown(code, key);
+    session().host->live().keyDown(code, {host::portKeyName(key, text), key});
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_key_up(int code) {
-    if (session().host) session().host->keyUp(code);
+    if (session().host) session().host->live().keyUp(code);
 }
 
-EMSCRIPTEN_KEEPALIVE void quorevan_keys_released() {
-    if (session().host) session().host->keysReleased();
+// The page has the keyboard (1) or lost it (0): keys held are up, and the game may pause.
+EMSCRIPTEN_KEEPALIVE void quorevan_focus(int focused) {
+    if (session().host) session().host->live().setFocused(focused != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_pad_button(int pad, int button, int down) {
-    if (playerHasKeys() && button >= 0 && button < host::padButtons) {
+    if (session().host && button >= 0 && button < host::padButtons) {
         session().host->padButton(pad, static_cast<host::PadButton>(button), down != 0);
     }
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_pad_stick(int pad, int x, int y) {
-    if (playerHasKeys()) session().host->padStick(pad, x, y);
+    if (session().host) session().host->padStick(pad, x, y);
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_pad_gone(int pad) {
@@ -230,81 +217,26 @@ EMSCRIPTEN_KEEPALIVE void quorevan_pad_gone(int pad) {
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_set_hidden(int hidden) {
-    if (session().host) session().host->setHidden(hidden != 0);
+    if (session().host) session().host->live().setHidden(hidden != 0);
 }
 
-// The volume (0..100) and speaker (1: the PC's cone) while the game runs.
-EMSCRIPTEN_KEEPALIVE void quorevan_set_sound(int volumePercent, int pcSpeaker) {
-    if (session().host) {
-        session().host->setSound(std::clamp(volumePercent, 0, host::maxVolumePercent),
-                                 pcSpeaker != 0 ? host::Speaker::pc : host::Speaker::clean);
-    }
-}
-
-EMSCRIPTEN_KEEPALIVE int quorevan_test_resting() { return session().host && session().host->resting() ? 1 : 0; }
-
-EMSCRIPTEN_KEEPALIVE const char* quorevan_setting(const char* key) {
-    session().answer = settings().get(key).value_or("");
+// A choice as the settings file would hold it, its default where the player made none: "" for
+// a key of no choice.
+EMSCRIPTEN_KEEPALIVE const char* quorevan_choice(const char* key) {
+    session().answer = host::choiceText(choices(), key);
     return session().answer.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void quorevan_set_setting(const char* key, const char* value) {
-    settings().set(key, value);
+// Makes a choice (the volume, the speaker by name, mute, ...) and keeps it in the settings; the
+// sound takes it from the next sample. 0 when the key or the value is none the file could hold.
+EMSCRIPTEN_KEEPALIVE int quorevan_set_choice(const char* key, const char* value) {
+    host::Choices& c = choices();
+    if (!host::setChoiceText(c, key, value)) return 0;
+    host::setChoiceLine(settings(), key, value);
+    settings() = host::documentedSettings(settings());
     pageSaveSettings(host::formatSettings(settings()));
-}
-
-// Test hooks: what the test page checks against the runner and the desktop's renderer.
-EMSCRIPTEN_KEEPALIVE double quorevan_test_frames() {
-    return session().host ? static_cast<double>(session().host->frames()) : 0.0;
-}
-
-EMSCRIPTEN_KEEPALIVE double quorevan_test_clock() {
-    return session().host ? static_cast<double>(session().host->lastTicks32()) : 0.0;
-}
-
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* quorevan_test_screen() {
-    const Screen* screen = session().host ? session().host->screen() : nullptr;
-    return screen != nullptr ? screen->pixels().data() : nullptr;
-}
-
-EMSCRIPTEN_KEEPALIVE void quorevan_test_hold_after(double frame) {
-    Session& s = session();
-    s.holdAfterFrame = static_cast<std::int64_t>(frame);
-    if (s.host) s.host->test().holdAfterFrame = s.holdAfterFrame;
-}
-
-EMSCRIPTEN_KEEPALIVE int quorevan_test_holding() { return session().host && session().host->test().holding ? 1 : 0; }
-
-EMSCRIPTEN_KEEPALIVE void quorevan_test_release() {
-    if (session().host) session().host->test().holding = false;
-}
-
-EMSCRIPTEN_KEEPALIVE double quorevan_test_keys_typed() {
-    return session().host ? static_cast<double>(session().host->test().keysTyped) : 0.0;
-}
-
-EMSCRIPTEN_KEEPALIVE const std::int16_t* quorevan_test_samples() {
-    return session().host ? session().host->test().samples.data() : nullptr;
-}
-
-EMSCRIPTEN_KEEPALIVE int quorevan_test_sample_count() {
-    return session().host ? static_cast<int>(session().host->test().samples.size()) : 0;
-}
-
-// The tones as text, one `START FREQ DUR` or `stop AT` a line, as the runner's tone log has them.
-EMSCRIPTEN_KEEPALIVE const char* quorevan_test_tones() {
-    Session& s = session();
-    s.answer.clear();
-    if (!s.host) return s.answer.c_str();
-    for (const TestRecord::Tone& t : s.host->test().tones) {
-        if (t.durationTicks32 < 0) {
-            s.answer += "stop " + std::to_string(t.startTicks32) + "\n";
-        } else {
-            s.answer += std::to_string(t.startTicks32) + " " + std::to_string(t.frequencyHz) + " " +
-                        std::to_string(t.durationTicks32) + "\n";
-        }
-    }
-    return s.answer.c_str();
+    if (session().host) session().host->setSound(c.volume, c.speaker);
+    return 1;
 }
 
 }  // extern "C"

@@ -77,48 +77,6 @@ PadMap defaultPadMap() {
     return map;
 }
 
-PadMap padMapFromSettings(const Settings& settings, std::vector<std::string>& warnings) {
-    PadMap map = defaultPadMap();
-    // Each key once, as its last line says (Settings::get's rule), in the order of the file:
-    // every line looked at once, however many there are.
-    std::unordered_map<std::string_view, const std::string*> last;
-    for (const Settings::Line& line : settings.lines) {
-        if (std::string_view(line.key).starts_with("pad.")) last[line.key] = &line.value;
-    }
-    for (const Settings::Line& line : settings.lines) {
-        const std::string_view key = line.key;
-        const auto found = key.starts_with("pad.") ? last.find(key) : last.end();
-        if (found == last.end() || found->second == nullptr) continue;
-        const std::string value = *found->second;
-        found->second = nullptr;
-
-        const std::string_view rest = key.substr(4);
-        const std::size_t dot = rest.find('.');
-        const auto screen = padScreenNamed(rest.substr(0, dot));
-        const auto button = dot == std::string_view::npos ? std::nullopt : padButtonNamed(rest.substr(dot + 1));
-        if (!screen || !button) {
-            warnings.push_back("setting '" + std::string(key) +
-                               "' names no gamepad button (pad.SCREEN.BUTTON; SCREEN question, instructions, "
-                               "play or gameover)");
-            continue;
-        }
-        if (value == "none") {
-            map.set(*screen, *button, std::nullopt);
-            continue;
-        }
-        const KeyText typed = script::keyNamed(value);
-        if (typed.empty()) {
-            warnings.push_back("setting '" + std::string(key) +
-                               "' needs a key (a character, space, return, up, "
-                               "down, left, right or none), not '" +
-                               value + "'");
-            continue;
-        }
-        map.set(*screen, *button, typed);
-    }
-    return map;
-}
-
 PadScreen PadScreenTracker::screenNow(const Screen& screen) const {
     switch (phase_) {
         case Phase::inGame: return PadScreen::play;

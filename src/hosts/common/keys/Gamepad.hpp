@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/common/settings/Settings.hpp"
 #include "platform/KeyText.hpp"
 
 namespace quorevan {
@@ -62,11 +61,6 @@ struct PadMap {
 // answer the colour question with Y and N; any button leaves the instruction page; at the
 // game-over screen A or Start plays again and B or Back leaves.
 PadMap defaultPadMap();
-
-// The map with the settings' `pad.SCREEN.BUTTON = KEY` lines over the defaults (SCREEN one
-// of question, instructions, play, gameover; KEY a key name as in a script, or `none`).
-// A line that names no screen, button or key is left out, with one warning line each.
-PadMap padMapFromSettings(const Settings& settings, std::vector<std::string>& warnings);
 
 // Where the program stands, for the gamepad, from what the host sees of it: its start-up
 // (the sprite pictures), the start and end of each game, and the screen's text cursor, which

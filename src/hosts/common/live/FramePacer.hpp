@@ -18,6 +18,8 @@ public:
 
     // Frame times come from a whole-nanosecond count of frames, not a rounded period summed.
     std::int64_t frameTime(std::int64_t frames) const;
+    // One frame's time, rounded down.
+    std::int64_t framePeriod() const { return 1'000'000'000 / framesPerSecond_; }
 
 private:
     int framesPerSecond_;

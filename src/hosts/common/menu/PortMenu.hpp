@@ -14,6 +14,7 @@
 #include "hosts/common/menu/KeysPage.hpp"
 #include "hosts/common/menu/PortScreen.hpp"
 #include "hosts/common/picture/Geometry.hpp"
+#include "hosts/common/settings/Choices.hpp"
 #include "hosts/common/sound/SpeakerFilter.hpp"
 #include "platform/KeyText.hpp"
 #include "platform/Screen.hpp"
@@ -44,7 +45,7 @@ struct KeyOutcome {
 
 // The player's choices the menu shows and changes; the host applies and keeps them.
 struct MenuChoices {
-    int volume = defaultVolumePercent;
+    int volume = Choices{}.volume;
     bool mute = false;
     Speaker speaker = Speaker::clean;
     Scaling scaling = Scaling::sharp;

@@ -16,8 +16,7 @@ constexpr std::uint64_t reservedScriptKeys = 4096;
 
 }  // namespace
 
-SessionHost::SessionHost(Host& live, int framesPerSecond, std::size_t typeAheadKeys)
-    : live_(live), framesPerSecond_(std::max(framesPerSecond, 1)), typeAheadKeys_(typeAheadKeys) {}
+SessionHost::SessionHost(Host& live, int framesPerSecond) : live_(live), framesPerSecond_(framesPerSecond) {}
 
 void SessionHost::watch(std::unique_ptr<script::ScriptSource> script) { script_ = std::move(script); }
 
@@ -38,6 +37,7 @@ void SessionHost::begin(Program& program, std::uint64_t headlessUntilFrame) {
 
     watching_ = script_ != nullptr;
     playerRead_ = !watching_;
+    playerTypeAhead_ = keyboard.typeAheadLimit();
     if (watching_) {
         feed_ = script::ScriptFeed(script_->fromStart());
         // The script's keys go in as the runner releases them, past the type-ahead limit.
@@ -235,7 +235,7 @@ void SessionHost::takeOver() {
     held_ = false;
     feed_.abandon();
     if (program_ != nullptr) {
-        program_->machine.keyboard.limitTypeAhead(typeAheadKeys_);
+        program_->machine.keyboard.limitTypeAhead(playerTypeAhead_);
         scriptKeysLeft_ = program_->machine.keyboard.waiting();
     }
     showStatus(nullptr);
@@ -253,6 +253,24 @@ void SessionHost::showStatus(const GameState* g) {
     if (text == shownStatus_) return;
     shownStatus_ = text;
     status_(text);
+}
+
+void playSession(SessionHost& session, std::unique_ptr<Program>& program,
+                 const std::function<void(Program&, std::uint64_t)>& started) {
+    std::uint64_t from = 0;
+    for (;;) {
+        program = std::make_unique<Program>(session, pcTypeAheadKeys);
+        started(*program, from);
+        session.begin(*program, from);
+        try {
+            runProgram(*program);
+            return;
+        } catch (const WindBack& back) {
+            from = back.frame;
+        } catch (const RunEnded&) {
+            return;
+        }
+    }
 }
 
 }  // namespace quorevan::host

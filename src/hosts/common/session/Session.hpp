@@ -37,7 +37,7 @@ public:
     // in the session's recording.
     using GameEnd = std::function<void(const GameState&, const Machine&, std::uint64_t game)>;
 
-    SessionHost(Host& live, int framesPerSecond, std::size_t typeAheadKeys);
+    SessionHost(Host& live, int framesPerSecond);
 
     // The script to watch from the next begin(), read from its start at every wind-back.
     void watch(std::unique_ptr<script::ScriptSource> script);
@@ -90,7 +90,8 @@ private:
 
     Host& live_;
     int framesPerSecond_;
-    std::size_t typeAheadKeys_;
+    // The program's own type-ahead limit, which a watched script sets aside until the player takes over.
+    std::size_t playerTypeAhead_ = 0;
     Program* program_ = nullptr;
     std::unique_ptr<script::ScriptSource> script_;
     script::ScriptFeed feed_;
@@ -116,5 +117,12 @@ private:
     std::string shownStatus_;
     int sector_ = 0;
 };
+
+// Plays the session until the player leaves, each program in `program` (a fresh one with the
+// PC's type-ahead at every wind-back, played headless to the frame it wants). `started` hears
+// of each before it runs, with that frame: the live host looks at the new program's machine.
+// The live host ending the run (RunEnded: the window closed) is an end like the program's own.
+void playSession(SessionHost& session, std::unique_ptr<Program>& program,
+                 const std::function<void(Program&, std::uint64_t headlessUntilFrame)>& started);
 
 }  // namespace quorevan::host

@@ -14,7 +14,6 @@ enum class Speaker { clean, pc };
 std::optional<Speaker> speakerNamed(std::string_view name);
 std::string_view speakerName(Speaker speaker);
 
-inline constexpr int defaultVolumePercent = 70;
 inline constexpr int maxVolumePercent = 100;
 
 // The output level for a volume of 0..100: the square of the fraction, so that equal steps of

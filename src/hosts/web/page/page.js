@@ -85,12 +85,14 @@
     }
   }
 
+  // The player's choices, as the game reads them from the settings (its default where none).
   function setting(key) {
-    return withText(key, (at) => UTF8ToString(Module._quorevan_setting(at)));
+    return withText(key, (at) => UTF8ToString(Module._quorevan_choice(at)));
   }
 
+  // The game keeps the choice in the settings and plays by it from the next sample.
   function setSetting(key, value) {
-    withText(key, (k) => withText(value, (v) => Module._quorevan_set_setting(k, v)));
+    withText(key, (k) => withText(value, (v) => Module._quorevan_set_choice(k, v)));
   }
 
   // --- the picture ----------------------------------------------------------------------------
@@ -448,21 +450,9 @@
     return setting('mute') !== 'yes';
   }
 
-  const defaultVolume = 70;
-  function volumeSetting() {
-    const text = setting('volume');
-    const volume = Number(text);
-    return /^[0-9]+$/.test(text) && volume <= 100 ? volume : defaultVolume;
-  }
-
   function showSpeaker() {
     speakerButton.textContent = setting('speaker') === 'pc' ? 'pc speaker' : 'clean';
-    volumeInput.value = volumeSetting();
-  }
-
-  function applySpeaker() {
-    showSpeaker();
-    Module._quorevan_set_sound(volumeSetting(), setting('speaker') === 'pc' ? 1 : 0);
+    volumeInput.value = Number(setting('volume'));
   }
 
   function applyVolume() {
@@ -908,31 +898,43 @@
 
   // --- away: a hidden page, or one without the keyboard ---------------------------------------
 
-  // As on the desktop: the run stops where it stands while the page is hidden, or (unless
-  // `pause-on-focus-loss = no`) while another window has the keyboard; the game's clocks do not
-  // see the time between.
+  // The game stops where it stands while the page is hidden, or (unless its settings say
+  // `pause-on-focus-loss = no`) while another window has the keyboard; its clocks do not see the
+  // time between. The page tells it of both; the title says when it stands.
   let focused = true;
+  let hidden = false;
+  let pausesAway = true;  // the game's choice, as it read it when the run began
   let suspended = false;
 
   function followSuspension() {
     if (!running) return;
-    const now = document.hidden || (!focused && pauseOnFocusLoss());
-    if (now === suspended) return;
-    suspended = now;
-    if (audio.context !== null) {
-      // A resting device stays suspended until the next tone wakes it.
-      if (now) audio.context.suspend(); else if (!audio.resting) audio.context.resume();
+    if (document.hidden !== hidden) {
+      hidden = document.hidden;
+      if (audio.context !== null) {
+        // A resting device stays suspended until the next tone wakes it.
+        if (hidden) audio.context.suspend(); else if (!audio.resting) audio.context.resume();
+      }
+      Module._quorevan_set_hidden(hidden ? 1 : 0);
     }
-    Module._quorevan_set_hidden(now ? 1 : 0);
-    document.title = now ? 'QUOREVAN (suspended)' : 'QUOREVAN';
+    const now = hidden || (!focused && pausesAway);
+    if (now !== suspended) {
+      suspended = now;
+      document.title = now ? 'QUOREVAN (suspended)' : 'QUOREVAN';
+    }
     if (!now) wakeGame();
+  }
+
+  function setFocused(now) {
+    if (now === focused) return;
+    focused = now;
+    // Keys held as the page loses the keyboard are up for the game.
+    if (running) Module._quorevan_focus(now ? 1 : 0);
+    followSuspension();
   }
 
   // A key or a tap comes only to a page that has the keyboard, whatever events were missed.
   function noteFocus() {
-    if (focused) return;
-    focused = true;
-    followSuspension();
+    setFocused(true);
   }
 
   // --- the run --------------------------------------------------------------------------------
@@ -961,7 +963,9 @@
       starting = false;
       running = true;
       focused = true;  // the gesture that started it came to this page
+      hidden = false;
       suspended = false;
+      pausesAway = pauseOnFocusLoss();
       showTools();
       followPadListening();
       const script = pendingScript;
@@ -987,15 +991,8 @@
     });
   }
 
-  document.addEventListener('visibilitychange', () => {
-    followSuspension();
-  });
-  window.addEventListener('blur', () => {
-    focused = false;
-    // Keys held as the page loses the keyboard are up for the game.
-    if (running) Module._quorevan_keys_released();
-    followSuspension();
-  });
+  document.addEventListener('visibilitychange', followSuspension);
+  window.addEventListener('blur', () => setFocused(false));
   window.addEventListener('focus', noteFocus);
 
   window.addEventListener('keydown', onKeyDown);
@@ -1058,7 +1055,7 @@
   });
   volumeInput.addEventListener('input', () => {
     setSetting('volume', volumeInput.value);
-    applySpeaker();
+    showSpeaker();
   });
   let volumeByPointer = false;
   volumeInput.addEventListener('pointerdown', () => { volumeByPointer = true; });
@@ -1068,7 +1065,7 @@
   });
   speakerButton.addEventListener('click', (event) => {
     setSetting('speaker', setting('speaker') === 'pc' ? 'clean' : 'pc');
-    applySpeaker();
+    showSpeaker();
     afterClick(event);
   });
   soundButton.addEventListener('click', (event) => {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hosts/common/picture/Shown.hpp"
+#include "platform/KeyText.hpp"
+
+namespace quorevan::host {
+
+// A key going down, as a port layer hears it before the game does: the key by a name of its
+// own (a key name as scripts give them, "q", "escape", "return", "f1", "up", or one the PC
+// never typed: "f11", "f12", "printscreen", "pause"; letters in lower case), the modifiers
+// held, and the PC key text it types, if that is known at the press. The same for every host.
+struct KeyPress {
+    std::string name;
+    std::optional<KeyText> text;
+    bool ctrl = false;
+    bool alt = false;
+    bool shift = false;
+};
+
+// A key's name for a port layer: the script's name of the PC key text it types, if any, else
+// the platform's own name for the key; in lower case either way ("Q" and "q" are "q").
+std::string portKeyName(const std::optional<KeyText>& text, std::string_view platformName);
+
+// What the port adds around the game (fullscreen, screenshots, a watched script's viewer, a
+// menu), between the live host and the player. Every layer hears every key press first; none
+// of what it takes reaches the game. While any layer suspends the run, it stands still exactly
+// as when the window is hidden: no frames, no sound clock, tones waiting wait, and no key
+// reaches the game.
+class PortLayer {
+public:
+    virtual ~PortLayer() = default;
+
+    // True takes the key: it never reaches the game (its text neither), and still ends the
+    // repeat of the key held before it.
+    virtual bool takeKey(const KeyPress&) { return false; }
+    // A key heard down went up.
+    virtual void keyReleased(const KeyPress&) {}
+    // While true, the player's keys (pads included) are the port's alone: none reaches the game.
+    virtual bool keepsKeys() const { return false; }
+    // While true, the run stands still (a menu, a pause).
+    virtual bool suspends() const { return false; }
+    // Once true, the run ends, as when the window is closed.
+    virtual bool quitRequested() const { return false; }
+    // Just before a picture is shown: draws over a copy of it (colour numbers 4-7 are the
+    // port's own, with their colours set here).
+    virtual void overlay(ShownPicture&) {}
+};
+
+}  // namespace quorevan::host

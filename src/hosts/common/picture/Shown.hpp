@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "hosts/common/picture/Palette.hpp"
+#include "platform/Screen.hpp"
+
+namespace quorevan::host {
+
+// Colour numbers a live host shows: 0-3 the screen's own, 4-7 a port's (a dimmed picture under
+// a menu, its text).
+inline constexpr int shownColours = 8;
+
+// The picture as a live host shows it: the screen's colour numbers, with whatever a port drew
+// over them, and the colour each number shows.
+struct ShownPicture {
+    Screen::Pixels pixels{};
+    std::array<Rgb, shownColours> colours{};
+    friend bool operator==(const ShownPicture&, const ShownPicture&) = default;
+
+    // The screen as it stands; the port's own colours are left as they were.
+    void take(const Screen& screen);
+    Rgb colourAt(std::size_t pixel) const { return colours[pixels[pixel] & (shownColours - 1)]; }
+};
+
+// The band of rows, first and one past the last, in which two pictures differ: all of them
+// when the colours do, none when they are the same.
+std::optional<std::pair<int, int>> changedRows(const ShownPicture& now, const ShownPicture& before);
+
+}  // namespace quorevan::host
