@@ -46,6 +46,40 @@ TEST(DisplayColours, TextModesShowTheClearedScreenBlack) {
     }
 }
 
+TEST(OverlayColours, ThePictureDimmedToAThirdAndTheGamesOwnInks) {
+    struct Case {
+        DisplayMode mode;
+        int background, palette;
+    };
+    const Case cases[] = {{DisplayMode::colour, 0, 1}, {DisplayMode::colour, 1, 0}, {DisplayMode::grey, 0, 1}};
+    for (const Case& c : cases) {
+        const std::array<Rgb, 4> shown = displayColours(c.mode, c.background, c.palette);
+        const auto colours = overlayColours(c.mode, c.background, c.palette);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(colours[i], shown[i]);
+            EXPECT_EQ(colours[overlayInk + i], shown[i]);
+            const Rgb dim = colours[overlayDimmed + i];
+            for (const auto& [full, dimmed] : {std::pair{shown[i].r, dim.r}, {shown[i].g, dim.g}, {shown[i].b, dim.b}})
+                EXPECT_NEAR(dimmed * 3, full, 1) << i;
+        }
+        // Text in the brightest ink stands out over the brightest colour dimmed, in colour and grey.
+        const auto light = [](Rgb x) { return compositeGrey(x).r; };
+        EXPECT_GE(light(colours[overlayInk + 3]) - light(colours[overlayDimmed + 3]), 150);
+        EXPECT_GE(light(colours[overlayInk + 1]) - light(colours[overlayDimmed + 3]), 100);
+    }
+    EXPECT_EQ(overlayColours(DisplayMode::grey, 0, 0)[overlayDimmed + 3], (Rgb{85, 85, 85}));
+}
+
+TEST(OverlayColours, InATextModeTheInksAreTheStartingPalettes) {
+    const auto colours = overlayColours(DisplayMode::text80, 0, 1);
+    const auto start = displayColours(DisplayMode::colour, 0, 1);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(colours[i], (Rgb{0, 0, 0}));
+        EXPECT_EQ(colours[overlayDimmed + i], (Rgb{0, 0, 0}));
+        EXPECT_EQ(colours[overlayInk + i], start[i]);
+    }
+}
+
 // The ship is 21 x 5. Each size: the blocks each sprite pixel becomes (0 across: whole
 // columns picked, some left out) and the ship's place in the square.
 struct IconCase {

@@ -32,4 +32,18 @@ std::array<Rgb, 4> displayColours(DisplayMode mode, int background, int palette)
     return {pcColour(background), pcColour(lightCyan), pcColour(lightMagenta), pcColour(white)};
 }
 
+std::array<Rgb, overlayColourCount> overlayColours(DisplayMode mode, int background, int palette) {
+    const std::array<Rgb, 4> shown = displayColours(mode, background, palette);
+    const bool text = mode != DisplayMode::colour && mode != DisplayMode::grey;
+    const std::array<Rgb, 4> inks = text ? displayColours(DisplayMode::colour, 0, 1) : shown;
+    const auto third = [](std::uint8_t v) { return static_cast<std::uint8_t>((v + 1) / 3); };
+    std::array<Rgb, overlayColourCount> colours{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        colours[i] = shown[i];
+        colours[overlayDimmed + i] = {third(shown[i].r), third(shown[i].g), third(shown[i].b)};
+        colours[overlayInk + i] = inks[i];
+    }
+    return colours;
+}
+
 }  // namespace quorevan::host

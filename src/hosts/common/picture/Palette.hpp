@@ -24,4 +24,15 @@ Rgb compositeGrey(Rgb colour);
 // shows light cyan, light red and white, which a monochrome composite monitor shows as greys.
 std::array<Rgb, 4> displayColours(DisplayMode mode, int background, int palette);
 
+// The colour numbers of the port's overlay (its menu, help and pause), drawn over a copy of
+// the picture: 0-3 are the game's as shown; 4-7 the same four dimmed to a third of their
+// light, the picture seen behind the overlay; 8-11 the overlay's own inks, the four colours of
+// the four-colour mode as shown now (in colour or grey), so the overlay is in the game's own
+// palette, with full contrast over the dimmed picture in both. In a text mode, where the
+// game shows nothing, the inks are those of the colour palette the game starts in.
+inline constexpr int overlayDimmed = 4;
+inline constexpr int overlayInk = 8;
+inline constexpr int overlayColourCount = 12;
+std::array<Rgb, overlayColourCount> overlayColours(DisplayMode mode, int background, int palette);
+
 }  // namespace quorevan::host

@@ -1,0 +1,510 @@
+#include "hosts/common/menu/PortMenu.hpp"
+
+#include <algorithm>
+
+#include "hosts/common/keys/PcKeys.hpp"
+#include "hosts/common/menu/Canvas.hpp"
+
+namespace quorevan::host {
+
+namespace {
+
+const KeyText escapeKey = pcKeyText(PcKey::escape);
+const KeyText helpKey = pcKeyText(PcKey::f1);
+
+PadMap navigationPadMap() {
+    PadMap map;
+    for (int s = 0; s < padScreens; ++s) {
+        const auto screen = static_cast<PadScreen>(s);
+        map.set(screen, PadButton::up, pcKeyText(PcKey::up));
+        map.set(screen, PadButton::down, pcKeyText(PcKey::down));
+        map.set(screen, PadButton::left, pcKeyText(PcKey::left));
+        map.set(screen, PadButton::right, pcKeyText(PcKey::right));
+        map.set(screen, PadButton::a, pcKeyText(PcKey::enter));
+        map.set(screen, PadButton::x, pcKeyText(PcKey::del));
+        for (const PadButton b : {PadButton::b, PadButton::back, PadButton::start, PadButton::guide})
+            map.set(screen, b, escapeKey);
+    }
+    return map;
+}
+
+std::string_view onOff(bool on) { return on ? "ON" : "OFF"; }
+
+std::string_view scalingShown(Scaling scaling) {
+    switch (scaling) {
+        case Scaling::sharp: return "SHARP";
+        case Scaling::pixel: return "PIXEL";
+        case Scaling::square: break;
+    }
+    return "SQUARE";
+}
+
+std::string_view screenTitle(PadScreen screen) {
+    switch (screen) {
+        case PadScreen::question: return "THE COLOUR QUESTION";
+        case PadScreen::instructions: return "THE INSTRUCTIONS";
+        case PadScreen::play: return "IN PLAY";
+        case PadScreen::gameOver: break;
+    }
+    return "GAME OVER";
+}
+
+constexpr std::string_view itemLabels[PortMenu::items] = {"RESUME",     "VOLUME", "MUTE", "SPEAKER",      "SCALING",
+                                                          "FULLSCREEN", "KEYS",   "HELP", "HALL OF FAME", "QUIT"};
+
+// Where the pages stand, in text cells.
+constexpr int mainTop = 4, mainBottom = 21, mainLeft = 7, mainRight = 34;
+constexpr int mainFirstItem = 7;
+constexpr int wideTop = 2, wideBottom = 24, wideLeft = 2, wideRight = 39;
+constexpr int keysFirstLine = 6, keysColumn = 18;
+constexpr int helpFirstLine = 4;
+constexpr int hallFirstLine = 5, hallLines = 15;
+
+int wrapped(int value, int by, int count) { return ((value + by) % count + count) % count; }
+
+}  // namespace
+
+PortMenu::PortMenu(MenuChoices choices, KeyBindings bindings)
+    : choices_(choices), keys_(std::move(bindings)), navigation_(navigationPadMap()) {}
+
+PortMenu::Move PortMenu::moveOf(const PortKeyPress& key) {
+    const KeyText t = key.text;
+    if (t == escapeKey) return Move::back;
+    if (t == pcKeyText(PcKey::enter) || t.is(' ')) return Move::pick;
+    if (t == pcKeyText(PcKey::up)) return Move::up;
+    if (t == pcKeyText(PcKey::down)) return Move::down;
+    if (t == pcKeyText(PcKey::left)) return Move::left;
+    if (t == pcKeyText(PcKey::right)) return Move::right;
+    if (t == pcKeyText(PcKey::home)) return Move::home;
+    if (t == pcKeyText(PcKey::end)) return Move::end;
+    if (t == pcKeyText(PcKey::pageUp)) return Move::pageUp;
+    if (t == pcKeyText(PcKey::pageDown)) return Move::pageDown;
+    if (t == pcKeyText(PcKey::del) || t == pcKeyText(PcKey::backspace)) return Move::clear;
+    return Move::none;
+}
+
+void PortMenu::open(Page page, PortScreen screen) {
+    screen_ = screen;
+    pages_.clear();
+    push(page);
+}
+
+void PortMenu::push(Page page) {
+    switch (page) {
+        case Page::main: item_ = 0; break;
+        case Page::keys: keys_.start(); break;
+        case Page::help:
+            help_ = helpPages(screen_, keys_.bindings());
+            helpPage_ = 0;
+            break;
+        case Page::hallOfFame:
+            hall_ = hallOfFame_ ? hallOfFame_() : std::vector<std::string>{};
+            hallItem_ = 0;
+            break;
+        case Page::paused: break;
+    }
+    pages_.push_back(page);
+    changed();
+}
+
+void PortMenu::back() {
+    if (!pages_.empty()) pages_.pop_back();
+    changed();
+}
+
+void PortMenu::closeAll() {
+    pages_.clear();
+    changed();
+}
+
+void PortMenu::openMenu(PortScreen screen) { open(Page::main, screen); }
+void PortMenu::openHelp(PortScreen screen) { open(Page::help, screen); }
+void PortMenu::pause(PortScreen screen) { open(Page::paused, screen); }
+
+void PortMenu::setChoices(const MenuChoices& choices) {
+    if (choices == choices_) return;
+    choices_ = choices;
+    changed();
+}
+
+std::vector<MenuAction> PortMenu::takeActions() {
+    std::vector<MenuAction> taken;
+    taken.swap(actions_);
+    return taken;
+}
+
+void PortMenu::choose(MenuChoice choice) {
+    actions_.push_back({MenuAction::Kind::choice, choice, 0});
+    changed();
+}
+
+KeyOutcome PortMenu::keyPress(const PortKeyPress& key, PortScreen screen) {
+    constexpr KeyOutcome taken{true, {}};
+    if (key.ctrl && !key.fromPad && (key.text.is('q') || key.text.is('Q') || key.text.is(17))) {
+        if (!key.repeat) actions_.push_back({MenuAction::Kind::quit, {}, 0});
+        return taken;
+    }
+    if (pages_.empty()) {
+        if (key.fromPad) return {false, key.text};
+        if (key.pause || key.text == escapeKey || key.text == helpKey) {
+            if (!key.repeat) open(key.pause ? Page::paused : key.text == escapeKey ? Page::main : Page::help, screen);
+            return taken;
+        }
+        const auto game = gameScreen(screen);
+        if (!game || key.ctrl || key.alt || key.text.empty()) return {false, key.text};
+        const auto to = keys_.bindings().gameKey(*game, key.text);
+        if (!to) return taken;
+        return {false, *to};
+    }
+
+    // Something is up: every key is the port's.
+    if (key.text.empty() && !key.pause) return taken;  // its text, if any, follows
+    const Page page = pages_.back();
+    if (page == Page::keys && keys_.capturing()) {
+        // The keyboard's keys are bound; a gamepad can only give up.
+        if (key.fromPad ? key.text == escapeKey : !key.repeat && !key.pause && !key.ctrl && !key.alt)
+            onKeys(Move::none, key);
+        return taken;
+    }
+    if (key.pause) {
+        if (!key.repeat) closeAll();
+        return taken;
+    }
+    const Move move = moveOf(key);
+    const bool repeatable = move == Move::up || move == Move::down || move == Move::left || move == Move::right ||
+                            move == Move::pageUp || move == Move::pageDown;
+    if (key.repeat && !repeatable) return taken;
+    switch (page) {
+        case Page::paused:
+            // As the PC's own Pause key: the next key plays on, and goes no further.
+            if (key.text == escapeKey) {
+                pages_.back() = Page::main;
+                item_ = 0;
+                changed();
+            } else if (key.text == helpKey) {
+                pages_.pop_back();
+                push(Page::help);
+            } else {
+                closeAll();
+            }
+            break;
+        case Page::main:
+            if (key.text == helpKey) {
+                push(Page::help);
+                break;
+            }
+            onMain(move);
+            break;
+        case Page::keys: onKeys(move, key); break;
+        case Page::help:
+            if (key.text == helpKey) break;
+            onHelp(move);
+            break;
+        case Page::hallOfFame: onHall(move); break;
+    }
+    return taken;
+}
+
+void PortMenu::onMain(Move move) {
+    const Item it = item();
+    const int step = move == Move::left ? -1 : move == Move::right || move == Move::pick ? 1 : 0;
+    switch (move) {
+        case Move::back: closeAll(); return;
+        case Move::up: item_ = wrapped(item_, -1, items); break;
+        case Move::down: item_ = wrapped(item_, 1, items); break;
+        case Move::home:
+        case Move::pageUp: item_ = 0; break;
+        case Move::end:
+        case Move::pageDown: item_ = items - 1; break;
+        case Move::left:
+        case Move::right:
+        case Move::pick:
+            switch (it) {
+                case Item::resume:
+                    if (move == Move::pick) closeAll();
+                    return;
+                case Item::volume: {
+                    if (move == Move::pick) return;
+                    const int volume = std::clamp(choices_.volume + step * volumeStep, 0, maxVolumePercent);
+                    if (volume == choices_.volume) return;
+                    choices_.volume = volume;
+                    choose(MenuChoice::volume);
+                    return;
+                }
+                case Item::mute:
+                    choices_.mute = !choices_.mute;
+                    choose(MenuChoice::mute);
+                    return;
+                case Item::speaker:
+                    choices_.speaker = choices_.speaker == Speaker::clean ? Speaker::pc : Speaker::clean;
+                    choose(MenuChoice::speaker);
+                    return;
+                case Item::scaling:
+                    choices_.scaling = static_cast<Scaling>(wrapped(static_cast<int>(choices_.scaling), step, 3));
+                    choose(MenuChoice::scaling);
+                    return;
+                case Item::fullscreen:
+                    choices_.fullscreen = !choices_.fullscreen;
+                    choose(MenuChoice::fullscreen);
+                    return;
+                case Item::keys:
+                    if (move == Move::pick) push(Page::keys);
+                    return;
+                case Item::help:
+                    if (move == Move::pick) push(Page::help);
+                    return;
+                case Item::hallOfFame:
+                    if (move == Move::pick) push(Page::hallOfFame);
+                    return;
+                case Item::quit:
+                    if (move == Move::pick) actions_.push_back({MenuAction::Kind::quit, {}, 0});
+                    return;
+            }
+            return;
+        default: return;
+    }
+    changed();
+}
+
+void PortMenu::onKeys(Move move, const PortKeyPress& key) {
+    if (keys_.capturing()) {
+        if (keys_.capture(key.text)) actions_.push_back({MenuAction::Kind::keys, {}, 0});
+        changed();
+        return;
+    }
+    switch (move) {
+        case Move::back: back(); return;
+        case Move::up: keys_.moveLine(-1); break;
+        case Move::down: keys_.moveLine(1); break;
+        case Move::home:
+        case Move::pageUp: keys_.firstLine(); break;
+        case Move::end:
+        case Move::pageDown: keys_.lastLine(); break;
+        case Move::left: keys_.nextScreen(-1); break;
+        case Move::right: keys_.nextScreen(1); break;
+        case Move::pick:
+            if (keys_.pick()) actions_.push_back({MenuAction::Kind::keys, {}, 0});
+            break;
+        case Move::clear:
+            if (keys_.clearLine()) actions_.push_back({MenuAction::Kind::keys, {}, 0});
+            break;
+        default: return;
+    }
+    changed();
+}
+
+void PortMenu::onHelp(Move move) {
+    const int count = static_cast<int>(help_.size());
+    switch (move) {
+        case Move::back: back(); return;
+        case Move::left:
+        case Move::up:
+        case Move::pageUp: helpPage_ = std::max(helpPage_ - 1, 0); break;
+        case Move::right:
+        case Move::down:
+        case Move::pageDown:
+        case Move::pick: helpPage_ = std::min(helpPage_ + 1, count - 1); break;
+        case Move::home: helpPage_ = 0; break;
+        case Move::end: helpPage_ = count - 1; break;
+        default: return;
+    }
+    changed();
+}
+
+void PortMenu::onHall(Move move) {
+    const int count = static_cast<int>(hall_.size());
+    switch (move) {
+        case Move::back: back(); return;
+        case Move::up: hallItem_ = std::max(hallItem_ - 1, 0); break;
+        case Move::down: hallItem_ = std::min(hallItem_ + 1, std::max(count - 1, 0)); break;
+        case Move::home: hallItem_ = 0; break;
+        case Move::end: hallItem_ = std::max(count - 1, 0); break;
+        case Move::pageUp: hallItem_ = std::max(hallItem_ - hallLines, 0); break;
+        case Move::pageDown: hallItem_ = std::min(hallItem_ + hallLines, std::max(count - 1, 0)); break;
+        case Move::pick:
+            if (count == 0) return;
+            actions_.push_back({MenuAction::Kind::watch, {}, hallItem_});
+            closeAll();
+            return;
+        default: return;
+    }
+    changed();
+}
+
+std::vector<PortMenu::PadChange> PortMenu::padButton(int pad, PadButton button, bool down, std::int64_t now,
+                                                     PortScreen screen) {
+    Pad& p = pads_[pad];
+    bool& swallowed = p.swallowed[static_cast<std::size_t>(button)];
+    if (!down) {
+        if (button == PadButton::start && p.startAt) {
+            p.startAt.reset();
+            if (!pages_.empty()) return {};
+            return {{PadButton::start, true}, {PadButton::start, false}};
+        }
+        if (swallowed) {
+            swallowed = false;
+            return {};
+        }
+        return {{button, false}};
+    }
+    if (!pages_.empty()) {
+        if (pages_.back() == Page::paused) {
+            swallowed = true;
+            closeAll();
+            return {};
+        }
+        return {{button, true}};
+    }
+    if (button == PadButton::guide) {
+        swallowed = true;
+        openMenu(screen);
+        return {};
+    }
+    if (button == PadButton::start) {
+        p.startAt = now;
+        p.startScreen = screen;
+        return {};
+    }
+    return {{button, true}};
+}
+
+void PortMenu::padGone(int pad) { pads_.erase(pad); }
+
+void PortMenu::tick(std::int64_t now) {
+    for (auto& [id, p] : pads_) {
+        if (!p.startAt || now - *p.startAt < startHoldNanoseconds) continue;
+        p.startAt.reset();
+        p.swallowed[static_cast<std::size_t>(PadButton::start)] = true;
+        if (pages_.empty()) openMenu(p.startScreen);
+    }
+}
+
+std::optional<std::int64_t> PortMenu::nextDeadline() const {
+    std::optional<std::int64_t> next;
+    for (const auto& [id, p] : pads_) {
+        if (p.startAt && (!next || *p.startAt + startHoldNanoseconds < *next)) next = *p.startAt + startHoldNanoseconds;
+    }
+    return next;
+}
+
+bool PortMenu::overlay(const Screen::Pixels& picture, Screen::Pixels& into) const {
+    if (pages_.empty()) return false;
+    Canvas canvas(into);
+    canvas.dimmed(picture);
+    switch (pages_.back()) {
+        case Page::paused: drawPaused(canvas); break;
+        case Page::main: drawMain(canvas); break;
+        case Page::keys: drawKeys(canvas); break;
+        case Page::help: drawHelp(canvas); break;
+        case Page::hallOfFame: drawHall(canvas); break;
+    }
+    return true;
+}
+
+void PortMenu::drawPaused(Canvas& canvas) const {
+    canvas.panel(10, 11, 15, 30);
+    canvas.centred(11, 11, 30, "PAUSED", inkTitle, inkPaper);
+    canvas.centred(13, 11, 30, "ANY KEY PLAYS ON", inkText, inkPaper);
+    canvas.centred(14, 11, 30, "ESC MENU  F1 HELP", inkAccent, inkPaper);
+}
+
+void PortMenu::drawMain(Canvas& canvas) const {
+    canvas.panel(mainTop, mainLeft, mainBottom, mainRight);
+    canvas.centred(mainTop + 1, mainLeft, mainRight, "PAUSED", inkTitle, inkPaper);
+    for (int i = 0; i < items; ++i) {
+        const int row = mainFirstItem + i;
+        const bool chosen = i == item_;
+        const int ink = chosen ? inkPaper : inkText;
+        const int paper = chosen ? inkAccent : inkPaper;
+        if (chosen) canvas.cells(row, mainLeft + 1, row, mainRight - 1, inkAccent);
+        canvas.text(row, mainLeft + 2, itemLabels[i], ink, paper);
+        std::string value;
+        switch (static_cast<Item>(i)) {
+            case Item::volume:
+                canvas.gauge(row, mainLeft + 14, mainLeft + 21, choices_.volume, maxVolumePercent);
+                value = std::to_string(choices_.volume);
+                break;
+            case Item::mute: value = onOff(choices_.mute); break;
+            case Item::speaker: value = choices_.speaker == Speaker::pc ? "PC" : "CLEAN"; break;
+            case Item::scaling: value = scalingShown(choices_.scaling); break;
+            case Item::fullscreen: value = onOff(choices_.fullscreen); break;
+            default: break;
+        }
+        canvas.text(row, mainRight - 1 - static_cast<int>(value.size()), value, ink, paper);
+    }
+    canvas.centred(mainBottom - 3, mainLeft, mainRight, "\x18\x19 CHOOSE   \x1b\x1a CHANGE", inkAccent, inkPaper);
+    canvas.centred(mainBottom - 2, mainLeft, mainRight, "RETURN PICKS   ESC PLAYS", inkAccent, inkPaper);
+}
+
+void PortMenu::drawKeys(Canvas& canvas) const {
+    canvas.panel(wideTop, wideLeft, wideBottom, wideRight);
+    canvas.centred(wideTop + 1, wideLeft, wideRight, "KEYS", inkTitle, inkPaper);
+    canvas.centred(wideTop + 2, wideLeft, wideRight, "\x1b " + std::string(screenTitle(keys_.screen())) + " \x1a",
+                   inkText, inkPaper);
+    const std::span<const GameAction> actions = gameActions(keys_.screen());
+    const std::vector<std::vector<KeyText>> keys = keys_.keys();
+    for (std::size_t i = 0; i < keys_.lines(); ++i) {
+        const int row = keysFirstLine + static_cast<int>(i);
+        const bool chosen = i == keys_.line();
+        const int ink = chosen ? inkPaper : inkText;
+        const int paper = chosen ? inkAccent : inkPaper;
+        if (chosen) canvas.cells(row, wideLeft + 1, row, wideRight - 1, inkAccent);
+        if (i == actions.size()) {
+            canvas.text(row, wideLeft + 2, "THE GAME'S OWN KEYS", ink, paper);
+            continue;
+        }
+        canvas.text(row, wideLeft + 2, actions[i].label, ink, paper);
+        std::string caps;
+        if (chosen && keys_.capturing()) {
+            caps = "PRESS A KEY";
+        } else {
+            caps = keyCapNames(keys[i]);
+            if (caps.empty()) caps = "(NO KEY)";
+        }
+        canvas.text(row, keysColumn, caps.substr(0, static_cast<std::size_t>(wideRight - keysColumn)), ink, paper);
+    }
+    if (!keys_.note().empty()) canvas.centred(wideBottom - 4, wideLeft, wideRight, keys_.note(), inkTitle, inkPaper);
+    if (keys_.capturing()) {
+        canvas.centred(wideBottom - 2, wideLeft, wideRight,
+                       "PRESS THE KEY FOR " + std::string(actions[keys_.line()].label), inkAccent, inkPaper);
+        canvas.centred(wideBottom - 1, wideLeft, wideRight, "ESC GIVES UP", inkAccent, inkPaper);
+    } else {
+        canvas.centred(wideBottom - 2, wideLeft, wideRight, "RETURN ADDS A KEY   DEL CLEARS", inkAccent, inkPaper);
+        canvas.centred(wideBottom - 1, wideLeft, wideRight, "\x1b\x1a SCREEN   ESC BACK", inkAccent, inkPaper);
+    }
+}
+
+void PortMenu::drawHelp(Canvas& canvas) const {
+    canvas.panel(1, 1, textRows, textColumns);
+    if (help_.empty()) return;
+    const HelpPage& page = help_[static_cast<std::size_t>(helpPage_)];
+    canvas.centred(2, 1, textColumns, page.title, inkTitle, inkPaper);
+    for (std::size_t i = 0; i < page.lines.size() && i < static_cast<std::size_t>(helpLines); ++i)
+        canvas.text(helpFirstLine + static_cast<int>(i), 2, page.lines[i], inkText, inkPaper);
+    canvas.centred(
+        textRows - 1, 1, textColumns,
+        "\x1b\x1a PAGE " + std::to_string(helpPage_ + 1) + " OF " + std::to_string(help_.size()) + "   ESC BACK",
+        inkAccent, inkPaper);
+}
+
+void PortMenu::drawHall(Canvas& canvas) const {
+    canvas.panel(wideTop, wideLeft, wideBottom, wideRight);
+    canvas.centred(wideTop + 1, wideLeft, wideRight, "HALL OF FAME", inkTitle, inkPaper);
+    if (hall_.empty()) {
+        canvas.centred(hallFirstLine + 2, wideLeft, wideRight, "NO GAMES KEPT YET.", inkText, inkPaper);
+        canvas.centred(wideBottom - 1, wideLeft, wideRight, "ESC BACK", inkAccent, inkPaper);
+        return;
+    }
+    const int count = static_cast<int>(hall_.size());
+    const int first = std::clamp(hallItem_ - hallLines / 2, 0, std::max(count - hallLines, 0));
+    for (int i = first; i < count && i < first + hallLines; ++i) {
+        const int row = hallFirstLine + i - first;
+        const bool chosen = i == hallItem_;
+        if (chosen) canvas.cells(row, wideLeft + 1, row, wideRight - 1, inkAccent);
+        canvas.text(row, wideLeft + 1, hall_[static_cast<std::size_t>(i)].substr(0, 36), chosen ? inkPaper : inkText,
+                    chosen ? inkAccent : inkPaper);
+    }
+    canvas.centred(wideBottom - 1, wideLeft, wideRight, "RETURN WATCHES   ESC BACK", inkAccent, inkPaper);
+}
+
+}  // namespace quorevan::host

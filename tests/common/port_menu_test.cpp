@@ -1,0 +1,582 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "hosts/common/keys/PcKeys.hpp"
+#include "hosts/common/menu/Canvas.hpp"
+#include "hosts/common/menu/PortMenu.hpp"
+#include "hosts/common/session/Recorder.hpp"
+#include "hosts/script/KeyNames.hpp"
+#include "platform/Font.hpp"
+#include "support/GameFixture.hpp"
+
+namespace quorevan::host {
+namespace {
+
+using Page = PortMenu::Page;
+using Item = PortMenu::Item;
+using Kind = MenuAction::Kind;
+
+KeyText key(std::string_view name) { return script::keyNamed(name); }
+PortKeyPress press(std::string_view name) {
+    PortKeyPress p;
+    p.text = key(name);
+    return p;
+}
+PortKeyPress pauseKey() {
+    PortKeyPress p;
+    p.pause = true;
+    return p;
+}
+PortKeyPress ctrl(char c) {
+    PortKeyPress p;
+    p.text = KeyText::character(c);
+    p.ctrl = true;
+    return p;
+}
+PortKeyPress alt(std::string_view name) {
+    PortKeyPress p = press(name);
+    p.alt = true;
+    return p;
+}
+PortKeyPress held(std::string_view name) {
+    PortKeyPress p = press(name);
+    p.repeat = true;
+    return p;
+}
+PortKeyPress fromPad(std::string_view name) {
+    PortKeyPress p = press(name);
+    p.fromPad = true;
+    return p;
+}
+
+constexpr KeyOutcome taken{true, {}};
+KeyOutcome gives(std::string_view name) { return {false, key(name)}; }
+
+// The text of a row of the overlay, a character a cell: each cell read back through the font,
+// its paper the colour of its top right pixel (no glyph inks column 7 of row 0); '?' for a
+// cell that is no glyph.
+std::string textAt(const Screen::Pixels& pixels, int row) {
+    std::string text;
+    for (int column = 1; column <= textColumns; ++column) {
+        const int left = (column - 1) * 8, top = (row - 1) * 8;
+        const auto at = [&](int i, int j) {
+            return pixels[static_cast<std::size_t>((top + j) * screenWidth + left + i)];
+        };
+        const std::uint8_t paper = at(7, 0);
+        Glyph bits{};
+        for (int j = 0; j < 8; ++j) {
+            for (int i = 0; i < 8; ++i) {
+                if (at(i, j) != paper) bits[static_cast<std::size_t>(j)] |= static_cast<std::uint8_t>(0x80u >> i);
+            }
+        }
+        char found = '?';
+        for (int code = 255; code >= 0; --code) {
+            if (glyphFor(static_cast<unsigned char>(code)) == bits) found = static_cast<char>(code);
+        }
+        if (bits == Glyph{}) found = ' ';
+        text += found;
+    }
+    return text;
+}
+
+// A row's text without the blanks and the panel's frame ('?') at its ends.
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" ?");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" ?") - first + 1);
+}
+
+// A line of the main page: the item's label, and its value at the right.
+std::string item(std::string_view label, std::string_view value) {
+    return std::string(label) + std::string(24 - label.size() - value.size(), ' ') + std::string(value);
+}
+// A line of the keys page: the action, and its keys from the keys' column.
+std::string keysLine(std::string_view label, std::string_view caps) {
+    return std::string(label) + std::string(14 - label.size(), ' ') + std::string(caps);
+}
+
+class Menu : public ::testing::Test {
+protected:
+    Screen::Pixels picture{};
+    Screen::Pixels shown{};
+
+    // What the overlay shows on a row, read back; empty when nothing is up.
+    std::string row(int r) {
+        if (!menu.overlay(picture, shown)) return {};
+        return textAt(shown, r);
+    }
+    bool shows(std::string_view text) {
+        if (!menu.overlay(picture, shown)) return false;
+        for (int r = 1; r <= textRows; ++r) {
+            if (textAt(shown, r).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    void keys(std::initializer_list<std::string_view> names, PortScreen screen = PortScreen::play) {
+        for (const std::string_view n : names) EXPECT_EQ(menu.keyPress(press(n), screen), taken) << n;
+    }
+    void toItem(Item item) {
+        while (menu.item() != item) menu.keyPress(press("down"), PortScreen::play);
+    }
+
+    PortMenu menu{MenuChoices{}, KeyBindings{}};
+};
+
+TEST_F(Menu, ClosedItTakesOnlyItsOwnKeysAndGivesTheGameTheRest) {
+    KeyBindings bindings;
+    bindings.bind(PadScreen::play, key("w"), key("up"));
+    bindings.bind(PadScreen::play, key("8"), std::nullopt);
+    bindings.bind(PadScreen::gameOver, key("space"), key("return"));
+    struct Case {
+        PortKeyPress press;
+        PortScreen screen;
+        KeyOutcome outcome;
+        std::optional<Page> opens;
+    };
+    const Case cases[] = {
+        {press("w"), PortScreen::play, gives("up"), std::nullopt},
+        {press("8"), PortScreen::play, taken, std::nullopt},  // bound to none
+        {press("6"), PortScreen::play, gives("6"), std::nullopt},
+        {press("w"), PortScreen::question, gives("w"), std::nullopt},
+        {press("space"), PortScreen::gameOver, gives("return"), std::nullopt},
+        {press("space"), PortScreen::play, gives("space"), std::nullopt},
+        // Watching, the keys are the viewer's; a gamepad's have their own map; Ctrl and Alt keys
+        // are the host's business.
+        {press("w"), PortScreen::watching, gives("w"), std::nullopt},
+        {fromPad("w"), PortScreen::play, gives("w"), std::nullopt},
+        {alt("w"), PortScreen::play, gives("w"), std::nullopt},
+        {fromPad("escape"), PortScreen::play, gives("escape"), std::nullopt},
+        {press("escape"), PortScreen::play, taken, Page::main},
+        {press("escape"), PortScreen::question, taken, Page::main},
+        {press("escape"), PortScreen::watching, taken, Page::main},
+        {ctrl(27), PortScreen::gameOver, taken, Page::main},
+        {press("f1"), PortScreen::instructions, taken, Page::help},
+        {pauseKey(), PortScreen::play, taken, Page::paused},
+        {pauseKey(), PortScreen::gameOver, taken, Page::paused},
+        {ctrl('q'), PortScreen::play, taken, std::nullopt},
+        {PortKeyPress{}, PortScreen::play, KeyOutcome{false, {}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        PortMenu m(MenuChoices{}, bindings);
+        SCOPED_TRACE(script::nameOfKey(c.press.text) + (c.press.pause ? "pause" : ""));
+        EXPECT_EQ(m.keyPress(c.press, c.screen), c.outcome);
+        EXPECT_EQ(m.page(), c.opens);
+        EXPECT_EQ(m.suspends(), c.opens.has_value());
+    }
+}
+
+TEST_F(Menu, EscOpensItAndWhileItIsUpNoKeyReachesTheGame) {
+    EXPECT_FALSE(menu.suspends());
+    EXPECT_EQ(menu.keyPress(press("escape"), PortScreen::play), taken);
+    EXPECT_TRUE(menu.suspends());
+    EXPECT_EQ(menu.page(), Page::main);
+    EXPECT_EQ(menu.item(), Item::resume);
+    for (const std::string_view n : {"6", "a", "*", "up", "x", "y", "f5", "code17", "backspace"}) {
+        EXPECT_EQ(menu.keyPress(press(n), PortScreen::play), taken) << n;
+        EXPECT_TRUE(menu.suspends()) << n;
+        if (menu.page() != Page::main) menu.keyPress(press("escape"), PortScreen::play);
+        while (menu.item() != Item::resume) menu.keyPress(press("up"), PortScreen::play);
+    }
+    EXPECT_EQ(menu.keyPress(press("escape"), PortScreen::play), taken);
+    EXPECT_FALSE(menu.suspends());
+    // Return on RESUME plays on too.
+    menu.keyPress(press("escape"), PortScreen::play);
+    menu.keyPress(press("return"), PortScreen::play);
+    EXPECT_FALSE(menu.suspends());
+    EXPECT_TRUE(menu.takeActions().empty());
+}
+
+TEST_F(Menu, ItsItemsGoRoundAndItOpensOnResume) {
+    menu.keyPress(press("escape"), PortScreen::play);
+    const Item order[] = {Item::volume, Item::mute, Item::speaker,    Item::scaling, Item::fullscreen,
+                          Item::keys,   Item::help, Item::hallOfFame, Item::quit,    Item::resume};
+    for (const Item it : order) {
+        menu.keyPress(press("down"), PortScreen::play);
+        EXPECT_EQ(menu.item(), it);
+    }
+    menu.keyPress(press("up"), PortScreen::play);
+    EXPECT_EQ(menu.item(), Item::quit);
+    menu.keyPress(press("home"), PortScreen::play);
+    EXPECT_EQ(menu.item(), Item::resume);
+    menu.keyPress(press("end"), PortScreen::play);
+    EXPECT_EQ(menu.item(), Item::quit);
+    menu.keyPress(press("escape"), PortScreen::play);
+    menu.keyPress(press("escape"), PortScreen::play);
+    EXPECT_EQ(menu.item(), Item::resume);
+}
+
+TEST_F(Menu, EveryChoiceAppliesAtOnce) {
+    menu.keyPress(press("escape"), PortScreen::play);
+    toItem(Item::volume);
+    const auto choice = [](MenuChoice c) { return std::vector<MenuAction>{{Kind::choice, c, 0}}; };
+
+    menu.keyPress(press("right"), PortScreen::play);
+    EXPECT_EQ(menu.choices().volume, defaultVolumePercent + PortMenu::volumeStep);
+    EXPECT_EQ(menu.takeActions(), choice(MenuChoice::volume));
+    // Held, it slides, each step a change of its own, and stops at the ends.
+    for (int i = 0; i < 30; ++i) menu.keyPress(held("right"), PortScreen::play);
+    EXPECT_EQ(menu.choices().volume, maxVolumePercent);
+    EXPECT_EQ(menu.takeActions().size(),
+              static_cast<std::size_t>((maxVolumePercent - defaultVolumePercent) / PortMenu::volumeStep - 1));
+    for (int i = 0; i < 30; ++i) menu.keyPress(held("left"), PortScreen::play);
+    EXPECT_EQ(menu.choices().volume, 0);
+    menu.takeActions();
+
+    toItem(Item::mute);
+    menu.keyPress(press("return"), PortScreen::play);
+    EXPECT_TRUE(menu.choices().mute);
+    EXPECT_EQ(menu.takeActions(), choice(MenuChoice::mute));
+    menu.keyPress(press("left"), PortScreen::play);
+    EXPECT_FALSE(menu.choices().mute);
+    // Return is no slider: held, it does not toggle over and over.
+    menu.keyPress(held("return"), PortScreen::play);
+    EXPECT_FALSE(menu.choices().mute);
+    menu.takeActions();
+
+    toItem(Item::speaker);
+    menu.keyPress(press("right"), PortScreen::play);
+    EXPECT_EQ(menu.choices().speaker, Speaker::pc);
+    menu.keyPress(press("right"), PortScreen::play);
+    EXPECT_EQ(menu.choices().speaker, Speaker::clean);
+    EXPECT_EQ(menu.takeActions().size(), 2u);
+
+    toItem(Item::scaling);
+    const Scaling forward[] = {Scaling::pixel, Scaling::square, Scaling::sharp};
+    for (const Scaling s : forward) {
+        menu.keyPress(press("return"), PortScreen::play);
+        EXPECT_EQ(menu.choices().scaling, s);
+    }
+    menu.keyPress(press("left"), PortScreen::play);
+    EXPECT_EQ(menu.choices().scaling, Scaling::square);
+    EXPECT_EQ(menu.takeActions(), std::vector<MenuAction>(4, {Kind::choice, MenuChoice::scaling, 0}));
+
+    toItem(Item::fullscreen);
+    menu.keyPress(press("return"), PortScreen::play);
+    EXPECT_TRUE(menu.choices().fullscreen);
+    EXPECT_EQ(menu.takeActions(), choice(MenuChoice::fullscreen));
+    // F11 elsewhere: the menu shows it.
+    MenuChoices now = menu.choices();
+    now.fullscreen = false;
+    const auto revision = menu.revision();
+    menu.setChoices(now);
+    EXPECT_FALSE(menu.choices().fullscreen);
+    EXPECT_NE(menu.revision(), revision);
+    EXPECT_TRUE(menu.takeActions().empty());
+    EXPECT_TRUE(shows(item("FULLSCREEN", "OFF")));
+}
+
+TEST_F(Menu, QuitComesFromCtrlQAnywhereAndFromTheMenu) {
+    const std::vector<MenuAction> quit = {{Kind::quit, MenuChoice::volume, 0}};
+    EXPECT_EQ(menu.keyPress(ctrl('q'), PortScreen::play), taken);
+    EXPECT_EQ(menu.takeActions(), quit);
+    EXPECT_EQ(menu.keyPress(ctrl('Q'), PortScreen::instructions), taken);
+    EXPECT_EQ(menu.takeActions(), quit);
+    menu.keyPress(press("escape"), PortScreen::play);
+    menu.keyPress(ctrl('q'), PortScreen::play);
+    EXPECT_EQ(menu.takeActions(), quit);
+    toItem(Item::quit);
+    menu.keyPress(press("return"), PortScreen::play);
+    EXPECT_EQ(menu.takeActions(), quit);
+    // Even while a key is being chosen.
+    toItem(Item::keys);
+    keys({"return", "return"});
+    menu.keyPress(ctrl('q'), PortScreen::play);
+    EXPECT_EQ(menu.takeActions(), quit);
+    EXPECT_TRUE(menu.bindings().all().empty());
+    // The game is held till the host has ended the run.
+    EXPECT_TRUE(menu.suspends());
+}
+
+TEST_F(Menu, PauseShowsPausedUntilTheNextKeyWhichGoesNoFurther) {
+    picture.fill(3);
+    EXPECT_EQ(menu.keyPress(pauseKey(), PortScreen::play), taken);
+    EXPECT_EQ(menu.page(), Page::paused);
+    EXPECT_TRUE(menu.suspends());
+    EXPECT_EQ(trimmed(row(11)), "PAUSED");
+    // The picture behind, dimmed.
+    EXPECT_EQ(shown[0], overlayDimmed + 3);
+    EXPECT_EQ(shown[shown.size() - 1], overlayDimmed + 3);
+    // A key that has no text yet (its text follows) does not end it.
+    EXPECT_EQ(menu.keyPress(PortKeyPress{}, PortScreen::play), taken);
+    EXPECT_TRUE(menu.suspends());
+    EXPECT_EQ(menu.keyPress(press("6"), PortScreen::play), taken);
+    EXPECT_FALSE(menu.suspends());
+    EXPECT_FALSE(menu.overlay(picture, shown));
+
+    menu.keyPress(pauseKey(), PortScreen::play);
+    EXPECT_EQ(menu.keyPress(pauseKey(), PortScreen::play), taken);
+    EXPECT_FALSE(menu.suspends());
+
+    menu.keyPress(pauseKey(), PortScreen::play);
+    menu.keyPress(press("escape"), PortScreen::play);
+    EXPECT_EQ(menu.page(), Page::main);
+    EXPECT_TRUE(shows("PAUSED"));
+    menu.keyPress(pauseKey(), PortScreen::play);  // Pause in the menu plays on
+    EXPECT_FALSE(menu.suspends());
+
+    menu.keyPress(pauseKey(), PortScreen::play);
+    menu.keyPress(press("f1"), PortScreen::play);
+    EXPECT_EQ(menu.page(), Page::help);
+    EXPECT_EQ(menu.takeActions(), std::vector<MenuAction>{});
+}
+
+TEST_F(Menu, HelpShowsTheKeysOfTheScreenAtHandThenTheRules) {
+    EXPECT_EQ(menu.keyPress(press("f1"), PortScreen::gameOver), taken);
+    EXPECT_EQ(menu.page(), Page::help);
+    EXPECT_EQ(menu.helpPage(), 0);
+    EXPECT_EQ(trimmed(row(2)), "KEYS: GAME OVER");
+    EXPECT_TRUE(shows("PLAY AGAIN    RETURN"));
+    EXPECT_TRUE(shows("LEAVE         X"));
+    EXPECT_TRUE(shows("PAGE 1 OF 6"));
+    const std::vector<HelpPage> pages = helpPages(PortScreen::gameOver, KeyBindings{});
+    for (std::size_t p = 1; p < pages.size(); ++p) {
+        menu.keyPress(press("right"), PortScreen::gameOver);
+        EXPECT_EQ(trimmed(row(2)), pages[p].title);
+        for (std::size_t l = 0; l < pages[p].lines.size(); ++l)
+            EXPECT_EQ(trimmed(row(4 + static_cast<int>(l))), trimmed(pages[p].lines[l]));
+    }
+    menu.keyPress(press("right"), PortScreen::gameOver);
+    EXPECT_EQ(menu.helpPage(), static_cast<int>(pages.size()) - 1);
+    menu.keyPress(press("home"), PortScreen::gameOver);
+    EXPECT_EQ(menu.helpPage(), 0);
+    // Opened from the game, Esc goes back to it; from the menu, to the menu.
+    menu.keyPress(press("escape"), PortScreen::gameOver);
+    EXPECT_FALSE(menu.suspends());
+    menu.keyPress(press("escape"), PortScreen::play);
+    toItem(Item::help);
+    menu.keyPress(press("return"), PortScreen::play);
+    EXPECT_EQ(trimmed(row(2)), "KEYS: IN PLAY");
+    menu.keyPress(press("escape"), PortScreen::play);
+    EXPECT_EQ(menu.page(), Page::main);
+}
+
+TEST_F(Menu, TheMainPageShowsEveryItemWithItsValue) {
+    MenuChoices c;
+    c.volume = 35;
+    c.speaker = Speaker::pc;
+    c.scaling = Scaling::square;
+    PortMenu m(c, KeyBindings{});
+    m.openMenu(PortScreen::play);
+    ASSERT_TRUE(m.overlay(picture, shown));
+    const std::string lines[] = {"PAUSED",
+                                 "RESUME",
+                                 "VOLUME",
+                                 item("MUTE", "OFF"),
+                                 item("SPEAKER", "PC"),
+                                 item("SCALING", "SQUARE"),
+                                 item("FULLSCREEN", "OFF"),
+                                 "KEYS",
+                                 "HELP",
+                                 "HALL OF FAME",
+                                 "QUIT"};
+    EXPECT_EQ(trimmed(textAt(shown, 5)), lines[0]);
+    for (int i = 0; i < PortMenu::items; ++i) {
+        const std::string text = trimmed(textAt(shown, 7 + i));
+        EXPECT_TRUE(text.starts_with(lines[1 + i])) << text;
+    }
+    EXPECT_TRUE(trimmed(textAt(shown, 8)).ends_with("35"));
+    // The chosen item is on a bar of the accent ink, in the paper's.
+    const std::size_t resume = static_cast<std::size_t>((7 - 1) * 8 * screenWidth + 7 * 8);
+    EXPECT_EQ(shown[resume], inkAccent);
+    const std::size_t volume = static_cast<std::size_t>((8 - 1) * 8 * screenWidth + 7 * 8);
+    EXPECT_EQ(shown[volume], inkPaper);
+    // Every pixel is a colour number the overlay's palette has.
+    for (const std::uint8_t p : shown) EXPECT_LT(p, overlayColourCount);
+}
+
+TEST_F(Menu, KeysAreReboundByPressing) {
+    menu.keyPress(press("escape"), PortScreen::play);
+    toItem(Item::keys);
+    keys({"return"});
+    EXPECT_EQ(menu.page(), Page::keys);
+    EXPECT_TRUE(shows("\x1b IN PLAY \x1a"));
+    EXPECT_TRUE(shows(keysLine("FASTER", "\x1a 6")));
+    // FASTER: Return, then the key.
+    keys({"return"});
+    EXPECT_TRUE(shows("PRESS THE KEY FOR FASTER"));
+    keys({"d"});
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::keys, MenuChoice::volume, 0}}));
+    EXPECT_EQ(menu.bindings().gameKey(PadScreen::play, key("d")), key("right"));
+    EXPECT_TRUE(shows(keysLine("FASTER", "\x1a 6 D")));
+    // A key of another action moves to this one.
+    keys({"down", "return", "6"});
+    EXPECT_EQ(menu.bindings().gameKey(PadScreen::play, key("6")), key("left"));
+    EXPECT_TRUE(shows(keysLine("FASTER", "\x1a D")));
+    EXPECT_TRUE(shows(keysLine("SLOWER", "\x1b 4 6")));
+    menu.takeActions();
+    // Esc gives up; F1 is the help's and the page waits on.
+    keys({"down", "return", "escape"});
+    EXPECT_EQ(menu.page(), Page::keys);
+    keys({"return", "f1"});
+    EXPECT_TRUE(shows("F1 IS THE HELP'S: PRESS ANOTHER"));
+    keys({"8"});  // CLIMB's own key: still its own
+    EXPECT_TRUE(menu.takeActions().empty());
+    // DEL gives SLOWER only its own keys, 6 back to FASTER.
+    keys({"up", "delete"});
+    EXPECT_EQ(menu.bindings().gameKey(PadScreen::play, key("6")), key("6"));
+    EXPECT_EQ(menu.bindings().gameKey(PadScreen::play, key("d")), key("right"));
+    EXPECT_EQ(menu.takeActions().size(), 1u);
+    // The next screen: the colour question.
+    keys({"right"});
+    EXPECT_EQ(menu.keyPress(press("return"), PortScreen::play), taken);
+    keys({"j"});
+    EXPECT_EQ(menu.bindings().gameKey(PadScreen::question, key("j")), key("y"));
+    EXPECT_TRUE(shows("\x1b THE COLOUR QUESTION \x1a"));
+    EXPECT_TRUE(shows(keysLine("COLOUR", "Y J")));
+    // The last line gives the screen its own keys back.
+    keys({"end", "return"});
+    EXPECT_EQ(menu.bindings().gameKey(PadScreen::question, key("j")), key("j"));
+    EXPECT_EQ(menu.bindings().gameKey(PadScreen::play, key("d")), key("right"));
+    EXPECT_EQ(menu.takeActions().size(), 2u);
+    // Back in the game the new key does what it was bound to.
+    keys({"escape", "escape"});
+    EXPECT_FALSE(menu.suspends());
+    EXPECT_EQ(menu.keyPress(press("d"), PortScreen::play), gives("right"));
+    EXPECT_EQ(menu.keyPress(press("j"), PortScreen::question), gives("j"));
+}
+
+TEST_F(Menu, OnlyAPlainKeyOfTheKeyboardIsBound) {
+    menu.keyPress(press("escape"), PortScreen::play);
+    toItem(Item::keys);
+    keys({"return", "return"});
+    EXPECT_EQ(menu.keyPress(fromPad("return"), PortScreen::play), taken);
+    EXPECT_EQ(menu.keyPress(alt("x"), PortScreen::play), taken);
+    EXPECT_EQ(menu.keyPress(held("x"), PortScreen::play), taken);
+    EXPECT_EQ(menu.keyPress(pauseKey(), PortScreen::play), taken);
+    EXPECT_TRUE(menu.bindings().all().empty());
+    EXPECT_TRUE(shows("PRESS THE KEY FOR FASTER"));
+    menu.keyPress(fromPad("escape"), PortScreen::play);
+    EXPECT_TRUE(shows("RETURN ADDS A KEY"));
+}
+
+TEST_F(Menu, TheHallOfFameListsWhatItsHookGivesAndWatchesTheOneChosen) {
+    menu.keyPress(press("escape"), PortScreen::gameOver);
+    toItem(Item::hallOfFame);
+    keys({"return"}, PortScreen::gameOver);
+    EXPECT_TRUE(shows("NO GAMES KEPT YET."));
+    keys({"return"}, PortScreen::gameOver);
+    EXPECT_TRUE(menu.takeActions().empty());
+    keys({"escape"}, PortScreen::gameOver);
+
+    int asked = 0;
+    menu.setHallOfFame([&] {
+        ++asked;
+        return std::vector<std::string>{"1. 1234 POINTS 310 SECTORS", "2. 640 POINTS 220 SECTORS"};
+    });
+    keys({"return"}, PortScreen::gameOver);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(shows("1. 1234 POINTS 310 SECTORS"));
+    keys({"down", "down", "return"}, PortScreen::gameOver);
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::watch, MenuChoice::volume, 1}}));
+    EXPECT_FALSE(menu.suspends());
+}
+
+TEST_F(Menu, WhatItShowsChangesItsRevision) {
+    auto last = menu.revision();
+    const auto changes = [&] {
+        const bool changed = menu.revision() != last;
+        last = menu.revision();
+        return changed;
+    };
+    menu.keyPress(press("6"), PortScreen::play);
+    EXPECT_FALSE(changes());
+    menu.keyPress(press("escape"), PortScreen::play);
+    EXPECT_TRUE(changes());
+    menu.keyPress(press("down"), PortScreen::play);
+    EXPECT_TRUE(changes());
+    menu.keyPress(press("x"), PortScreen::play);
+    EXPECT_FALSE(changes());
+    menu.keyPress(press("right"), PortScreen::play);
+    EXPECT_TRUE(changes());
+    menu.keyPress(press("escape"), PortScreen::play);
+    EXPECT_TRUE(changes());
+}
+
+TEST_F(Menu, GuideOpensItAndStartHeldDoesWhileATapIsStillTheGamesStart) {
+    using Change = PortMenu::PadChange;
+    // Guide: the menu, and its release goes nowhere.
+    EXPECT_TRUE(menu.padButton(1, PadButton::guide, true, 0, PortScreen::play).empty());
+    EXPECT_EQ(menu.page(), Page::main);
+    EXPECT_TRUE(menu.padButton(1, PadButton::guide, false, 10, PortScreen::play).empty());
+    menu.keyPress(press("escape"), PortScreen::play);
+
+    // Start tapped: held back, then pressed and let go at once.
+    EXPECT_TRUE(menu.padButton(1, PadButton::start, true, 1000, PortScreen::play).empty());
+    EXPECT_EQ(menu.nextDeadline(), 1000 + PortMenu::startHoldNanoseconds);
+    menu.tick(1000 + PortMenu::startHoldNanoseconds - 1);
+    EXPECT_FALSE(menu.suspends());
+    EXPECT_EQ(menu.padButton(1, PadButton::start, false, 2000, PortScreen::play),
+              (std::vector<Change>{{PadButton::start, true}, {PadButton::start, false}}));
+    EXPECT_EQ(menu.nextDeadline(), std::nullopt);
+
+    // Start held: the menu, and nothing for the game.
+    menu.padButton(1, PadButton::start, true, 5000, PortScreen::gameOver);
+    menu.tick(5000 + PortMenu::startHoldNanoseconds);
+    EXPECT_EQ(menu.page(), Page::main);
+    EXPECT_EQ(menu.nextDeadline(), std::nullopt);
+    EXPECT_TRUE(menu.padButton(1, PadButton::start, false, 9000, PortScreen::gameOver).empty());
+
+    // While it is up the buttons go to the pad, through the menu's own map.
+    EXPECT_EQ(menu.padButton(1, PadButton::down, true, 9100, PortScreen::gameOver),
+              (std::vector<Change>{{PadButton::down, true}}));
+    const PadMap players = defaultPadMap();
+    Gamepad pad;
+    const std::vector<PadKey> typed = pad.button(PadButton::down, true, PadScreen::gameOver, menu.padMap(players));
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].text, key("down"));
+    EXPECT_EQ(menu.keyPress(fromPad(script::nameOfKey(*typed[0].text)), PortScreen::gameOver), taken);
+    EXPECT_EQ(menu.item(), Item::volume);
+    for (const PadButton b : {PadButton::b, PadButton::back, PadButton::start, PadButton::guide})
+        EXPECT_EQ(menu.padMap(players).keyFor(PadScreen::play, b), key("escape"));
+    EXPECT_EQ(menu.padMap(players).keyFor(PadScreen::instructions, PadButton::a), key("return"));
+    menu.keyPress(fromPad("escape"), PortScreen::gameOver);
+    EXPECT_FALSE(menu.suspends());
+    EXPECT_EQ(&menu.padMap(players), &players);
+
+    // Other buttons pass as they are; two pads hold Start apart.
+    EXPECT_EQ(menu.padButton(1, PadButton::a, true, 10000, PortScreen::play),
+              (std::vector<Change>{{PadButton::a, true}}));
+    EXPECT_EQ(menu.padButton(1, PadButton::a, false, 10001, PortScreen::play),
+              (std::vector<Change>{{PadButton::a, false}}));
+    menu.padButton(1, PadButton::start, true, 20000, PortScreen::play);
+    menu.padButton(2, PadButton::start, true, 20100, PortScreen::play);
+    EXPECT_EQ(menu.nextDeadline(), 20000 + PortMenu::startHoldNanoseconds);
+    menu.padGone(1);
+    EXPECT_EQ(menu.nextDeadline(), 20100 + PortMenu::startHoldNanoseconds);
+}
+
+TEST_F(Menu, AnyButtonEndsThePauseAndGoesNoFurther) {
+    menu.pause(PortScreen::play);
+    EXPECT_TRUE(menu.padButton(1, PadButton::a, true, 0, PortScreen::play).empty());
+    EXPECT_FALSE(menu.suspends());
+    EXPECT_TRUE(menu.padButton(1, PadButton::a, false, 1, PortScreen::play).empty());
+    EXPECT_EQ(menu.padButton(1, PadButton::a, true, 2, PortScreen::play),
+              (std::vector<PortMenu::PadChange>{{PadButton::a, true}}));
+}
+
+// The game reads the key it was given, so a recording holds that key, whatever the binding.
+class MenuBindings : public testing::GameFixture {};
+
+TEST_F(MenuBindings, ARecordingHoldsTheKeysTheGameRead) {
+    StringSink sink;
+    Recorder recorder(sink, "");
+    m().keyboard.observeReads(&recorder);
+    KeyBindings bindings;
+    bindings.bind(PadScreen::play, key("w"), key("up"));
+    PortMenu menu(MenuChoices{}, bindings);
+    const KeyOutcome outcome = menu.keyPress(press("w"), PortScreen::play);
+    ASSERT_FALSE(outcome.taken);
+    m().keyboard.type(outcome.give);
+    EXPECT_EQ(frame(), GameFlow::continues);
+    EXPECT_EQ(g().climb, -2);
+    recorder.finish();
+    EXPECT_NE(sink.text.find("up"), std::string::npos) << sink.text;
+    EXPECT_EQ(sink.text.find('w'), std::string::npos) << sink.text;
+    m().keyboard.observeReads(nullptr);
+}
+
+}  // namespace
+}  // namespace quorevan::host
