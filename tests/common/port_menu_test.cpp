@@ -214,13 +214,13 @@ TEST_F(Menu, EveryChoiceAppliesAtOnce) {
     const auto choice = [](MenuChoice c) { return std::vector<MenuAction>{{Kind::choice, c, 0}}; };
 
     menu.keyPress(press("right"), PortScreen::play);
-    EXPECT_EQ(menu.choices().volume, defaultVolumePercent + PortMenu::volumeStep);
+    EXPECT_EQ(menu.choices().volume, Choices{}.volume + PortMenu::volumeStep);
     EXPECT_EQ(menu.takeActions(), choice(MenuChoice::volume));
     // Held, it slides, each step a change of its own, and stops at the ends.
     for (int i = 0; i < 30; ++i) menu.keyPress(held("right"), PortScreen::play);
     EXPECT_EQ(menu.choices().volume, maxVolumePercent);
     EXPECT_EQ(menu.takeActions().size(),
-              static_cast<std::size_t>((maxVolumePercent - defaultVolumePercent) / PortMenu::volumeStep - 1));
+              static_cast<std::size_t>((maxVolumePercent - Choices{}.volume) / PortMenu::volumeStep - 1));
     for (int i = 0; i < 30; ++i) menu.keyPress(held("left"), PortScreen::play);
     EXPECT_EQ(menu.choices().volume, 0);
     menu.takeActions();

@@ -14,6 +14,7 @@
 #include "hosts/common/menu/KeysPage.hpp"
 #include "hosts/common/menu/PortScreen.hpp"
 #include "hosts/common/picture/Geometry.hpp"
+#include "hosts/common/settings/Choices.hpp"
 #include "hosts/common/sound/SpeakerFilter.hpp"
 #include "platform/KeyText.hpp"
 #include "platform/Screen.hpp"
@@ -43,12 +44,13 @@ struct KeyOutcome {
 };
 
 // The player's choices the menu shows and changes; the host applies and keeps them.
+// Its defaults are the player's choices' own.
 struct MenuChoices {
-    int volume = defaultVolumePercent;
-    bool mute = false;
-    Speaker speaker = Speaker::clean;
-    Scaling scaling = Scaling::sharp;
-    bool fullscreen = false;
+    int volume = Choices{}.volume;
+    bool mute = Choices{}.mute;
+    Speaker speaker = Choices{}.speaker;
+    Scaling scaling = Choices{}.scaling;
+    bool fullscreen = Choices{}.fullscreen;
     friend bool operator==(const MenuChoices&, const MenuChoices&) = default;
 };
 enum class MenuChoice : std::uint8_t { volume, mute, speaker, scaling, fullscreen };
