@@ -15,7 +15,7 @@
 namespace {
 
 using namespace quorevan;
-using namespace quorevan::replay;
+using namespace quorevan::script;
 
 [[noreturn]] void broken(const char* what, std::string_view detail = {}) {
     std::fprintf(stderr, "script reader: %s %.*s\n", what, static_cast<int>(detail.size()), detail.data());

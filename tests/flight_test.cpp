@@ -227,6 +227,29 @@ TEST_F(Game, ShotRowIsTheShipsRowBeforeItsMoveAndTheSpaceBarIsNotRemembered) {
     EXPECT_EQ(g().laser, 319) << "a shot in flight refuses the space bar";
 }
 
+// The sweep goes to the background queue: in the foreground each of its tones would hold
+// the frame, and so would every thrust tune after it.
+TEST_F(Game, TheFireSweepPlaysInTheBackgroundWithoutHoldingTheFrame) {
+    for (const char* mode : {"MB", "MF"}) {
+        SetUp();
+        m().speaker.play(mode);
+        host.now += 100000;  // everything queued before has played
+        const std::int64_t quiet = host.now;
+        const int waits = host.waits;
+        type(" ");
+        ASSERT_EQ(frame(), GameFlow::continues) << mode;
+        EXPECT_EQ(g().shotActive, 1) << mode;
+        EXPECT_EQ(host.now, quiet) << "the clock moved in the frame that fired, from " << mode;
+        EXPECT_EQ(host.waits, waits) << mode;
+        EXPECT_FALSE(m().speaker.foreground()) << mode;
+        ASSERT_EQ(host.tones.size(), 17u) << mode;
+        for (std::size_t i = 0; i < host.tones.size(); ++i) {
+            const int hz = 1024 + 64 * static_cast<int>(i);
+            EXPECT_EQ(host.tones[i], (testing::ToneEvent{hz, quiet + 3 * static_cast<std::int64_t>(i), 3})) << mode;
+        }
+    }
+}
+
 TEST_F(Game, LaserAt61FiresOnceMore) {
     g().laser = 61;
     type(" ");

@@ -371,10 +371,17 @@ TEST(StateJson, HoldsExactlyTheGameFieldsFramesAndGenerator) {
     EXPECT_NE(json.find("\"frames\": 1"), std::string::npos);
 }
 
-TEST(StateJson, WritesACursorKeyWithItsZeroCharacter) {
-    ScriptRun run = play("keys y space\nat 1 up\n", 1);
-    const std::string json = stateJson(run.g(), 0, 0);
-    EXPECT_NE(json.find("\"key\": \"\\u0000H\""), std::string::npos) << json.substr(0, 300);
+// Only printable ASCII goes out as it is: a byte of 127 or more alone is no UTF-8.
+TEST(StateJson, EscapesEveryKeyByteOutsidePrintableAscii) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"up", "\"\\u0000H\""},    {"code200", "\"\\u00c8\""}, {"code127", "\"\\u007f\""}, {"code255", "\"\\u00ff\""},
+        {"code31", "\"\\u001f\""}, {"\"", "\"\\\"\""},         {"\\", "\"\\\\\""},         {"~", "\"~\""},
+    };
+    for (const auto& [key, written] : cases) {
+        ScriptRun run = play(std::string("keys y space\nat 1 ") + key + "\n", 1);
+        const std::string json = stateJson(run.g(), 0, 0);
+        EXPECT_NE(json.find(std::string("\"key\": ") + written + ","), std::string::npos) << key << json.substr(0, 300);
+    }
 }
 
 TEST(Pgm, IsTheRawColourNumbers) {

@@ -18,7 +18,7 @@ test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
-  desktop-file-utils appstream man-db lintian debhelper dpkg-dev
+  desktop-file-utils appstream man-db lintian debhelper dpkg-dev build-essential
   emscripten chromium
 )
 # The web tests' driver runs on node; a node of its own (not Debian's) serves as well.
@@ -49,7 +49,14 @@ web_driver() {
   here=$(cd "$(dirname "$0")/.." && pwd)
   if [ ! -d "$here/tests/web/node_modules/puppeteer-core" ] && command -v npm >/dev/null; then
     echo "installing the web tests' driver (npm ci in tests/web)"
-    (cd "$here/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+    local log
+    log="$(mktemp "${TMPDIR:-/tmp}/quorevan-npm.XXXXXX")"
+    if ! (cd "$here/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund) >"$log" 2>&1; then
+      echo "installing the web tests' driver failed; the last lines of npm's output ($log):" >&2
+      tail -n 20 "$log" >&2
+      exit 1
+    fi
+    rm -f "$log"
   fi
 }
 
@@ -61,6 +68,10 @@ fi
 echo "installing ${#missing[@]} Debian packages for $set_name: ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps.sh: not root and no sudo; as root: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
   sudo=(sudo)
 fi
 log="$(mktemp "${TMPDIR:-/tmp}/quorevan-install.XXXXXX")"

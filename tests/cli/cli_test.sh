@@ -23,9 +23,9 @@ check_nothing_written() {
   [ ! -e "$work/state.json" ] || fail "$what: ran anyway and wrote its state"
   [ "$(cat "$work/kept")" = "kept from before" ] || fail "$what: the file there before was changed"
   local stray
-  stray=$(find "$work" -name '.quorevan-replay-*' | head -1)
+  stray=$(find "$work" -name '.quorevan-*' | head -1)
   [ -z "$stray" ] || fail "$what: left a temporary behind: $stray"
-  rm -f "$work"/.quorevan-replay-*
+  rm -f "$work"/.quorevan-*
 }
 
 # expect_status STATUS INPUT DESCRIPTION PATTERN ARGS... : the status, one line on stderr
@@ -161,7 +161,7 @@ rc=$?
 [ "$(cat "$work/err")" = "frames 5, games 1, ended by frames" ] || fail "closing line: $(cat "$work/err")"
 grep -q '"speed": 2' "$s" || fail "stdin run: the key at frame 3 did not act"
 "$runner" --state - "$work/ok.script" 2>/dev/null | grep -q '"frames": ' || fail "--state - writes to standard output"
-[ -z "$(find "$work" -name '.quorevan-replay-*')" ] || fail "a good run left a temporary behind"
+[ -z "$(find "$work" -name '.quorevan-*')" ] || fail "a good run left a temporary behind"
 # Standard input already partly read: the script is what is left of it.
 printf 'not a script line\nkeys y space\nat 3 6\n' >"$work/after-one.script"
 {
@@ -185,19 +185,171 @@ done
 cmp -s "$work/ref.json" "$work/c.json" || fail "with stderr closed, --state - differs"
 
 # An interrupted run removes its temporaries and writes nothing.
+fds_open() { ls "/proc/$1/fd" 2>/dev/null | wc -l; }
 printf 'keys y space\nat 3 6\n' >"$work/endless.script"  # plays millions of frames
 rm -f "$s"
 "$runner" --state "$s" --sound "$work/kept" "$work/endless.script" 2>/dev/null &
 pid=$!
-for _ in $(seq 100); do
-  [ -n "$(find "$work" -name '.quorevan-replay-*')" ] && break
-  sleep 0.05
+# Under way once its outputs are open.
+for _ in $(seq 200); do
+  [ "$(fds_open $pid)" -ge 5 ] && break
+  sleep 0.02
 done
 kill -TERM $pid
 wait $pid
 rc=$?
 [ "$rc" -eq 143 ] || fail "an interrupted run: exit status $rc, expected 143 (SIGTERM)"
 check_nothing_written "an interrupted run"
+
+# Outputs are written where their names lead. A descriptor (/dev/stdout, /dev/fd/N, a
+# process substitution), a device or a pipe is written in place, like `-`, never renamed over.
+printf 'earlier line\n' >"$work/log.txt"
+"$runner" --state /dev/stdout "$work/ok.script" >>"$work/log.txt" 2>/dev/null || fail "--state /dev/stdout >>: status $?"
+[ "$(head -1 "$work/log.txt")" = "earlier line" ] && grep -q '"frames": ' "$work/log.txt" ||
+  fail "--state /dev/stdout appended to a log: $(head -c 200 "$work/log.txt")"
+{
+  echo header
+  "$runner" --state /dev/stdout "$work/ok.script" 2>/dev/null
+  echo footer
+} >"$work/framed.txt"
+[ "$(head -1 "$work/framed.txt")" = header ] && [ "$(tail -1 "$work/framed.txt")" = footer ] &&
+  grep -q '"frames": ' "$work/framed.txt" || fail "--state /dev/stdout between two lines: $(head -c 200 "$work/framed.txt")"
+"$runner" --state /dev/stdout "$work/ok.script" 2>"$work/err" | cat >"$work/piped.txt"
+grep -q '"frames": ' "$work/piped.txt" || fail "--state /dev/stdout into a pipe: $(cat "$work/err")"
+"$runner" --state >(cat >"$work/substituted.txt") "$work/ok.script" 2>"$work/err" || fail "--state >(cat): $(cat "$work/err")"
+wait $!
+grep -q '"frames": ' "$work/substituted.txt" || fail "--state >(cat) wrote nothing: $(cat "$work/err")"
+printf 'before\n' >"$work/fd3.txt"
+inode=$(stat -c %i "$work/fd3.txt")
+"$runner" --sound /dev/fd/3 --state "$s" "$work/ok.script" 3>>"$work/fd3.txt" 2>"$work/err" || fail "--sound /dev/fd/3: $(cat "$work/err")"
+[ "$(head -1 "$work/fd3.txt")" = before ] && [ "$(wc -l <"$work/fd3.txt")" -gt 1 ] &&
+  [ "$(stat -c %i "$work/fd3.txt")" = "$inode" ] || fail "--sound /dev/fd/3 did not write through the descriptor"
+rm -f "$s"
+mkfifo "$work/fifo"
+cat "$work/fifo" >"$work/from-fifo.txt" &
+"$runner" --state "$work/fifo" "$work/ok.script" 2>"$work/err" || fail "--state FIFO: $(cat "$work/err")"
+wait $!
+[ -p "$work/fifo" ] && grep -q '"frames": ' "$work/from-fifo.txt" || fail "--state FIFO: the pipe was not written in place"
+expect_bad "a descriptor not open" "cannot write '/dev/fd/9': " --state /dev/fd/9 "$work/ok.script"
+expect_bad "/dev/stdout and -" "'--state /dev/stdout' and '--sound -' both go to standard output" \
+  --state /dev/stdout --sound - "$work/ok.script"
+"$runner" --state /dev/stdout "$work/ok.script" >&- 2>"$work/err"
+[ $? -eq 2 ] && grep -q "cannot write '/dev/stdout': standard output is closed" "$work/err" ||
+  fail "--state /dev/stdout with standard output closed: $(cat "$work/err")"
+
+# A link loop is refused; a link to a file is written through to it.
+ln -s loop-b "$work/loop-a"
+ln -s loop-a "$work/loop-b"
+expect_bad "a link loop" "cannot write '.*loop-a': Too many levels of symbolic links" --state "$work/loop-a" "$work/ok.script"
+[ -L "$work/loop-a" ] && [ -L "$work/loop-b" ] || fail "a link loop was replaced"
+printf 'old\n' >"$work/target.json"
+ln -s target.json "$work/through.json"
+"$runner" --state "$work/through.json" "$work/ok.script" 2>/dev/null || fail "--state through a link: status $?"
+[ -L "$work/through.json" ] && grep -q '"frames": ' "$work/target.json" || fail "--state through a link replaced the link"
+
+# Writability is the file's own, judged before the run: a read-only file is refused; a
+# writable file in a folder that is not is written in place; so is a file in a sticky folder
+# that is not ours to rename over. The mode of a replaced file is kept.
+as_player() { "$@"; }
+player_owns() { :; }
+if [ "$(id -u)" -eq 0 ]; then
+  # Root writes through every mode: these are a player's runs.
+  as_player() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+  player_owns() { chown 65534:65534 "$@"; }
+  chmod 755 "$work"
+fi
+mkdir "$work/perm" "$work/perm/closed"
+player_owns "$work/perm" "$work/perm/closed"
+printf 'read only\n' >"$work/perm/ro.json"
+chmod 444 "$work/perm/ro.json"
+player_owns "$work/perm/ro.json"
+as_player "$runner" --state "$work/perm/ro.json" "$work/ok.script" >"$work/out" 2>"$work/err"
+rc=$?
+[ $rc -eq 2 ] && [ "$(cat "$work/err")" = "quorevan-replay: cannot write '$work/perm/ro.json': Permission denied" ] ||
+  fail "a read-only output: status $rc, $(cat "$work/err")"
+[ "$(cat "$work/perm/ro.json")" = "read only" ] || fail "a read-only output was replaced"
+printf 'writable\n' >"$work/perm/closed/w.json"
+chmod 640 "$work/perm/closed/w.json"
+player_owns "$work/perm/closed/w.json"
+chmod 555 "$work/perm/closed"
+inode=$(stat -c %i "$work/perm/closed/w.json")
+as_player "$runner" --state "$work/perm/closed/w.json" "$work/ok.script" 2>"$work/err" ||
+  fail "a writable file in a closed folder: status $?, $(cat "$work/err")"
+grep -q '"frames": ' "$work/perm/closed/w.json" && [ "$(stat -c %i:%a "$work/perm/closed/w.json")" = "$inode:640" ] ||
+  fail "a writable file in a closed folder: not written in place"
+as_player "$runner" --state "$work/perm/closed/new.json" "$work/ok.script" >"$work/out" 2>"$work/err"
+[ $? -eq 2 ] && grep -q "cannot write '.*new.json': Permission denied" "$work/err" ||
+  fail "a new file in a closed folder: $(cat "$work/err")"
+chmod 755 "$work/perm/closed"
+printf 'mode\n' >"$work/perm/mode.json"
+chmod 604 "$work/perm/mode.json"
+player_owns "$work/perm/mode.json"
+as_player "$runner" --state "$work/perm/mode.json" "$work/ok.script" 2>/dev/null || fail "a 604 output: status $?"
+[ "$(stat -c %a "$work/perm/mode.json")" = 604 ] || fail "a replaced output's mode is $(stat -c %a "$work/perm/mode.json"), not 604"
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -m 1777 "$work/sticky"
+  printf 'shared\n' >"$work/sticky/shared.json"
+  chmod 666 "$work/sticky/shared.json"
+  inode=$(stat -c %i "$work/sticky/shared.json")
+  as_player "$runner" --state "$work/sticky/shared.json" "$work/ok.script" 2>"$work/err" ||
+    fail "another's writable file in a sticky folder: status $?, $(cat "$work/err")"
+  grep -q '"frames": ' "$work/sticky/shared.json" && [ "$(stat -c %i:%u "$work/sticky/shared.json")" = "$inode:0" ] ||
+    fail "another's writable file in a sticky folder: not written in place"
+fi
+rm -rf "$work/perm" "$work/sticky"
+chmod 700 "$work"
+
+# Whatever ends a run, nothing it was writing is ever seen: no temporary, however it was
+# killed, and the files named as they were.
+mkdir -p "$work/spool"
+# (SIGINT and SIGQUIT are left out: a shell starts a job in the background with them ignored.)
+for sig in KILL USR1 USR2 ALRM TERM HUP; do
+  rm -f "$s"
+  TMPDIR=$work/spool "$runner" --state "$s" --sound "$work/kept" --tones - "$work/endless.script" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 200); do
+    [ "$(fds_open $pid)" -ge 6 ] && break
+    sleep 0.02
+  done
+  sleep 0.3  # the logs grow meanwhile
+  kill -s $sig $pid
+  wait $pid
+  rc=$?
+  [ $rc -eq $((128 + $(kill -l $sig))) ] || fail "SIG$sig: exit status $rc"
+  check_nothing_written "SIG$sig"
+  [ -z "$(ls -A "$work/spool")" ] || fail "SIG$sig: left a spool file: $(ls -A "$work/spool")"
+done
+# More outputs than any fixed table holds.
+snaps=()
+for i in $(seq 1100); do snaps+=(--snap "end:$work/many-$i.pgm"); done
+"$runner" "${snaps[@]}" "$work/endless.script" 2>/dev/null &
+pid=$!
+for _ in $(seq 500); do
+  [ "$(fds_open $pid)" -ge 1100 ] && break
+  sleep 0.02
+done
+kill -TERM $pid
+wait $pid
+[ -z "$(find "$work" -name 'many-*' -o -name '.quorevan-*' | head -1)" ] ||
+  fail "1100 outputs and SIGTERM: left $(find "$work" -name 'many-*' -o -name '.quorevan-*' | wc -l) files"
+rm -f "$work"/many-* "$work"/.quorevan-*
+# A file size limit is a failed write like any other: one line, status 1, nothing left.
+(
+  ulimit -f 8
+  "$runner" --sound "$work/limited.sound" --state "$s" "$data/golden/long-game.script"
+) 2>"$work/err"
+rc=$?
+[ $rc -eq 1 ] && grep -q "^quorevan-replay: cannot write '$work/limited.sound': File too large$" "$work/err" ||
+  fail "a file size limit: status $rc, $(head -c 300 "$work/err")"
+[ ! -e "$work/limited.sound" ] && [ ! -e "$s" ] || fail "a file size limit: an output was put in place"
+check_nothing_written "a file size limit"
+# A signal while the outputs are put in place: they are all new or all as they were.
+python3 "$(dirname "$0")/signal_in_commit.py" "$runner" "$work/ok.script" "$work" || fail "a signal while the outputs are put in place"
+
+# Names in messages are shown without their control bytes.
+expect_bad "a name with control bytes" "cannot write '.*nowhere/\\\\x1b\\]0;T\\\\x07': no such folder" \
+  --state "$work/nowhere/"$'\e]0;T\a' "$work/ok.script"
+grep -q $'\e' "$work/err" && fail "a control byte reached the terminal"
 
 # A snapshot of a frame the run never reaches is not written.
 "$runner" --frames 3 --snap 9:"$work/never.pgm" "$work/ok.script" 2>/dev/null
@@ -233,6 +385,46 @@ ln -s /dev/full "$work/full.png"
 "$runner" --snap 3:"$work/full.png" "$work/ok.script" 2>"$work/err"
 [ $? -eq 1 ] && grep -q "cannot write '.*full.png': No space left" "$work/err" || fail "a PNG to a full disk: $(cat "$work/err")"
 expect_bad "PNG into a missing folder" "cannot write .*: no such folder" --snap 3:"$work/nowhere/x.png" "$work/ok.script"
+
+# --verify: a line on standard output for each game that ends in the script, the rating the
+# game-over screen shows for its score; the runner's closing line stays on stderr.
+verify_cases=(
+  'keys y space\nat 4 *\n|game 1: score 0, sectors 0, rating ----- SPACE CADET -----|frames 4, games 1, ended by script'
+  'keys y space\nat 4 *\nkeys return y space\nat 9 *\nkeys x\n|game 1: score 0, sectors 0, rating ----- SPACE CADET -----\ngame 2: score 0, sectors 0, rating ----- SPACE CADET -----|frames 9, games 2, ended by leave'
+  'keys y space\nat 4 6\nend 30\n||frames 30, games 1, ended by frames'
+  'keys y space\nat 4 6\nat 9 *\n|game 1: score 0, sectors 0, rating ----- SPACE CADET -----|frames 9, games 1, ended by script'
+  'keys y\n||frames 0, games 0, ended by script'
+)
+for c in "${verify_cases[@]}"; do
+  IFS='|' read -r script want closing <<<"$c"
+  printf "$script" >"$work/verify.script"
+  "$runner" --verify "$work/verify.script" >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "--verify $script: exit status $rc"
+  [ "$(cat "$work/out")" = "$(printf "$want")" ] || fail "--verify $script: printed '$(cat "$work/out")'"
+  [ "$(cat "$work/err")" = "$closing" ] || fail "--verify $script: closing line '$(cat "$work/err")'"
+done
+# A game that ends on the last frame a limit lets run still ended.
+printf 'keys y space\nat 40 *\n' >"$work/verify.script"
+[ "$("$runner" --frames 40 --verify "$work/verify.script" 2>/dev/null)" = "game 1: score 0, sectors 0, rating ----- SPACE CADET -----" ] ||
+  fail "--verify of a game ending at the frame limit"
+[ -z "$("$runner" --frames 39 --verify "$work/verify.script" 2>/dev/null)" ] || fail "--verify of a game cut short"
+# A long game of a real score, and a short one after it; with other outputs beside it.
+"$runner" --verify --state "$work/verify.json" "$data/golden/late-game.script" >"$work/out" 2>/dev/null ||
+  fail "--verify with --state"
+[ "$(cat "$work/out")" = "$(printf 'game 1: score 233, sectors 92, rating SPACE PILOT THIRD CLASS\ngame 2: score 0, sectors 0, rating ----- SPACE CADET -----')" ] ||
+  fail "--verify of the late game: $(cat "$work/out")"
+cmp -s "$work/verify.json" "$data/golden/late-game.state.json" || fail "--verify changed the state"
+expect_bad "--verify of a bad script" "bad-key.script:1: unknown key name 'Space'" --verify "$work/bad-key.script"
+expect_bad "--verify of a bad line after a game" "late-bad.script:4: unknown key name 'bogus'" \
+  --verify "$work/late-bad.script"
+expect_bad "--verify and another output on standard output" "'--verify' and '--state -' both go to standard output" \
+  --verify --state - "$work/ok.script"
+expect_bad "--verify with a value" "only one script can be given" --verify "$work/ok.script" "$work/ok.script"
+expect_full "--verify to a full disk" --verify "$work/ok.script"
+"$runner" --verify "$work/ok.script" >&- 2>"$work/err"
+[ $? -eq 2 ] && grep -q "cannot write '-': standard output is closed" "$work/err" || fail "--verify with stdout closed: $(cat "$work/err")"
+"$runner" --help | grep -q -- '--verify  print a line for each game' || fail "--help says nothing of --verify"
 
 # Golden replays: same script, same output, byte for byte.
 for script in "$data"/golden/*.script; do

@@ -87,8 +87,8 @@ TEST(Choices, BadValuesGiveOneLineAndTheDefaults) {
 TEST(Choices, EachIsReadAndShownAsTheFileHoldsIt) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         // key, a value to set, what the default shows
-        {"scaling", "pixel", "sharp"}, {"fullscreen", "yes", "no"},  {"volume", "35", "70"},
-        {"speaker", "pc", "clean"},    {"mute", "yes", "no"},        {"pause-on-focus-loss", "no", "yes"},
+        {"scaling", "pixel", "sharp"}, {"fullscreen", "yes", "no"}, {"volume", "35", "70"},
+        {"speaker", "pc", "clean"},    {"mute", "yes", "no"},       {"pause-on-focus-loss", "no", "yes"},
         {"window", "800x600", ""},
     };
     for (const auto& [key, value, shown] : cases) {

@@ -110,6 +110,22 @@ TEST(PadMap, BadLinesWarnOnceEachAndKeepTheDefault) {
     }
 }
 
+// However many lines there are, each is looked at once (a quadratic reading of 100,000 took
+// long seconds before the window opened).
+TEST(PadMap, ManyLinesEachKeyOnceTheLastValueWins) {
+    std::string text;
+    for (int i = 0; i < 50'000; ++i) {
+        text += "pad.screen" + std::to_string(i) + ".a = space\n";
+        text += std::string("pad.play.a = ") + (i % 2 == 0 ? "6" : "8") + "\n";
+    }
+    std::vector<std::string> warnings;
+    const PadMap map = padMapFromSettings(parseSettings(text), warnings);
+    ASSERT_EQ(warnings.size(), 50'000u);
+    EXPECT_NE(warnings.front().find("pad.screen0.a"), std::string::npos) << warnings.front();
+    EXPECT_NE(warnings.back().find("pad.screen49999.a"), std::string::npos) << warnings.back();
+    EXPECT_EQ(map.keyFor(PadScreen::play, PadButton::a), key("8"));
+}
+
 TEST(Gamepad, ButtonsTypeTheScreensKeyOncePerPress) {
     const PadMap map = defaultPadMap();
     Gamepad pad;

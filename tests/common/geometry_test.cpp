@@ -89,6 +89,12 @@ TEST(PictureGeometry, EachScalingPlacesThePictureCentredWithBars) {
     }
 }
 
+TEST(PictureGeometry, AFourByThreeWidthIsTheNearestWholePixel) {
+    // 800 rows make 1066.67 columns: 1067, not the 1066 a cut would give.
+    const std::pair<int, int> cases[] = {{800, 1067}, {200, 267}, {1000, 1333}, {600, 800}, {1080, 1440}};
+    for (const auto& [height, width] : cases) EXPECT_EQ(pictureWidthFor(height), width) << height;
+}
+
 TEST(PictureGeometry, ScalingNames) {
     for (const Scaling s : {Scaling::sharp, Scaling::pixel, Scaling::square})
         EXPECT_EQ(scalingNamed(scalingName(s)), s);

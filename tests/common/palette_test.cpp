@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "hosts/common/picture/Icon.hpp"
 #include "images/Sprites.hpp"
 #include "platform/Rng.hpp"
@@ -80,45 +82,87 @@ TEST(OverlayColours, InATextModeTheInksAreTheStartingPalettes) {
     }
 }
 
-// The ship is 21 x 5. Each size: the blocks each sprite pixel becomes (0 across: whole
-// columns picked, some left out) and the ship's place in the square.
+// The ship is 21 x 5. Each size: its box in the square, and the blocks each sprite pixel
+// becomes (0: spread evenly, each icon pixel the mean of what it covers).
 struct IconCase {
     int size;
-    int across;
-    int down;
-    int width;
-    int height;
+    IconLayout layout;
 };
 
-TEST(ShipIcon, EverySizeIsTheShipInWholePixelBlocks) {
+constexpr std::uint32_t black = 0xFF000000u;
+constexpr std::uint32_t rim = 0xFFFF55FFu;
+
+std::uint32_t shipColour(int c) { return c == 1 ? 0xFF55FFFFu : c == 2 ? 0xFFFF55FFu : c == 3 ? 0xFFFFFFFFu : black; }
+
+// The ship large and whole on a tile that fills the square: at 16 and 32 pixels as at 256.
+TEST(ShipIcon, EverySizeIsTheWholeShipAcrossATile) {
     Screen scratch;
     Rng rng;
     Sprites sprites;
     buildSprites(sprites, scratch, rng);
-    ASSERT_EQ(sprites.ship.width, 21);
-    ASSERT_EQ(sprites.ship.height, 5);
+    const Sprite& ship = sprites.ship;
+    ASSERT_EQ(ship.width, 21);
+    ASSERT_EQ(ship.height, 5);
     const IconCase cases[] = {
-        {16, 0, 1, 16, 5},  {32, 1, 1, 21, 5},    {48, 2, 2, 42, 10},
-        {64, 3, 4, 63, 20}, {128, 6, 7, 126, 35}, {256, 12, 14, 252, 70},
+        {16, {1, 5, 14, 6, 0, 0, 1, 4}},       {32, {2, 10, 28, 12, 0, 0, 1, 7}},
+        {48, {3, 14, 42, 20, 2, 4, 2, 11}},    {64, {4, 20, 56, 24, 0, 0, 2, 14}},
+        {128, {11, 41, 105, 45, 5, 9, 4, 28}}, {256, {23, 83, 210, 90, 10, 18, 8, 56}},
     };
     for (const IconCase& k : cases) {
         SCOPED_TRACE(k.size);
+        const IconLayout l = iconLayout(ship, k.size);
+        const IconLayout& w = k.layout;
+        ASSERT_EQ(std::tie(l.left, l.top, l.width, l.height, l.across, l.down, l.border, l.corner),
+                  std::tie(w.left, w.top, w.width, w.height, w.across, w.down, w.border, w.corner));
+        // The ship spans most of the square and keeps its shape, half as tall again as on the PC.
+        EXPECT_GE(l.width * 100, k.size * 80);
+        EXPECT_NEAR(static_cast<double>(l.width) / l.height, 21.0 / (5 * 1.2 * 1.5), 0.4);
+
         const std::vector<std::uint32_t> icon = shipIcon(k.size);
         ASSERT_EQ(icon.size(), static_cast<std::size_t>(k.size * k.size));
-        const int left = (k.size - k.width) / 2, top = (k.size - k.height) / 2;
-        int opaque = 0;
-        for (int y = 0; y < k.size; ++y) {
-            for (int x = 0; x < k.size; ++x) {
-                const std::uint32_t p = icon[static_cast<std::size_t>(y * k.size + x)];
-                const bool inside = x >= left && x < left + k.width && y >= top && y < top + k.height;
-                const int column = k.across > 0 ? (x - left) / k.across : (x - left) * 21 / k.size;
-                const int c = inside ? sprites.ship.at(column, (y - top) / k.down) : 0;
-                const std::uint32_t expected = c == 1 ? 0xFF55FFFFu : c == 2 ? 0xFFFF55FFu : c == 3 ? 0xFFFFFFFFu : 0u;
-                ASSERT_EQ(p, expected) << x << "," << y;
-                opaque += p != 0;
+        const auto at = [&](int x, int y) { return icon[static_cast<std::size_t>(y * k.size + x)]; };
+        // The tile fills the square: its rim on every edge, the corners rounded off.
+        const int mid = k.size / 2;
+        for (int b = 0; b < l.border; ++b) {
+            EXPECT_EQ(at(b, mid), rim);
+            EXPECT_EQ(at(k.size - 1 - b, mid), rim);
+            EXPECT_EQ(at(mid, b), rim);
+            EXPECT_EQ(at(mid, k.size - 1 - b), rim);
+        }
+        EXPECT_EQ(at(0, 0), 0u);
+        EXPECT_EQ(at(k.size - 1, k.size - 1), 0u);
+
+        double sum[3] = {0, 0, 0};
+        double want[3] = {0, 0, 0};
+        for (int y = l.border; y < k.size - l.border; ++y) {
+            for (int x = l.border; x < k.size - l.border; ++x) {
+                const bool inShip = x >= l.left && x < l.left + l.width && y >= l.top && y < l.top + l.height;
+                const bool inCorner = std::min(x, k.size - 1 - x) < l.corner && std::min(y, k.size - 1 - y) < l.corner;
+                if (!inShip) {
+                    if (!inCorner) {
+                        ASSERT_EQ(at(x, y), black) << x << "," << y;
+                    }
+                    continue;
+                }
+                const std::uint32_t p = at(x, y);
+                for (int c = 0; c < 3; ++c) sum[c] += (p >> (16 - 8 * c)) & 0xFF;
+                // A pixel that lies within one sprite pixel is that pixel's colour exactly.
+                const int u = x - l.left, v = y - l.top;
+                const int c0 = u * 21 / l.width, c1 = (u * 21 + 20) / l.width;
+                const int r0 = v * 5 / l.height, r1 = (v * 5 + 4) / l.height;
+                if (c0 == c1 && r0 == r1) {
+                    ASSERT_EQ(p, shipColour(ship.at(c0, r0))) << x << "," << y;
+                }
             }
         }
-        EXPECT_GT(opaque, k.width * k.height / 3);
+        // Nothing of the ship is left out: its box holds as much of each colour as the sprite.
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 21; ++x) {
+                const std::uint32_t c = shipColour(ship.at(x, y));
+                for (int i = 0; i < 3; ++i) want[i] += ((c >> (16 - 8 * i)) & 0xFF) / 105.0;
+            }
+        }
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(sum[i] / (l.width * l.height), want[i], 1.0) << i;
     }
 }
 

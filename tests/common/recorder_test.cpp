@@ -22,6 +22,7 @@ namespace {
 //   r / r:K  the key step reads again after the pause: nothing / K
 //   n    the frame ends                e    the game ends
 //   k    a wait finds nothing and waits for the player
+//   |    where the runner's replay of the recording ends (the recorder takes no notice)
 std::vector<std::string> tokens(const std::string& reads) {
     std::istringstream in(reads);
     std::vector<std::string> out;
@@ -51,6 +52,7 @@ std::string record(const std::string& reads) {
             case 'n': recorder.frameEnds(); break;
             case 'k': recorder.awaitingKey(); break;
             case 'e': recorder.gameEnds(); break;
+            case '|': break;
             default: ADD_FAILURE() << "bad token " << t;
         }
     }
@@ -59,7 +61,7 @@ std::string record(const std::string& reads) {
 }
 
 // Replays the script through the runner's reader and release rules: every read must find
-// what the session read, the empty reads of key steps included.
+// what the session read, the empty reads of key steps included, up to where the run ends.
 void expectReplaysReadForRead(const std::string& script, const std::string& reads) {
     auto parsed = script::parseScript(script);
     ASSERT_TRUE(std::holds_alternative<script::Script>(parsed)) << script;
@@ -68,9 +70,23 @@ void expectReplaysReadForRead(const std::string& script, const std::string& read
     feed.attach(keyboard);
     std::uint64_t frames = 0;
     int at = 0;
-    for (const std::string& t : tokens(reads)) {
+    const std::vector<std::string> all = tokens(reads);
+    for (const std::string& t : all) {
         ++at;
         const KeyText want = keyOf(t);
+        if (t == "|") {
+            // The runner stops here: at the end of the frame its `end` line names, or at a wait
+            // that finds nothing with nothing left to type.
+            const std::string& before = all[static_cast<std::size_t>(at) - 2];
+            const std::string& after = all[static_cast<std::size_t>(at)];
+            if (before == "n") {
+                EXPECT_TRUE(feed.endFrame() != 0 && frames >= feed.endFrame()) << "at " << at << " of " << reads;
+            } else {
+                EXPECT_TRUE((after[0] == 'w' || after[0] == 'p') && keyboard.inkey().empty() && !feed.keyAwaited())
+                    << "at " << at << " of " << reads;
+            }
+            break;
+        }
         switch (t[0]) {
             case 'f': ++frames; break;
             case 's':
@@ -109,9 +125,9 @@ TEST(Recorder, WritesEachReadWhereTheRunnerReleasesItForThatRead) {
         // A game that ends at the fuel check has no key step in its last frame.
         {"w:y w:x f s:6 f e w:return", "keys y x\nat 1 6 return\n"},
         // The pause's reads and the read after it are the same key step's.
-        {"w:y w:x f s:a p:z r f s:6", "keys y x\nat 1 a z\nat 2 6\n"},
-        {"w:y w:x f s:a p:z r:8", "keys y x\nat 1 a z 8\n"},
-        {"w:y w:x f s:A p:a r:a p:* r:*", "keys y x\nat 1 A a a * *\n"},
+        {"w:y w:x f s:a p:z r n f s:6 n", "keys y x\nat 1 a z\nat 2 6\nend 2\n"},
+        {"w:y w:x f s:a p:z r:8 n", "keys y x\nat 1 a z 8\nend 1\n"},
+        {"w:y w:x f s:A p:a r:a p:* r:* n", "keys y x\nat 1 A a a * *\nend 1\n"},
         // Beeps at the question, then the game over of a second game at the frame that follows.
         {"w:q w:q w:y w:x f s e w:return w:y w:x f s:6 f s:* e", "keys q q y x\nat 2 return y x 6\nat 3 *\n"},
         // Every key text has a name.
@@ -120,12 +136,35 @@ TEST(Recorder, WritesEachReadWhereTheRunnerReleasesItForThatRead) {
         {"w:y w:x f s:6 n f s n f", "keys y x\nat 1 6\nend 2\n"},
         // ... but not one that ended in a pause: the runner's replay ends in that same wait.
         {"w:y w:x f s:6 n f s:a k", "keys y x\nat 1 6\nat 2 a\n"},
+        // The keys of a frame the window never finished are not the recording's: it ends where
+        // the window's last picture was, and so does its replay.
+        {"w:y w:x f s:6 n | f s:8", "keys y x\nat 1 6\nend 1\n"},
+        {"w:y w:x f s:6 n f s:a k | p:z", "keys y x\nat 1 6\nat 2 a\nend 1\n"},
         {"", ""},
     };
     for (const Case& c : cases) {
         const std::string script = record(c.reads);
         EXPECT_EQ(script, c.lines) << c.reads;
         expectReplaysReadForRead(script, c.reads);
+    }
+}
+
+// A wait that takes a frame line takes the plain lines after it along, so they are in the
+// keyboard for the very next read: from a script held whole and one read as it goes alike.
+TEST(ScriptFeed, AnAwaitedLineReleasesThePlainLinesAfterIt) {
+    const std::string text = "at 100 x\nkeys return\nat 200 y\n";
+    script::ScriptReader reader(text);
+    script::ScriptFeed fromText(reader);
+    script::ScriptFeed whole(std::get<script::Script>(script::parseScript(text)));
+    for (script::ScriptFeed* feed : {&fromText, &whole}) {
+        Keyboard keyboard;
+        feed->attach(keyboard);
+        EXPECT_EQ(keyboard.waiting(), 0u);
+        ASSERT_TRUE(feed->keyAwaited());
+        EXPECT_EQ(keyboard.waiting(), 2u);
+        EXPECT_EQ(keyboard.inkey(), KeyText::character('x'));
+        EXPECT_EQ(keyboard.inkey(), script::keyNamed("return"));
+        EXPECT_TRUE(feed->pending()) << "the next frame line waits for its frame or a wait";
     }
 }
 
@@ -138,10 +177,10 @@ TEST(Recorder, StartsOverWithItsHeading) {
     recorder.frameBegins();
     recorder.keyStepBegins();
     recorder.keyRead(KeyText::character('6'));
+    recorder.frameEnds();
     recorder.finish();
     recorder.finish();
-    // No frame of play ended, so there is no frame to stop at.
-    EXPECT_EQ(sink.text, "# heading\nat 1 6\n");
+    EXPECT_EQ(sink.text, "# heading\nat 1 6\nend 1\n");
 }
 
 TEST(Recorder, HeadingNamesTheProgramItsVersionAndTheTimeAsCommentsTheRunnerSkips) {

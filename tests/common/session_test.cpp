@@ -9,6 +9,7 @@
 #include <string>
 
 #include "flow/Program.hpp"
+#include "hosts/common/session/KeepGames.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 
@@ -40,13 +41,20 @@ public:
     std::uint64_t fastFrom = 0;  // while watching: fast play from this frame's end
     std::int64_t fastLiveStart = 0;
     int tonesWhileFast = 0;
+    // From this frame on, the session ends inside the first frame whose key step read a key
+    // that makes a sound, as a window closed then would (0: never).
+    std::uint64_t endInsideFrom = 0;
+    bool endedInside = false;
+    bool quiet = false;  // types nothing at all
 
     std::int64_t nowTicks32() override { return now_; }
     void waitUntilTicks32(std::int64_t t) override {
+        endIfAsked();
         maybeType(0.02);
         now_ = std::max(now_, t);
     }
     void toneQueued(int hz, std::int64_t, int duration) override {
+        endIfAsked();
         tones << hz << ' ' << duration << '\n';
         if (fastLiveStart != 0 && session != nullptr && session->watching()) ++tonesWhileFast;
     }
@@ -59,7 +67,17 @@ public:
     }
     void gameBegins(const GameState&) override {}
     void frameBegins(const GameState&) override { ++frames; }
-    void beforeKeyStep(const GameState&) override { maybeType(0.15); }
+    void beforeKeyStep(const GameState&) override {
+        if (endingInside()) {
+            // The laser's shot sounds in the frame that reads it.
+            if (program->machine.keyboard.waiting() == 0) {
+                program->machine.keyboard.type(KeyText::character(' '));
+                readInFrame_ = frames;
+            }
+            return;
+        }
+        maybeType(0.15);
+    }
     void frameEnds(const GameState&) override {
         pictures[frames] = hashOf(program->machine.screen.pixels());
         if (handedOver == 0 && session != nullptr && !session->watching()) handedOver = frames;
@@ -86,12 +104,19 @@ public:
     void restartCount(std::uint64_t at) { frames = at; }
 
 private:
+    bool endingInside() const { return endInsideFrom != 0 && frames >= endInsideFrom; }
+    void endIfAsked() {
+        if (readInFrame_ == 0 || readInFrame_ != frames) return;
+        endedInside = true;
+        throw RunEnded{};
+    }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
     void maybeType(double p) {
+        if (endingInside()) return;
         while (chance(p)) type();
     }
     void type() {
-        if (session != nullptr && session->watching()) return;  // the script has the keyboard
+        if (quiet || (session != nullptr && session->watching())) return;  // the script has the keyboard
         static constexpr const char* keys[] = {"6",    "6",      "4",     "8",    "2", "space",  "space", "up",
                                                "down", "left",   "right", "a",    "*", "return", "y",     "n",
                                                "q",    "escape", "f1",    "home", "x", "A",      "6",     "2"};
@@ -105,6 +130,7 @@ private:
 
     std::mt19937 random_;
     std::uint64_t lastFrame_;
+    std::uint64_t readInFrame_ = 0;
 
 public:
     std::int64_t now_ = 0;
@@ -117,13 +143,23 @@ struct Session {
     std::unique_ptr<SessionHost> host;
     std::unique_ptr<Program> program;
     std::string state;
+    // Each game the hall of fame was handed, with its recording.
+    std::vector<std::pair<fame::FinishedGame, std::string>> kept;
 
     Session(unsigned seed, std::uint64_t lastFrame, const script::Script* watched = nullptr,
-            std::uint64_t windBackAt = 0, std::uint64_t fastFrom = 0) {
+            std::uint64_t windBackAt = 0, std::uint64_t fastFrom = 0, std::uint64_t endInsideFrom = 0,
+            bool quiet = false) {
         live = std::make_unique<Typist>(seed, lastFrame);
+        live->endInsideFrom = endInsideFrom;
+        live->quiet = quiet;
         recorder = std::make_unique<Recorder>(recording, "# a test\n");
         host = std::make_unique<SessionHost>(*live, 20);
         host->record(recorder.get());
+        const auto keep = [this](const fame::FinishedGame& game, std::string_view text, std::int64_t) {
+            kept.emplace_back(game, std::string(text));
+            return fame::Kept{};
+        };
+        host->onGameEnd(keepFinishedGames(recording, *recorder, keep, nullptr));
         if (watched != nullptr) host->watch(*watched);
         live->session = host.get();
         live->windBackAt = windBackAt;
@@ -143,13 +179,14 @@ struct Replayed {
     std::string state;
 };
 
+// As the runner replays a file: read a line at a time, as the run needs it.
 Replayed replayed(const std::string& script) {
-    auto parsed = script::parseScript(script);
-    EXPECT_TRUE(std::holds_alternative<script::Script>(parsed)) << script.substr(0, 400);
+    EXPECT_TRUE(std::holds_alternative<script::Script>(script::parseScript(script))) << script.substr(0, 400);
     std::string tones;
     replay::ReplayHost::Options options;
     options.soundLog = [&](std::string_view block) { tones += block; };
-    replay::ReplayHost host(std::get<script::Script>(std::move(parsed)), options);
+    script::ScriptReader reader(script);
+    replay::ReplayHost host(reader, options);
     auto program = std::make_unique<Program>(host);
     Replayed out;
     host.onFrameShot([&](std::uint64_t frame) { out.pictures[frame] = hashOf(program->machine.screen.pixels()); });
@@ -198,6 +235,109 @@ TEST(Recording, RandomSessionsReplayExactly) {
     EXPECT_GT(inPlay, 0);
     EXPECT_LT(inPlay, 40);
     EXPECT_GT(games, 20);
+}
+
+// A session that ends inside a frame, after its key step read a key (a window closed while the
+// shot sounds): the recording ends at the window's last picture, and its replay too, not a
+// frame later.
+TEST(Recording, EndedInsideAFrameReplaysToTheWindowsLastPicture) {
+    int inside = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        const Session s(seed, 1'000'000, nullptr, 0, 0, 200 + seed * 37);
+        if (!s.live->endedInside) continue;
+        ++inside;
+        const Replayed r = replayed(s.recording.text);
+        ASSERT_FALSE(s.live->pictures.empty()) << "seed " << seed;
+        EXPECT_EQ(r.pictures.size(), s.live->pictures.size()) << "seed " << seed;
+        EXPECT_EQ(r.pictures.rbegin()->first, s.live->pictures.rbegin()->first) << "seed " << seed;
+        for (const auto& [frame, hash] : s.live->pictures) {
+            const auto found = r.pictures.find(frame);
+            ASSERT_NE(found, r.pictures.end()) << "seed " << seed << ", frame " << frame;
+            ASSERT_EQ(found->second, hash) << "seed " << seed << ", frame " << frame;
+        }
+        EXPECT_NE(s.recording.text.find("\nend " + std::to_string(s.live->pictures.rbegin()->first) + "\n"),
+                  std::string::npos)
+            << "seed " << seed << ": " << s.recording.text.substr(s.recording.text.size() - 80);
+    }
+    EXPECT_GT(inside, 10);
+}
+
+struct GameEnd {
+    std::uint64_t game = 0;
+    int score = 0;
+    int sectors = 0;
+    bool colour = true;
+};
+
+// The games the runner sees end in a script, and how the run ended.
+std::vector<GameEnd> gamesEnded(const std::string& script, replay::EndReason& reason) {
+    auto parsed = script::parseScript(script);
+    EXPECT_TRUE(std::holds_alternative<script::Script>(parsed)) << script.substr(0, 400);
+    replay::ReplayHost host(std::get<script::Script>(std::move(parsed)), {});
+    auto program = std::make_unique<Program>(host);
+    std::vector<GameEnd> ended;
+    host.onGameEnd([&](const GameState& g) {
+        ended.push_back({host.games(), g.score, g.sectors, program->machine.screen.mode() != DisplayMode::grey});
+    });
+    reason = host.play(*program);
+    return ended;
+}
+
+// What the hall of fame keeps of a game: the session's recording up to that game's end, which
+// the runner plays to that very game as the last one ending in it, with its score, and stops
+// there (at the game-over screen's wait for a key).
+TEST(Recording, EachFinishedGameReplaysToItsOwnEnd) {
+    int checked = 0;
+    int later = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        const Session s(seed, 400 + seed * 97);
+        for (const auto& [game, text] : s.kept) {
+            replay::EndReason reason = replay::EndReason::leave;
+            const std::vector<GameEnd> ended = gamesEnded(text, reason);
+            ASSERT_EQ(ended.size(), game.game) << "seed " << seed << "\n" << text.substr(0, 2000);
+            EXPECT_EQ(ended.back().score, game.score) << "seed " << seed;
+            EXPECT_EQ(ended.back().sectors, game.sectors) << "seed " << seed;
+            EXPECT_EQ(ended.back().colour, game.colour) << "seed " << seed;
+            EXPECT_EQ(reason, replay::EndReason::script) << "seed " << seed;
+            EXPECT_TRUE(text.starts_with("# a test\n")) << "seed " << seed;
+            ++checked;
+            later += game.game > 1 ? 1 : 0;
+        }
+        // Every game that ended in the session was handed over, in order.
+        replay::EndReason reason = replay::EndReason::leave;
+        EXPECT_EQ(gamesEnded(s.recording.text, reason).size(), s.kept.size()) << "seed " << seed;
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_GT(later, 3);
+}
+
+// A kept game watched to its end is not the player's: nothing is kept again. Once the player's
+// own keys reach the game, the games that end are the player's, and their recordings replay.
+TEST(Watching, OnlyThePlayersGamesAreKept) {
+    int watchedAlone = 0;
+    int playedOn = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        const Session first(seed, 3000);
+        if (first.kept.empty()) continue;
+        auto parsed = script::parseScript(first.kept.front().second);
+        ASSERT_TRUE(std::holds_alternative<script::Script>(parsed));
+        const script::Script script = std::get<script::Script>(parsed);
+
+        const Session alone(seed, 100000, &script, 0, 0, 0, true);
+        EXPECT_TRUE(alone.kept.empty()) << "seed " << seed;
+        ++watchedAlone;
+
+        const Session on(seed + 500, 6000, &script);
+        for (const auto& [game, text] : on.kept) {
+            replay::EndReason reason = replay::EndReason::leave;
+            const std::vector<GameEnd> ended = gamesEnded(text, reason);
+            ASSERT_EQ(ended.size(), game.game) << "seed " << seed;
+            EXPECT_EQ(ended.back().score, game.score) << "seed " << seed;
+            ++playedOn;
+        }
+    }
+    EXPECT_GT(watchedAlone, 10);
+    EXPECT_GT(playedOn, 5);
 }
 
 // Watching a recording in the window types its keys by the runner's rules: the same pictures

@@ -1,11 +1,18 @@
 #include "hosts/common/settings/Settings.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include "support/AsPlayer.hpp"
 
 namespace quorevan::host {
 namespace {
@@ -105,6 +112,136 @@ TEST_F(SettingsFiles, AFolderInThePlaceOfTheFileIsUnreadableAndKept) {
     EXPECT_FALSE(file.writable);
     EXPECT_TRUE(writeSettingsFile(path, file.settings));  // refused: a folder is not replaced
     EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+TEST(Settings, LinesNotChangedStayByteForByte) {
+    const std::string text = "# mine\r\nvolume = 40\r\n  future-key=kept \r\n\r\nbad line\r\nscaling = pixel\r\n";
+    Settings s = parseSettings(text);
+    EXPECT_EQ(s.get("future-key"), "kept");
+    EXPECT_EQ(s.get("scaling"), "pixel");
+    EXPECT_EQ(formatSettings(s), text);
+    s.set("volume", "55");
+    s.set("speaker", "pc");
+    // A line set keeps its line's ending; a new one takes the file's.
+    EXPECT_EQ(formatSettings(s),
+              "# mine\r\nvolume = 55\r\n  future-key=kept \r\n\r\nbad line\r\nscaling = pixel\r\nspeaker = pc\r\n");
+}
+
+TEST_F(SettingsFiles, TwoWritersAtOnceLeaveOneWholeFileOrTheOther) {
+    const auto path = folder_ / "settings";
+    // Big enough that a write takes more than one step.
+    std::string first;
+    std::string second;
+    for (int i = 0; i < 400; ++i) {
+        first += "first." + std::to_string(i) + " = " + std::string(20, 'a') + "\n";
+        second += "second." + std::to_string(i) + " = " + std::string(20, 'b') + "\n";
+    }
+    ASSERT_FALSE(writeSettingsFile(path, parseSettings(first)));
+    // A leftover link under any name the old writer used must not be followed.
+    std::ofstream(folder_ / "victim") << "not the settings\n";
+    std::filesystem::create_symlink(folder_ / "victim", folder_ / "settings.new");
+    const auto writer = [&](const std::string& text) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const Settings settings = parseSettings(text);
+            int failed = 0;
+            for (int i = 0; i < 300; ++i) failed += writeSettingsFile(path, settings) ? 1 : 0;
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        return child;
+    };
+    const pid_t a = writer(first);
+    const pid_t b = writer(second);
+    int bad = 0;
+    int reads = 0;
+    for (int done = 0; done < 2;) {
+        const std::string seen = contents(path);
+        ++reads;
+        if (seen != first && seen != second) ++bad;
+        for (const pid_t child : {a, b}) {
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                ++done;
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+            }
+        }
+    }
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+    const std::string last = contents(path);
+    EXPECT_TRUE(last == first || last == second);
+    EXPECT_EQ(contents(folder_ / "victim"), "not the settings\n");
+    // Nothing else is left beside the file.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"settings", "settings.new", "victim"}));
+}
+
+TEST_F(SettingsFiles, ALinkIsWrittenThroughToItsTargetAndTheModeIsKept) {
+    const auto dotfiles = folder_ / "dotfiles";
+    std::filesystem::create_directory(dotfiles);
+    std::ofstream(dotfiles / "settings") << "volume = 40\n";
+    ::chmod((dotfiles / "settings").c_str(), 0600);
+    const auto path = folder_ / "config" / "settings";
+    std::filesystem::create_directory(path.parent_path());
+    std::filesystem::create_symlink("../dotfiles/settings", path);
+    SettingsFile file = readSettingsFile(path);
+    ASSERT_FALSE(file.warning);
+    file.settings.set("volume", "55");
+    EXPECT_FALSE(writeSettingsFile(path, file.settings));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(contents(dotfiles / "settings"), "volume = 55\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((dotfiles / "settings").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(SettingsFiles, AReadOnlyFileIsNotWritten) {
+    const auto path = folder_ / "settings";
+    std::ofstream(path) << "volume = 40\n";
+    ::chmod(path.c_str(), 0444);
+    test::givePlayer(folder_);
+    test::givePlayer(path);
+    const int status = test::asPlayer([&] {
+        SettingsFile file = readSettingsFile(path);
+        if (file.warning || file.settings.get("volume") != "40") return 1;
+        file.settings.set("volume", "55");
+        const auto error = writeSettingsFile(path, file.settings);
+        if (!error) return 2;
+        return error->find("Permission denied") != std::string::npos ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(contents(path), "volume = 40\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// More than a settings file ever needs is no settings file: one warning, the defaults, and the
+// file is never written over.
+TEST_F(SettingsFiles, AFileTooLongOrNoFileAtAllGivesTheDefaults) {
+    const auto newlines = folder_ / "newlines";
+    {
+        std::ofstream out(newlines, std::ios::binary);
+        out << "volume = 40\n" << std::string(10'000'000, '\n');
+    }
+    const auto fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& path : {folder_, newlines, fifo}) test::givePlayer(path);
+    for (const std::filesystem::path& path : {newlines, std::filesystem::path("/dev/zero"), fifo}) {
+        // A pipe that never ends the read would hold the test: the child is stopped then.
+        const int status = test::asPlayer([&] {
+            ::alarm(60);
+            const SettingsFile file = readSettingsFile(path);
+            if (!file.warning || file.warning->find('\n') != std::string::npos) return 1;
+            if (file.warning->find("using the defaults") == std::string::npos) return 2;
+            return file.writable || file.settings.get("volume") ? 3 : 0;
+        });
+        EXPECT_EQ(status, 0) << path;
+    }
+    EXPECT_EQ(std::filesystem::file_size(newlines), 10'000'012u);
+    const SettingsFile fine = readSettingsFile(folder_ / "newlines-not-there");
+    EXPECT_FALSE(fine.warning);
 }
 
 TEST(SettingsPath, FollowsTheBaseDirectoryRules) {

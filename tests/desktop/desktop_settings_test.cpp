@@ -52,8 +52,8 @@ protected:
     std::string ownLines() const {
         std::string own;
         for (const host::Settings::Line& line : host::parseSettings(contents()).lines) {
-            if (line.key.empty() && (line.text.starts_with("# quorevan settings") ||
-                                     line.text.find(" (default") != std::string::npos)) {
+            if (line.key.empty() &&
+                (line.text.starts_with("# quorevan settings") || line.text.find(" (default") != std::string::npos)) {
                 continue;
             }
             own += line.text + "\n";

@@ -95,6 +95,19 @@ TEST(DesktopOptions, HelpAndVersionWinWherever) {
     EXPECT_EQ(std::get<InfoRequest>(parse({"--mute", "--version"})), InfoRequest::version);
     EXPECT_NE(usageText().find("--fps N"), std::string::npos);
     EXPECT_EQ(versionText(), std::string("quorevan ") + QUOREVAN_VERSION + "\n");
+    EXPECT_EQ(std::get<InfoRequest>(parse({"--mute", "--scores"})), InfoRequest::scores);
+}
+
+// --help tells the game's keys, screen by screen, and the window's own.
+TEST(DesktopOptions, HelpListsTheKeys) {
+    const std::string usage = usageText();
+    for (const char* words : {"colour question  Y colour, N grey", "instructions     any key",
+                              "6 or right faster, 4 or left slower, 8 or up climb, 2 or down sink",
+                              "space fire, A pause", "* end the game", "game over        Return play again, X leave",
+                              "right (held) x8, left 10 s back, space hold, Return take over",
+                              "F11 or Alt+Enter fullscreen", "F12 or Print Screen", "--scores"}) {
+        EXPECT_NE(usage.find(words), std::string::npos) << words;
+    }
 }
 
 TEST(DesktopOptions, MistakesAreOneLineErrors) {
@@ -114,6 +127,7 @@ TEST(DesktopOptions, MistakesAreOneLineErrors) {
         {{"--scale=17"}, "from 1 to 16, not '17'"},
         {{"--mute=yes"}, "--mute takes no value"},
         {{"--help=1"}, "--help takes no value"},
+        {{"--scores=all"}, "--scores takes no value"},
         {{"--scaling"}, "--scaling needs a value"},
         {{"--scaling", "smooth"}, "needs sharp, pixel or square, not 'smooth'"},
         {{"--speaker=loud"}, "needs clean or pc, not 'loud'"},

@@ -204,7 +204,7 @@ class SoundTap(threading.Thread):
 
 class Game:
     def __init__(self, binary, display, work, args=(), audio="disk", close_stderr=False, config=None, scale=3,
-                 volume=100):
+                 volume=100, data=None):
         self.display = display
         self.sound_file = os.path.join(work, "sound-%d.raw" % time.monotonic_ns())
         self.tap = SoundTap(self.sound_file)
@@ -215,6 +215,8 @@ class Game:
         env["SDL_DISKAUDIOFILE"] = self.sound_file
         # The player's own settings stay out of it: each run has its own, empty unless given.
         env["XDG_CONFIG_HOME"] = config or os.path.join(work, "config-%d" % time.monotonic_ns())
+        # And its hall of fame: the games each run finishes are kept here.
+        env["XDG_DATA_HOME"] = data or os.path.join(work, "data-%d" % time.monotonic_ns())
         with_leak_suppressions(env)
         self.stderr_path = os.path.join(work, "game.stderr")
         self.stderr = open(self.stderr_path, "wb")
@@ -645,14 +647,33 @@ def tones_of(entries):
     return [Tone(e) for e in entries if e.kind == "tone"]
 
 
+def sounded(entries):
+    """The tones as the speaker sounded them: each cut short where a later stop silenced it, and
+    those silenced before they began (a restart's stop) left out."""
+    tones = []
+    for e in entries:
+        if e.kind == "tone":
+            tones.append(Tone(e))
+        elif e.kind == "stop":
+            for t in tones:
+                t.end = min(t.end, max(e.number(0), t.begin))
+    return [t for t in tones if t.length() > 0]
+
+
+# What the log tells besides the game's own steps: the player's keys, the audio device's rest
+# and wake, the window's suspensions. Any of them may fall between two pictures of one build.
+NOT_THE_GAMES = ("key", "rest", "wake", "suspend", "resume")
+
+
 def builds(entries):
     """Where each start of the program ends its image build: the index of its last picture. Keys
-    typed while it draws (the restart's own, or typed ahead) come between its pictures."""
+    typed while it draws (the restart's own, or typed ahead), and the audio device resting after
+    the sound before, come between its pictures."""
     found = []
     for i, e in enumerate(entries):
         if e.kind != "picture":
             continue
-        after = next((x for x in entries[i + 1:] if x.kind != "key"), None)
+        after = next((x for x in entries[i + 1:] if x.kind not in NOT_THE_GAMES), None)
         if after is None or after.kind != "picture":
             found.append(i)
     return found
@@ -710,7 +731,7 @@ def on_timeline(samples, entries):
         woke = wake.number(0)
         later = entries[wake.at + 1:]
         until = next((j for j, x in enumerate(later) if x.kind == "rest"), len(later))
-        first = next((t for t in tones_of(later[:until]) if t.audible()), None)
+        first = next((t for t in sounded(later[:until]) if t.audible()), None)
         loud = None
         if first is not None:
             loud = next((j for j in range(ends, len(samples)) if not -LOUD <= samples[j] <= LOUD), None)
@@ -1269,9 +1290,16 @@ def case_no_display(args, work):
     base["SDL_AUDIODRIVER"] = "disk"
     base["SDL_DISKAUDIOFILE"] = os.devnull
     with_leak_suppressions(base)
-    cases = [("no DISPLAY", {}), ("no DISPLAY, x11 asked for", {"SDL_VIDEODRIVER": "x11"}),
-             ("a DISPLAY with no server", {"DISPLAY": ":97"}), ("a DISPLAY that is no name", {"DISPLAY": "nowhere"})]
-    for what, extra in cases:
+    # The line names the display tried; SDL's own words only for the driver the player named.
+    cases = [("no DISPLAY", {}, "quorevan: cannot open a window: no display (DISPLAY is not set)"),
+             ("no DISPLAY, x11 asked for", {"SDL_VIDEODRIVER": "x11"}, None),
+             ("a DISPLAY with no server", {"DISPLAY": ":97"},
+              "quorevan: cannot open the display ':97' (no X server answers there)"),
+             ("a DISPLAY that is no name", {"DISPLAY": "nowhere"},
+              "quorevan: cannot open the display 'nowhere' (no X server answers there)"),
+             ("a Wayland display with no compositor", {"WAYLAND_DISPLAY": "wayland-97"},
+              "quorevan: cannot open the display 'wayland-97' (no Wayland compositor answers there)")]
+    for what, extra, expected in cases:
         started = time.monotonic()
         try:
             result = subprocess.run([args.game], env={**base, **extra}, capture_output=True, timeout=20)
@@ -1279,8 +1307,8 @@ def case_no_display(args, work):
             raise Failure("%s: the game was still running 20 s later" % what)
         lines = result.stderr.decode(errors="replace").splitlines()
         check(result.returncode == 1, "%s: exit status %d, not 1" % (what, result.returncode))
-        check(len(lines) == 1 and lines[0].startswith("quorevan: cannot open a window"),
-              "%s: expected one line of error, got %r" % (what, lines))
+        check(len(lines) == 1 and (lines[0] == expected if expected else lines[0].startswith("quorevan: cannot open")),
+              "%s: expected one line of error (%r), got %r" % (what, expected, lines))
         print("%s: %r in %.3f s" % (what, lines[0], time.monotonic() - started))
     # Asked for by name, the invisible driver is the player's choice: the game runs on it.
     log = os.path.join(work, "offscreen.log")

@@ -14,10 +14,13 @@ Exit status 0 when the case holds, 1 when it does not, 77 when there is no Xvfb.
 import argparse
 import os
 import random
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -252,9 +255,11 @@ def case_watch_keys(args, display, work):
 
 
 def ended_in_play(args, display, work, xvfb, how):
-    # However the session ends in play, the recording holds every key read and its last frame.
+    # However the session ends in play, the recording holds every key read and its last frame;
+    # the terminal closing (SIGHUP) ends it as SIGTERM does, a window size not yet kept included.
     recording = os.path.join(work, "ended.txt")
-    game = WindowGame(args.game, display, work, ["--record", recording, "--mute"])
+    config = os.path.join(work, "config")
+    game = WindowGame(args.game, display, work, ["--record", recording, "--mute"], config=config)
     try:
         game.keys("y")
         time.sleep(3.5)
@@ -266,9 +271,17 @@ def ended_in_play(args, display, work, xvfb, how):
         wait_for("the keys of play in the recording", lambda: open(recording).read().endswith(" space"), 10)
         if how == "sigterm":
             game.process.terminate()
+        elif how == "sighup":
+            game.resize(700, 500)
+            wait_for("the resized window", lambda: game.size() == (700, 500), 10)
+            game.process.send_signal(signal.SIGHUP)
         else:
             xvfb.close()
         status, _ = game.wait_end(10)
+        if how == "sighup":
+            settings = os.path.join(config, "quorevan", "settings")
+            kept = open(settings).read() if os.path.exists(settings) else ""
+            check("window = 700x500\n" in kept, "sighup: the window's size was not kept: %r" % kept)
         text = open(recording).read()
         last = text.splitlines()[-1]
         check(last.startswith("end "), "%s: the recording ends %r (status %d)" % (how, text[-80:], status))
@@ -278,6 +291,86 @@ def ended_in_play(args, display, work, xvfb, how):
               "%s: the runner says %r" % (how, said))
     finally:
         game.stop()
+
+
+def case_full_disk(args, display, work):
+    # A recording that cannot be written on (a full disk; here the file size limit) keeps whole
+    # lines only and stops; the game plays on, and says so in the window's title and once on
+    # standard error.
+    recording = os.path.join(work, "full.txt")
+    limit = 400
+    soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, hard))
+    try:
+        game = WindowGame(args.game, display, work, ["--record", recording, "--mute"])
+    finally:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))
+    try:
+        game.keys("y")
+        time.sleep(3.5)
+        game.keys("space")
+        time.sleep(1.5)
+        for _ in range(80):
+            if "recording stopped" in game.title():
+                break
+            game.keys(random.choice(["6", "4", "8", "2"]))
+            time.sleep(0.1)
+        wait_for("the title saying the recording stopped", lambda: "recording stopped" in game.title(), 10)
+        time.sleep(1.0)
+        check(game.process.poll() is None, "the game ended when the recording failed: %s" % game.errors())
+        game.keys("asterisk")
+        time.sleep(0.5)
+        game.close_window()
+        status, _ = game.wait_end(10)
+        check(status == 1, "exit status %d after a failed recording" % status)
+        # The game ended by * goes to the hall of fame, which the same size limit stops too.
+        lines = [line for line in game.messages() if "hall of fame" not in line]
+        check(len(lines) == 1 and "the recording stops" in lines[0] and "File too large" in lines[0],
+              "expected one line about the recording, got %r" % lines)
+    finally:
+        game.stop()
+    text = open(recording, "rb").read()
+    check(0 < len(text) <= limit and text.endswith(b"\n"), "the recording is cut mid-line: %r" % text[-60:])
+    result = subprocess.run([args.replay, recording], capture_output=True, timeout=60)
+    check(result.returncode == 0, "the runner refused what was kept: %s" % result.stderr.decode(errors="replace"))
+
+
+def case_record_stream(args, display, work):
+    # Recorded into whatever is named: a pipe (FIFO) read as it goes, /dev/null.
+    fifo = os.path.join(work, "recording.fifo")
+    os.mkfifo(fifo)
+    received = bytearray()
+
+    def read_all():
+        with open(fifo, "rb") as f:
+            for chunk in iter(lambda: f.read(4096), b""):
+                received.extend(chunk)
+
+    reader = threading.Thread(target=read_all, daemon=True)
+    reader.start()
+    for target in (fifo, os.devnull):
+        game = WindowGame(args.game, display, work, ["--record", target, "--mute"])
+        try:
+            game.keys("y")
+            time.sleep(3.5)
+            game.keys("space")
+            time.sleep(1.0)
+            game.keys("6", "8")
+            time.sleep(1.0)
+            game.close_window()
+            status, _ = game.wait_end(10)
+            check(status == 0 and game.messages() == [], "--record %s: status %d, %r" %
+                  (target, status, game.messages()))
+        finally:
+            game.stop()
+    reader.join(10)
+    text = bytes(received)
+    check(text.startswith(b"# recorded by quorevan ") and b"\nat " in text, "the pipe received %r" % text[:200])
+    path = os.path.join(work, "received.txt")
+    with open(path, "wb") as f:
+        f.write(text)
+    result = subprocess.run([args.replay, path], capture_output=True, timeout=60)
+    check(result.returncode == 0, "the runner refused the piped recording: %s" % result.stderr.decode(errors="replace"))
 
 
 def case_refused(args, work):
@@ -294,7 +387,9 @@ def case_refused(args, work):
         (["--play", os.path.join(work, "none.txt")], "cannot read script"),
         (["--record", os.path.join(work, "no", "such", "folder.txt")], "cannot write"),
         (["--record", work], "it is a folder"),
-        (["--shots", os.path.join(work, "nowhere")], "--shots needs a folder"),
+        (["--shots", os.path.join(work, "nowhere")], "--shots: the folder '%s' does not exist" %
+         os.path.join(work, "nowhere")),
+        (["--shots", kept], "--shots: '%s' is not a folder" % kept),
         (["--record", kept, "--play", bad], runner.split(": ", 1)[1]),
     ]
     env = dict(os.environ)
@@ -313,6 +408,49 @@ def case_refused(args, work):
     fresh = os.path.join(work, "fresh.txt")
     subprocess.run([args.game, "--record", fresh], env=env, capture_output=True, timeout=30)
     check(not os.path.exists(fresh), "no display: an empty recording was left behind")
+    # Nor when SDL finds only a driver that shows nothing.
+    unset = dict(env)
+    unset.pop("SDL_VIDEODRIVER")
+    result = subprocess.run([args.game, "--record", fresh], env=unset, capture_output=True, timeout=30)
+    check(result.returncode == 1 and not os.path.exists(fresh), "no display, no driver asked for: status %d, %s" %
+          (result.returncode, "an empty recording was left behind" if os.path.exists(fresh) else "no file"))
+
+    # A script to watch is read as the runner reads it, a line at a time: a bad line at the end
+    # of a long one is found in little memory, an endless line is refused after its first MiB.
+    long_script = os.path.join(work, "long.txt")
+    with open(long_script, "w") as f:
+        f.write("keys y space\n")
+        line = "".join("at %d 6\n" % n for n in range(2, 100002))
+        for _ in range(100):
+            f.write(line)
+        f.write("at 3 bogus\n")
+    lines = 1 + 100 * 100000 + 1
+    sanitized = "ASAN_OPTIONS" in os.environ
+
+    def little_memory():
+        if not sanitized:
+            resource.setrlimit(resource.RLIMIT_AS, (400 << 20, 400 << 20))
+
+    for argv, says in [(["--play", long_script], "long.txt:%d: unknown key name 'bogus'" % lines),
+                       (["--play", "/dev/zero"], "/dev/zero:1: line is longer than 1 MiB")]:
+        result = subprocess.run([args.game, *argv], env=env, capture_output=True, timeout=120, preexec_fn=little_memory)
+        err = result.stderr.decode(errors="replace")
+        check(result.returncode == 2 and err.count("\n") == 1 and says in err, "%s: status %d, said %r" %
+              (argv, result.returncode, err[:300]))
+
+    # What the player typed is shown without its control bytes.
+    result = subprocess.run([args.game, "--volume", "\x1b]0;TITLE\x07"], env=env, capture_output=True, timeout=30)
+    err = result.stderr.decode(errors="replace")
+    check(result.returncode == 2 and "\x1b" not in err and "\x07" not in err and "\\x1b]0;TITLE\\x07" in err,
+          "--volume with control bytes: %r" % err)
+    settings = os.path.join(work, "config", "quorevan", "settings")
+    os.makedirs(os.path.dirname(settings))
+    with open(settings, "w") as f:
+        f.write("volume = \x1b]0;TITLE\x07\n")
+    result = subprocess.run([args.game], env={**env, "XDG_CONFIG_HOME": os.path.join(work, "config")},
+                            capture_output=True, timeout=30)
+    err = result.stderr.decode(errors="replace")
+    check("volume = \\x1b]0;TITLE\\x07" in err and "\x1b" not in err, "a settings value with control bytes: %r" % err)
 
 
 DISPLAY_CASES = {
@@ -320,6 +458,9 @@ DISPLAY_CASES = {
     "watch-keys": case_watch_keys,
     "end-sigterm": lambda a, d, w, x: ended_in_play(a, d, w, x, "sigterm"),
     "end-lost-display": lambda a, d, w, x: ended_in_play(a, d, w, x, "lost display"),
+    "end-sighup": lambda a, d, w, x: ended_in_play(a, d, w, x, "sighup"),
+    "full-disk": case_full_disk,
+    "record-stream": case_record_stream,
 }
 PLAIN_CASES = {"refused": case_refused}
 

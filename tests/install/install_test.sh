@@ -80,9 +80,45 @@ def size(path):
         head = f.read(24)
     assert head[:8] == b"\x89PNG\r\n\x1a\n", path + " is no PNG"
     return struct.unpack(">II", head[16:24])
+def rgba(path):
+    """The pixels of an 8-bit RGBA PNG, row by row, as (r, g, b, a)."""
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert (depth, colour) == (8, 6), f"{path} is no 8-bit RGBA PNG"
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw, rows, stride, prior = zlib.decompress(idat), [], width * 4, bytearray(width * 4)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = prior[i]
+            c = prior[i - 4] if i >= 4 else 0
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + [0, a, b, (a + b) // 2, a if pa <= pb and pa <= pc else b if pb <= pc else c][kind]) & 255
+        rows.append([tuple(line[x * 4:x * 4 + 4]) for x in range(width)])
+        prior = line
+    return rows
 for s in (16, 32, 48, 64, 128, 256):
     path = f"{root}/share/icons/hicolor/{s}x{s}/apps/{app}.png"
     assert size(path) == (s, s), f"{path} is {size(path)}"
+    # The tile fills the square, its corners rounded; the ship in the game's cyan spans it.
+    pixels = rgba(path)
+    mid = s // 2
+    for x, y in ((0, mid), (s - 1, mid), (mid, 0), (mid, s - 1)):
+        assert pixels[y][x][3] == 255, f"{path}: the tile does not reach ({x}, {y})"
+    assert pixels[0][0][3] == 0, f"{path}: a square corner"
+    cyan = [x for row in pixels for x, (r, g, b, a) in enumerate(row) if a == 255 and g > 200 and b > 200 and r < 160]
+    assert cyan and max(cyan) - min(cyan) + 1 >= 0.8 * s, f"{path}: the ship spans {len(set(cyan))} of {s} columns"
 shot = f"{root}/share/doc/quorevan/screenshot.png"
 assert size(shot) == (1600, 1200), f"{shot} is {size(shot)}"
 PY

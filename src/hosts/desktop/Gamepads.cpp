@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "hosts/script/Printable.hpp"
+
 namespace quorevan::desktop {
 
 // SDL's buttons are the pad map's, in the same order.

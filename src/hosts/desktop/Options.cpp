@@ -2,13 +2,15 @@
 
 #include <optional>
 
+#include "hosts/desktop/KeysHelp.hpp"
+
 namespace quorevan::desktop {
 
 std::string usageText() {
     const host::Choices defaults;
     return "usage: quorevan [--fps N] [--scale N] [--scaling MODE] [--fullscreen] [--mute] [--volume N]\n"
            "                [--speaker KIND] [--no-pause-on-focus-loss] [--record FILE] [--play FILE]\n"
-           "                [--shots DIR]\n"
+           "                [--shots DIR] [--scores]\n"
            "  --fps N         play frames a second, 1 to 1000 (default " +
            std::to_string(defaults.framesPerSecond) +
            ")\n"
@@ -28,10 +30,13 @@ std::string usageText() {
            "  --play FILE     watch a script (right: x8, left: 10 s back, space: hold,\n"
            "                  Return: take over); the keyboard takes over where it ends\n"
            "  --shots DIR     where F12 saves pictures (default: the pictures folder)\n"
+           "  --scores        show the hall of fame's best 20 games, one a line, and leave\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "Settings are kept in $XDG_CONFIG_HOME/quorevan/settings (~/.config/quorevan/settings);\n"
-           "the command line wins for the run.\n";
+           "the command line wins for the run. Every game finished is kept with its recording in\n"
+           "$XDG_DATA_HOME/quorevan (~/.local/share/quorevan).\n" +
+           keysHelpText();
 }
 
 std::string versionText() { return std::string("quorevan ") + QUOREVAN_VERSION + "\n"; }
@@ -52,8 +57,9 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
         };
 
         options.given.insert(std::string(name));
-        if (name == "--help" || name == "-h" || name == "--version") {
+        if (name == "--help" || name == "-h" || name == "--version" || name == "--scores") {
             if (valueInline) return OptionError{option + " takes no value"};
+            if (name == "--scores") return InfoRequest::scores;
             return name == "--version" ? InfoRequest::version : InfoRequest::help;
         }
 

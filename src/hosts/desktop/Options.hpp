@@ -20,7 +20,7 @@ struct Options {
     std::set<std::string, std::less<>> given;
 };
 
-enum class InfoRequest { help, version };
+enum class InfoRequest { help, version, scores };
 
 struct OptionError {
     std::string message;

@@ -1,25 +1,26 @@
 #include "hosts/desktop/Watch.hpp"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
 
 #include "flow/Program.hpp"
+#include "hosts/common/fame/Folder.hpp"
 #include "hosts/common/picture/Shots.hpp"
+#include "hosts/common/session/KeepGames.hpp"
 #include "hosts/common/session/Session.hpp"
 #include "hosts/common/session/ViewerKeys.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/KeyMap.hpp"
 #include "hosts/desktop/Video.hpp"
 #include "hosts/desktop/X11Errors.hpp"
-#include "hosts/script/ScriptFile.hpp"
+#include "hosts/script/Printable.hpp"
 
 namespace quorevan::desktop {
 
@@ -29,9 +30,12 @@ namespace {
 constexpr std::uint32_t noticeMilliseconds = 3000;
 constexpr const char* windowTitle = "QUOREVAN";
 
-// The recording to close should the display go away (Xlib then ends the program at once).
+// The recording to close should the display go away (Xlib then ends the program at once,
+// with no window left to tell anything in).
 host::Recorder* closingRecorder = nullptr;
+RecordFile* closingFile = nullptr;
 void closeRecording() {
+    if (closingFile != nullptr) closingFile->onStop(nullptr);
     if (closingRecorder != nullptr) closingRecorder->finish();
 }
 
@@ -45,6 +49,11 @@ public:
 
     void status(const std::string& text) {
         status_ = text;
+        show();
+    }
+    // Stays as long as the window: what the player must know (the recording stopped).
+    void trouble(const std::string& text) {
+        trouble_ = text;
         show();
     }
     void notice(const std::string& text) {
@@ -72,6 +81,7 @@ private:
     }
     void show() {
         std::string title = windowTitle;
+        if (!trouble_.empty()) title += " - " + trouble_;
         const std::string& line = notice_.empty() ? status_ : notice_;
         if (!line.empty()) title += " - " + line;
         if (title != shown_) video_.setTitle(title);
@@ -79,6 +89,7 @@ private:
     }
 
     Video& video_;
+    std::string trouble_;
     std::string status_;
     std::string notice_;
     std::string shown_ = windowTitle;
@@ -87,81 +98,79 @@ private:
 
 }  // namespace
 
-RecordFile::~RecordFile() {
-    if (file_ != nullptr) std::fclose(file_);
-}
+RecordFile::~RecordFile() = default;
 
 bool RecordFile::open(const std::string& path, std::string& whyNot) {
     path_ = path;
-    struct stat before {};
-    const bool existed = ::stat(path.c_str(), &before) == 0;
-    if (existed && S_ISDIR(before.st_mode)) {
-        whyNot = "cannot write '" + path + "': it is a folder";
+    auto prepared = files::LineLog::prepare(path);
+    if (const auto* why = std::get_if<std::string>(&prepared)) {
+        whyNot = "cannot write '" + path + "': " + *why;
         return false;
     }
-    // Not emptied yet: a window that cannot open must leave an old recording as it was.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        whyNot = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    file_ = ::fdopen(fd, "w");
-    if (file_ == nullptr) {
-        ::close(fd);
-        whyNot = "cannot write '" + path + "'";
-        return false;
-    }
-    created_ = !existed;
+    log_ = std::move(std::get<std::unique_ptr<files::LineLog>>(prepared));
     return true;
 }
 
 void RecordFile::start() {
-    if (file_ != nullptr && ::ftruncate(::fileno(file_), 0) != 0) writeFailed();
+    if (log_ != nullptr && !failed_) stopped(log_->start());
 }
 
-void RecordFile::abandon() {
-    if (file_ == nullptr) return;
-    std::fclose(file_);
-    file_ = nullptr;
-    if (created_) ::unlink(path_.c_str());
-}
+void RecordFile::abandon() { log_.reset(); }
 
 void RecordFile::write(std::string_view text) {
-    if (file_ == nullptr || failed_) return;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) writeFailed();
+    if (log_ != nullptr && !failed_) stopped(log_->append(text));
 }
 
 void RecordFile::restart() {
-    if (file_ == nullptr || failed_) return;
-    std::fflush(file_);
-    if (::ftruncate(::fileno(file_), 0) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) writeFailed();
+    if (log_ != nullptr && !failed_) stopped(log_->restart());
 }
 
-void RecordFile::writeFailed() {
+void RecordFile::stopped(const std::optional<std::string>& why) {
+    if (!why) return;
     failed_ = true;
-    std::fprintf(stderr, "quorevan: cannot write '%s': %s; the recording stops here\n", path_.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "quorevan: %s\n",
+                 script::printable("cannot write '" + path_ + "': " + *why +
+                                   "; the recording stops here, with the whole lines before")
+                     .c_str());
+    if (told_) told_("recording stopped: " + *why);
 }
 
 bool prepareSession(const Options& options, SessionFiles& files, std::string& whyNot) {
     if (!options.play.empty()) {
-        auto loaded = script::loadScript(options.play);
-        if (auto* message = std::get_if<std::string>(&loaded)) {
+        auto opened = script::ScriptFile::open(options.play);
+        if (auto* message = std::get_if<std::string>(&opened)) {
             whyNot = *message;
             return false;
         }
-        files.script = std::move(std::get<script::Script>(loaded));
+        files.script = std::move(std::get<std::unique_ptr<script::ScriptFile>>(opened));
     }
     if (!options.shots.empty()) {
         std::error_code error;
-        if (!std::filesystem::is_directory(options.shots, error)) {
-            whyNot = "--shots needs a folder, and '" + options.shots + "' is none";
+        const auto status = std::filesystem::status(options.shots, error);
+        if (status.type() == std::filesystem::file_type::not_found) {
+            whyNot = "--shots: the folder '" + options.shots + "' does not exist";
+            return false;
+        }
+        if (error) {
+            whyNot = "--shots: cannot look at '" + options.shots + "': " + error.message();
+            return false;
+        }
+        if (status.type() != std::filesystem::file_type::directory) {
+            whyNot = "--shots: '" + options.shots + "' is not a folder";
             return false;
         }
         files.shots = options.shots;
     }
-    // Last, so that a file made for the recording is made only when all else is in order.
-    if (!options.record.empty() && !files.record.open(options.record, whyNot)) return false;
+    // Last, so that a pipe is opened only when all else is in order.
+    if (!options.record.empty()) {
+        if (!files.record.open(options.record, whyNot)) return false;
+        const files::Destination& where = *files.record.destination();
+        if (files.script && where.exists && files.script->readsFile(where.device, where.inode)) {
+            files.record.abandon();
+            whyNot = "cannot write '" + options.record + "': it is the script to watch";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -182,17 +191,33 @@ private:
 int runSession(DesktopHost& host, Video& video, const Options& options, SessionFiles& files) {
     host::LiveHost& live = host.live();
     host::SessionHost session(live, options.choices.framesPerSecond);
-    std::optional<host::Recorder> recorder;
+    TitleLine title(video);
+    // Hall of fame: every session is recorded, in memory at least, and each game the player
+    // finishes is kept with the recording up to its end.
+    host::StringSink kept;
+    host::TeeSink recording(kept, files.record);
     if (files.record.isOpen()) {
+        files.record.onStop([&](const std::string& line) { title.trouble(line); });
         files.record.start();
-        recorder.emplace(files.record, host::recordingHeading("quorevan", std::time(nullptr)));
-        session.record(&*recorder);
+    }
+    std::optional<host::Recorder> recorder;
+    recorder.emplace(recording, host::recordingHeading("quorevan", std::time(nullptr)));
+    session.record(&*recorder);
+    if (files.record.isOpen()) {
         closingRecorder = &*recorder;
+        closingFile = &files.record;
         whenDisplayLost(&closeRecording);
     }
-    TitleLine title(video);
     session.onStatus([&](const std::string& line) { title.status(line); });
-    if (files.script) session.watch(std::move(*files.script));
+    const auto fameFolder = fame::fameFolder([](const char* name) { return std::getenv(name); });
+    const auto keep = [&](const fame::FinishedGame& game, std::string_view text, std::int64_t now) {
+        return fame::keepGameInFolder(fameFolder, game, text, now);
+    };
+    session.onGameEnd(host::keepFinishedGames(kept, *recorder, keep, [&](const fame::Kept& k) {
+        if (k.warning) std::fprintf(stderr, "quorevan: %s\n", k.warning->c_str());
+        if (k.rank != 0) title.notice("hall of fame: number " + std::to_string(k.rank));
+    }));
+    if (files.script) session.watch(std::move(files.script));
 
     std::unique_ptr<Program> program;
     const auto shoot = [&] {
@@ -203,7 +228,7 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
         const auto saved = host::saveShot(files.shots.empty() ? host::defaultShotFolder() : files.shots,
                                           program->machine.screen, local);
         if (const auto* error = std::get_if<host::ShotError>(&saved)) {
-            std::fprintf(stderr, "quorevan: %s\n", error->message.c_str());
+            std::fprintf(stderr, "quorevan: %s\n", script::printable(error->message).c_str());
             title.notice("no picture saved");
         } else {
             title.notice("saved " + std::get<std::filesystem::path>(saved).string());
@@ -233,6 +258,8 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
     host.attachMenu(nullptr);
     if (recorder) recorder->finish();
     closingRecorder = nullptr;
+    closingFile = nullptr;
+    files.record.onStop(nullptr);
     host.filterEvents(nullptr);
     return files.record.failed() ? 1 : 0;
 }

@@ -1,21 +1,24 @@
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
+#include "hosts/common/files/LineLog.hpp"
 #include "hosts/common/session/Recorder.hpp"
 #include "hosts/desktop/Options.hpp"
-#include "hosts/script/Script.hpp"
+#include "hosts/script/ScriptFile.hpp"
 
 namespace quorevan::desktop {
 
 class DesktopHost;
 class Video;
 
-// A recording file written as the session goes: every key is out and flushed when it is read.
+// A recording written as the session goes into whatever the player named (a file, made or
+// emptied when the window opens; a pipe; a device): every key is out when its frame ends, and
+// the file holds whole lines only. A write that fails stops the recording there, once told.
 class RecordFile final : public host::RecordingSink {
 public:
     RecordFile() = default;
@@ -23,30 +26,34 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
     ~RecordFile();
 
-    // Opens (creating, not yet emptying) the file; false with a one-line reason.
+    // Checks where the name leads (a pipe is opened now); nothing is made yet. False with a
+    // one-line reason.
     bool open(const std::string& path, std::string& whyNot);
-    // The window is open: the file starts empty.
+    // The window is open: a file is made, or emptied.
     void start();
-    // Nothing was recorded (the window never opened): a file made for it goes again.
+    // Nothing was recorded (the window never opened): no file was made for it.
     void abandon();
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return log_ != nullptr; }
     bool failed() const { return failed_; }
+    const files::Destination* destination() const { return log_ ? &log_->destination() : nullptr; }
+    // Told once, when the recording stops: a few words for the window's title.
+    void onStop(std::function<void(const std::string&)> told) { told_ = std::move(told); }
 
     void write(std::string_view text) override;
     void restart() override;
 
 private:
-    void writeFailed();
+    void stopped(const std::optional<std::string>& why);
 
     std::string path_;
-    std::FILE* file_ = nullptr;
-    bool created_ = false;
+    std::unique_ptr<files::LineLog> log_;
     bool failed_ = false;
+    std::function<void(const std::string&)> told_;
 };
 
 // What the command line asks of a session, checked before the window opens.
 struct SessionFiles {
-    std::optional<script::Script> script;
+    std::unique_ptr<script::ScriptFile> script;
     RecordFile record;
     std::filesystem::path shots;
 };

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "flow/Program.hpp"
+#include "hosts/common/fame/Folder.hpp"
+#include "hosts/common/files/Signals.hpp"
 #include "hosts/common/picture/Icon.hpp"
 #include "hosts/common/process/StandardStreams.hpp"
 #include "hosts/desktop/Audio.hpp"
@@ -24,6 +27,7 @@
 #include "hosts/desktop/Video.hpp"
 #include "hosts/desktop/Watch.hpp"
 #include "hosts/desktop/X11Errors.hpp"
+#include "hosts/script/Printable.hpp"
 
 using namespace quorevan;
 using namespace quorevan::desktop;
@@ -53,6 +57,19 @@ bool askedFor(std::string_view driver) {
     return false;
 }
 
+// Why no window could be shown, in the player's terms: the display the environment named.
+std::string noDisplayLine() {
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0' ? std::optional<std::string>(value) : std::nullopt;
+    };
+    if (const auto x = named("DISPLAY")) return "cannot open the display '" + *x + "' (no X server answers there)";
+    if (const auto wayland = named("WAYLAND_DISPLAY")) {
+        return "cannot open the display '" + *wayland + "' (no Wayland compositor answers there)";
+    }
+    return "cannot open a window: no display (DISPLAY is not set)";
+}
+
 // Whatever ends the program from inside Xlib stops the sound first.
 struct SoundToStop {
     Audio* audio = nullptr;
@@ -70,18 +87,31 @@ struct SoundToStop {
 };
 
 void tell(const std::optional<std::string>& line) {
-    if (line) std::fprintf(stderr, "quorevan: %s\n", line->c_str());
+    if (line) std::fprintf(stderr, "quorevan: %s\n", script::printable(*line).c_str());
+}
+
+// The terminal closing (SIGHUP) ends the run as SIGTERM does, through SDL's own handler: the
+// recording gets its last line and the window's size is kept. Left alone when it is ignored
+// (nohup).
+extern "C" void hangUpAsTerminate(int) { std::raise(SIGTERM); }
+void endOnHangUpAsOnTerminate() {
+    struct sigaction now {};
+    if (::sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
+    struct sigaction handler {};
+    handler.sa_handler = hangUpAsTerminate;
+    sigemptyset(&handler.sa_mask);
+    ::sigaction(SIGHUP, &handler, nullptr);
 }
 
 int play(Options options) {
     SessionFiles files;
     if (std::string whyNot; !prepareSession(options, files, whyNot)) {
-        std::fprintf(stderr, "quorevan: %s\n", whyNot.c_str());
+        tell(whyNot);
         return 2;
     }
     TestLog log;
     if (std::string whyNot; !log.open(whyNot)) {
-        std::fprintf(stderr, "quorevan: %s\n", whyNot.c_str());
+        tell(whyNot);
         files.record.abandon();
         return 1;
     }
@@ -117,10 +147,11 @@ int play(Options options) {
         files.record.abandon();
         return 1;
     }
+    endOnHangUpAsOnTerminate();
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver != nullptr && showsNothing(driver) && !askedFor(driver)) {
-        std::fprintf(stderr, "quorevan: cannot open a window: no display (only SDL's %s driver, which shows nothing)\n",
-                     driver);
+        std::fprintf(stderr, "quorevan: %s\n", noDisplayLine().c_str());
+        files.record.abandon();
         return 1;
     }
     std::optional<Video> video;
@@ -128,7 +159,7 @@ int play(Options options) {
         const host::Choices& c = options.choices;
         video.emplace(WindowSetup{c.scaling, c.scale, c.window, c.fullscreen});
     } catch (const DisplayMissing& e) {
-        std::fprintf(stderr, "quorevan: cannot open a window: %s\n", e.what());
+        tell(std::string("cannot open a window: ") + e.what());
         files.record.abandon();
         return 1;
     }
@@ -145,7 +176,7 @@ int play(Options options) {
             const StandardErrorHushed hushed;
             sound = audio.open(whyNot, options.choices.volume, options.choices.speaker);
         }
-        if (!sound) std::fprintf(stderr, "quorevan: no sound (%s); playing silently\n", whyNot.c_str());
+        if (!sound) tell("no sound (" + whyNot + "); playing silently");
     }
     std::optional<SoundToStop::Registration> registered;
     if (sound) registered.emplace(soundToStop, audio);
@@ -162,19 +193,49 @@ int play(Options options) {
     return status;
 }
 
+// The best games, one a line; a damaged or unreadable index is one line and status 1.
+int showScores(bool outputClosed) {
+    const auto folder = fame::fameFolder([](const char* name) { return std::getenv(name); });
+    if (!folder) {
+        std::fputs("quorevan: no hall of fame: neither XDG_DATA_HOME nor HOME is set\n", stderr);
+        return 1;
+    }
+    const fame::Scores scores = fame::scoresText(*folder);
+    if (scores.warning) {
+        std::fprintf(stderr, "quorevan: %s\n", scores.warning->c_str());
+        return 1;
+    }
+    if (scores.text.empty()) {
+        std::fprintf(stderr, "quorevan: no game finished yet (the hall of fame is kept in '%s')\n", folder->c_str());
+        return 0;
+    }
+    if (outputClosed || std::fputs(scores.text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "quorevan: cannot write '-': %s\n",
+                     outputClosed ? "standard output is closed" : std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Noted as /dev/null takes its place: text asked for there can never be given.
     host::ClosedStreams closed;
     host::reopenClosedStandardStreams(closed);
+    // A file size limit or a pipe whose reader went away is a failed write (the recording says
+    // so), not the end of the game.
+    files::failWritesPastTheSizeLimit();
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parseOptions(arguments);
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
-        std::fprintf(stderr, "quorevan: %s\n", error->message.c_str());
+        tell(error->message);
         return 2;
     }
     if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
+        // Hall of fame: --scores reads the folder (Folder.hpp).
+        if (*info == InfoRequest::scores) return showScores(closed.output);
         if (closed.output) {
             std::fputs("quorevan: cannot write '-': standard output is closed\n", stderr);
             return 1;

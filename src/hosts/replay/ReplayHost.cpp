@@ -137,7 +137,10 @@ void ReplayHost::frameOver() {
 
 void ReplayHost::frameEnds(const GameState&) { frameOver(); }
 
-void ReplayHost::gameEnds(const GameState&) { frameOver(); }
+void ReplayHost::gameEnds(const GameState& g) {
+    if (gameEnd_) gameEnd_(g);
+    frameOver();
+}
 
 void ReplayHost::moment(Moment moment) {
     if (moment == Moment::farewellShown && farewell_) farewell_();

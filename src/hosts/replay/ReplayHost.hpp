@@ -64,6 +64,8 @@ public:
     EndReason play(Program& program);
     void onFrameShot(FrameShot shot) { frameShot_ = std::move(shot); }
     void onFarewell(std::function<void()> farewell) { farewell_ = std::move(farewell); }
+    // A game ended: its state as it ended, before the game-over screen.
+    void onGameEnd(std::function<void(const GameState&)> ended) { gameEnd_ = std::move(ended); }
 
     std::int64_t nowTicks32() override { return now_; }
     void waitUntilTicks32(std::int64_t ticks32) override;
@@ -94,6 +96,7 @@ private:
     EndReason ended_ = EndReason::leave;
     FrameShot frameShot_;
     std::function<void()> farewell_;
+    std::function<void(const GameState&)> gameEnd_;
 };
 
 }  // namespace quorevan::replay

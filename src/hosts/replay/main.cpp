@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "flow/Program.hpp"
+#include "hosts/common/files/Files.hpp"
 #include "hosts/common/picture/Palette.hpp"
 #include "hosts/common/picture/Png.hpp"
 #include "hosts/common/process/StandardStreams.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
-#include "hosts/replay/StagedOutput.hpp"
+#include "hosts/replay/Verify.hpp"
+#include "hosts/script/Printable.hpp"
 #include "hosts/script/Script.hpp"
 
 using namespace quorevan;
@@ -29,7 +31,11 @@ using namespace quorevan::replay;
 namespace {
 
 constexpr const char* usage =
-    "usage: quorevan-replay [--frames N] [--state FILE] [--snap WHEN:FILE]... [--sound FILE] [--tones FILE] SCRIPT\n";
+    "usage: quorevan-replay [--frames N] [--state FILE] [--snap WHEN:FILE]... [--sound FILE] [--tones FILE] [--verify] "
+    "SCRIPT\n";
+// --help adds what --verify prints, which no other output says.
+constexpr const char* verifyHelp =
+    "  --verify  print a line for each game that ends in SCRIPT: game N: score S, sectors N, rating R\n";
 constexpr const char* version = "quorevan-replay " QUOREVAN_VERSION "\n";
 
 constexpr int badCommandLine = 2;
@@ -55,6 +61,7 @@ struct Arguments {
     std::optional<std::string> sound;
     std::optional<std::string> tones;
     std::vector<Snap> snaps;
+    bool verify = false;
     std::string script;
 };
 
@@ -72,7 +79,8 @@ Arguments parseArguments(int argc, char** argv) {
             into = value();
         };
         if (arg == "--help" || arg == "-h") {
-            a.info = usage;
+            static const std::string help = std::string(usage) + verifyHelp;
+            a.info = help.c_str();
             return a;
         } else if (arg == "--version") {
             a.info = version;
@@ -87,6 +95,8 @@ Arguments parseArguments(int argc, char** argv) {
             once(a.sound);
         } else if (arg == "--tones") {
             once(a.tones);
+        } else if (arg == "--verify") {
+            a.verify = true;
         } else if (arg == "--snap") {
             const std::string given = value();
             const std::size_t colon = given.find(':');
@@ -111,31 +121,42 @@ Arguments parseArguments(int argc, char** argv) {
     return a;
 }
 
+// One output of a run: written to a store that is put in place only once the whole run
+// succeeded, so a failed run leaves nothing half-written.
 struct Output {
     std::string option;  // as the command line gave it, for messages
-    std::unique_ptr<StagedOutput> file;
+    std::string name;
+    std::unique_ptr<files::StagedFile> file;
 };
 
-StagedOutput* stage(std::vector<Output>& outputs, const std::string& option, const std::string& name,
-                    const host::ClosedStreams& streams) {
-    if (name == "-" && streams.output) refuse("cannot write '-': standard output is closed");
-    auto opened = StagedOutput::open(name);
-    if (auto* why = std::get_if<std::string>(&opened)) refuse("cannot write '" + name + "': " + *why);
+files::StagedFile* stage(std::vector<Output>& outputs, const std::string& option, const std::string& name,
+                         const host::ClosedStreams& streams) {
+    const auto cannot = [&](const std::string& why) { refuse("cannot write '" + name + "': " + why); };
+    auto located = name == "-" ? files::descriptorDestination(STDOUT_FILENO) : files::locate(name);
+    if (auto* why = std::get_if<std::string>(&located)) cannot(*why);
+    const files::Destination& where = std::get<files::Destination>(located);
+    if (where.way == files::Way::descriptor) {
+        // A stream closed when the run began is /dev/null now: what was meant for it would be lost.
+        if (where.descriptor == STDOUT_FILENO && streams.output) cannot("standard output is closed");
+        if (where.descriptor == STDERR_FILENO && streams.error) cannot("standard error is closed");
+    }
     for (const Output& other : outputs) {
-        const StagedOutput& staged = *std::get<std::unique_ptr<StagedOutput>>(opened);
-        if (!staged.sameFileAs(*other.file)) continue;
-        if (staged.toStandardOutput() && other.file->toStandardOutput()) {
+        const files::Destination& before = other.file->destination();
+        if (!where.sameFileAs(before)) continue;
+        if (where.way == files::Way::descriptor && before.way == files::Way::descriptor &&
+            where.descriptor == STDOUT_FILENO && before.descriptor == STDOUT_FILENO) {
             refuse("'" + other.option + "' and '" + option + "' both go to standard output: give one of them a file");
         }
         refuse("'" + other.option + "' and '" + option + "' name the same file");
     }
-    outputs.push_back({option, std::move(std::get<std::unique_ptr<StagedOutput>>(opened))});
+    auto opened = files::StagedFile::open(where);
+    if (auto* why = std::get_if<std::string>(&opened)) cannot(*why);
+    outputs.push_back({option, name, std::move(std::get<std::unique_ptr<files::StagedFile>>(opened))});
     return outputs.back().file.get();
 }
 
 std::string describe(const script::ScriptError& error, const std::string& script) {
-    if (error.lineNumber == 0) return "cannot read script '" + script + "': " + error.message;
-    return script + ":" + std::to_string(error.lineNumber) + ": " + error.message;
+    return script::describeError(error, script);
 }
 
 struct OpenScript {
@@ -179,8 +200,9 @@ bool isPng(const std::string& file) {
 }
 
 // A PNG in the colours a window shows for the screen's mode now; otherwise the colour numbers.
-void writeSnapshot(StagedOutput& out, const Screen& screen) {
-    if (isPng(out.name())) {
+void writeSnapshot(const Output& output, const Screen& screen) {
+    files::StagedFile& out = *output.file;
+    if (isPng(output.name)) {
         const auto colours = host::displayColours(screen.mode(), screen.background(), screen.palette());
         out.writeThrough([&](std::FILE* file) { return host::writePng(file, host::screenImage(screen, colours)); });
         return;
@@ -193,8 +215,9 @@ int run(int argc, char** argv) {
     // Descriptors 0-2 that were closed get /dev/null, so no file the run opens takes their place.
     host::ClosedStreams streams;
     if (!host::reopenClosedStandardStreams(streams)) std::_Exit(writeFailed);
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, reported like any other
-    StagedOutput::removeTemporariesOnSignals();
+    // A closed pipe and a file size limit are failed writes, reported like any other.
+    std::signal(SIGPIPE, SIG_IGN);
+    files::failWritesPastTheSizeLimit();
     const Arguments args = parseArguments(argc, argv);
     if (args.info != nullptr) {
         if (streams.output || std::fputs(args.info, stdout) == EOF || std::fflush(stdout) != 0) {
@@ -207,19 +230,21 @@ int run(int argc, char** argv) {
     OpenScript script;
     openScript(args.script, streams, script);
     std::vector<Output> outputs;
-    outputs.reserve(args.snaps.size() + 3);
-    StagedOutput* state = args.state ? stage(outputs, "--state " + *args.state, *args.state, streams) : nullptr;
-    StagedOutput* sound = args.sound ? stage(outputs, "--sound " + *args.sound, *args.sound, streams) : nullptr;
-    StagedOutput* tones = args.tones ? stage(outputs, "--tones " + *args.tones, *args.tones, streams) : nullptr;
+    outputs.reserve(args.snaps.size() + 4);
+    files::StagedFile* verify = args.verify ? stage(outputs, "--verify", "-", streams) : nullptr;
+    files::StagedFile* state = args.state ? stage(outputs, "--state " + *args.state, *args.state, streams) : nullptr;
+    files::StagedFile* sound = args.sound ? stage(outputs, "--sound " + *args.sound, *args.sound, streams) : nullptr;
+    files::StagedFile* tones = args.tones ? stage(outputs, "--tones " + *args.tones, *args.tones, streams) : nullptr;
     struct FrameSnap {
-        StagedOutput* out;
+        const Output* out;
         bool taken = false;  // a frame the run never finished leaves its file as it was
     };
     std::multimap<std::uint64_t, FrameSnap> frameSnaps;
-    std::vector<StagedOutput*> endSnaps;
+    std::vector<const Output*> endSnaps;
     for (const Snap& snap : args.snaps) {
         const std::string option = "--snap " + (snap.frame == 0 ? "end" : std::to_string(snap.frame)) + ":" + snap.file;
-        StagedOutput* out = stage(outputs, option, snap.file, streams);
+        stage(outputs, option, snap.file, streams);
+        const Output* out = &outputs.back();
         if (snap.frame == 0) {
             endSnaps.push_back(out);
         } else {
@@ -228,14 +253,14 @@ int run(int argc, char** argv) {
     }
     if (S_ISREG(script.st.st_mode)) {
         for (const Output& out : outputs) {
-            if (out.file->isFile(script.st.st_dev, script.st.st_ino)) {
-                refuse("cannot write '" + out.file->name() + "': it is the script");
+            if (out.file->destination().isFile(script.st.st_dev, script.st.st_ino)) {
+                refuse("cannot write '" + out.name + "': it is the script");
             }
         }
         checkWholeScript(args.script, script);
     }
 
-    const auto sinkFor = [](StagedOutput* out) -> LogSink {
+    const auto sinkFor = [](files::StagedFile* out) -> LogSink {
         if (out == nullptr) return {};
         return [out](std::string_view block) { out->write(block); };
     };
@@ -252,6 +277,7 @@ int run(int argc, char** argv) {
     // When the player leaves, the end picture is the farewell, before the switch to 80 columns.
     std::optional<Screen> farewellScreen;
     host.onFarewell([&] { farewellScreen = program->machine.screen; });
+    if (verify != nullptr) host.onGameEnd([&](const GameState& g) { verify->write(verifyLine(host.games(), g)); });
 
     EndReason reason = EndReason::script;
     try {
@@ -260,26 +286,42 @@ int run(int argc, char** argv) {
         refuse(describe(failed.error, args.script));  // the outputs are dropped on the way out
     }
 
-    for (StagedOutput* out : endSnaps) writeSnapshot(*out, farewellScreen ? *farewellScreen : program->machine.screen);
+    for (const Output* out : endSnaps) writeSnapshot(*out, farewellScreen ? *farewellScreen : program->machine.screen);
     if (state != nullptr) state->write(stateJson(program->game, host.frames(), program->machine.rng.state()));
     for (auto& [frame, snap] : frameSnaps) {
-        if (!snap.taken) snap.out->discard();
+        if (!snap.taken) snap.out->file->discard();
     }
 
-    // What is copied out goes first: once one output fails, the others are not put in place.
+    // What streams out goes first, as it comes; then the files, together, with no signal
+    // between them: they are all new, or all as they were. Once one output fails, the others
+    // are not put in place.
     bool written = true;
-    for (const bool copied : {true, false}) {
+    for (Output& out : outputs) {
+        if (const auto why = written ? out.file->failure() : std::nullopt) {
+            std::cerr << "quorevan-replay: " << script::printable("cannot write '" + out.name + "': " + *why) << "\n";
+            written = false;
+        }
+    }
+    const auto commit = [&](bool streamed) {
         for (Output& out : outputs) {
-            if (out.file->copiedOut() != copied || out.file->discarded()) continue;
+            const files::Way way = out.file->destination().way;
+            const bool stream = way == files::Way::stream || way == files::Way::descriptor;
+            if (stream != streamed || !out.file->pending()) continue;
             if (!written) {
                 out.file->discard();
                 continue;
             }
             if (const auto why = out.file->commit()) {
-                std::cerr << "quorevan-replay: cannot write '" << out.file->name() << "': " << *why << "\n";
+                std::cerr << "quorevan-replay: " << script::printable("cannot write '" + out.name + "': " + *why)
+                          << "\n";
                 written = false;
             }
         }
+    };
+    commit(true);
+    {
+        const files::HeldSignals held;
+        commit(false);
     }
 
     std::cerr << "frames " << host.frames() << ", games " << host.games() << ", ended by " << reasonName(reason)
@@ -293,7 +335,7 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const Refused& refused) {
-        std::cerr << "quorevan-replay: " << refused.message << "\n";
+        std::cerr << "quorevan-replay: " << script::printable(refused.message) << "\n";
         return refused.status;
     }
 }

@@ -116,7 +116,7 @@ bool ScriptReader::refill() {
         const ssize_t got = ::read(fd_, block_.data(), block_.size());
         if (got > 0) {
             blockEnd_ = static_cast<std::size_t>(got);
-            return true;
+            return copy_ < 0 || copyBlock();
         }
         if (got == 0) {
             ended_ = true;
@@ -126,6 +126,19 @@ bool ScriptReader::refill() {
         error_ = ScriptError{0, std::strerror(errno)};
         return false;
     }
+}
+
+bool ScriptReader::copyBlock() {
+    for (std::size_t done = 0; done < blockEnd_;) {
+        const ssize_t put = ::write(copy_, block_.data() + done, blockEnd_ - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) {
+            error_ = ScriptError{0, std::string("cannot keep a copy of it: ") + std::strerror(errno)};
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
 }
 
 bool ScriptReader::nextRawLine(std::string_view& line) {
@@ -179,7 +192,10 @@ bool ScriptReader::next(ScriptLine& line) {
     while (nextRawLine(text)) {
         switch (readLine(text, line, message)) {
             case LineKind::ignored: continue;
-            case LineKind::keys: line.lineNumber = lineNumber_; return true;
+            case LineKind::keys:
+                line.lineNumber = lineNumber_;
+                keysRead_ += line.keys.size();
+                return true;
             case LineKind::end:
                 if (endFrame_ != 0) {
                     error_ = ScriptError{lineNumber_, "a second 'end' line"};
@@ -191,6 +207,11 @@ bool ScriptReader::next(ScriptLine& line) {
         }
     }
     return false;
+}
+
+std::string describeError(const ScriptError& error, std::string_view name) {
+    if (error.lineNumber == 0) return "cannot read script '" + std::string(name) + "': " + error.message;
+    return std::string(name) + ":" + std::to_string(error.lineNumber) + ": " + error.message;
 }
 
 std::variant<Script, ScriptError> parseScript(std::string_view text) {

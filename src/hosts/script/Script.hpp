@@ -63,14 +63,22 @@ public:
     // Counts on from this many lines already gone by: lets a test reach line numbers that
     // no file of reasonable size holds.
     void skipLineNumbers(std::uint64_t lines) { lineNumber_ += lines; }
+    // Every block read from the descriptor is written to `fd` too (a pipe kept to be read
+    // again); a failed write is a failed read.
+    void copyInto(int fd) { copy_ = fd; }
+    // The keys of the lines read so far.
+    std::uint64_t keysRead() const { return keysRead_; }
 
 private:
     bool nextRawLine(std::string_view& line);
     bool refill();
+    bool copyBlock();
 
     static constexpr std::size_t blockBytes = 64 * 1024;
 
     int fd_ = -1;
+    int copy_ = -1;
+    std::uint64_t keysRead_ = 0;
     std::string_view text_;
     std::size_t at_ = 0;
     std::vector<char> block_;
@@ -83,6 +91,9 @@ private:
 };
 
 std::variant<Script, ScriptError> parseScript(std::string_view text);
+// The one line for a script's error, as the runner gives it: "NAME:LINE: what is wrong", or
+// "cannot read script 'NAME': why" when it could not be read at all.
+std::string describeError(const ScriptError& error, std::string_view name);
 // A whole number of at least 1, digits only; saturates rather than wrapping.
 bool parseFrameNumber(std::string_view text, std::uint64_t& value);
 

@@ -15,9 +15,10 @@
 #include "hosts/common/picture/Geometry.hpp"
 #include "hosts/common/session/Recorder.hpp"
 #include "hosts/common/session/Session.hpp"
-#include "hosts/common/session/ViewerKeys.hpp"
 #include "hosts/common/settings/Choices.hpp"
 #include "hosts/script/Script.hpp"
+#include "hosts/script/ScriptSource.hpp"
+#include "hosts/web/Fame.hpp"
 #include "hosts/web/Page.hpp"
 #include "hosts/web/TestTap.hpp"
 #include "hosts/web/WebHost.hpp"
@@ -36,13 +37,23 @@ struct Session {
     std::unique_ptr<Program> program;
     host::StringSink recording;
     std::optional<host::Recorder> recorder;
-    std::optional<script::Script> script;  // to watch at the next run
+    std::unique_ptr<script::ScriptText> script;  // to watch at the next run
     std::optional<host::Settings> settings;
     std::optional<host::Choices> choices;
     std::string answer;  // the text last handed to the page
     std::array<int, 6> layout{};
-    // While a script plays, its keys are the game's; the player's are the viewer's.
-    std::unique_ptr<host::ViewerKeys> viewer;
+    std::unique_ptr<host::PortLayer> watching;
+};
+
+// While a script plays, its keys are the game's; the player's come when the player takes over.
+// (The page sends the viewer's keys on their own, quorevan_viewer.)
+class WatchingKeys final : public host::PortLayer {
+public:
+    explicit WatchingKeys(const host::SessionHost& session) : session_(session) {}
+    bool keepsKeys() const override { return session_.watching(); }
+
+private:
+    const host::SessionHost& session_;
 };
 
 Session& session() {
@@ -79,8 +90,8 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     const host::Choices& c = choices();
     s.host = std::make_unique<WebHost>(c, sound != 0);
     s.session = std::make_unique<host::SessionHost>(s.host->live(), c.framesPerSecond);
-    s.viewer = std::make_unique<host::ViewerKeys>(*s.session);
-    s.host->live().addPort(*s.viewer);
+    s.watching = std::make_unique<WatchingKeys>(*s.session);
+    s.host->live().addPort(*s.watching);
     if (test != 0) {
         testTap().begin(&s.host->live());
         s.host->live().observe(&testTap());
@@ -88,9 +99,10 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     s.recording.restart();
     s.recorder.emplace(s.recording, host::recordingHeading("the quorevan web page", std::time(nullptr)));
     s.session->record(&*s.recorder);
+    // Hall of fame: each game the player finishes is kept in local storage (Fame.cpp).
+    s.session->onGameEnd(keepPageGames(s.recording, *s.recorder));
     s.session->onStatus([](const std::string& line) { pageStatus(line); });
-    if (s.script) s.session->watch(std::move(*s.script));
-    s.script.reset();
+    if (s.script) s.session->watch(std::move(s.script));
 
     host::playSession(*s.session, s.program,
                       [&](Program& started, std::uint64_t) { s.host->live().attach(started.machine); });
@@ -101,11 +113,12 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     s.host.reset();
 }
 
-// The script to watch at the next run; a bad one is refused with its line.
-EMSCRIPTEN_KEEPALIVE const char* quorevan_check_script(const char* text) {
+// A script's bytes, all `length` of them (a zero byte is one of them, as for the runner): the
+// runner's verdict on it, "" when it is good, else its first bad line and what is wrong.
+EMSCRIPTEN_KEEPALIVE const char* quorevan_check_script(const char* bytes, int length) {
     Session& s = session();
-    auto parsed = script::parseScript(text);
-    if (const auto* error = std::get_if<script::ScriptError>(&parsed)) {
+    auto checked = script::ScriptText::check(std::string(bytes, static_cast<std::size_t>(std::max(length, 0))));
+    if (const auto* error = std::get_if<script::ScriptError>(&checked)) {
         s.answer = "line " + std::to_string(error->lineNumber) + ": " + error->message;
     } else {
         s.answer.clear();
@@ -113,9 +126,12 @@ EMSCRIPTEN_KEEPALIVE const char* quorevan_check_script(const char* text) {
     return s.answer.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void quorevan_watch(const char* text) {
-    auto parsed = script::parseScript(text);
-    if (auto* script = std::get_if<script::Script>(&parsed)) session().script = std::move(*script);
+// The script to watch at the next run, held as its bytes and read a line at a time.
+EMSCRIPTEN_KEEPALIVE void quorevan_watch(const char* bytes, int length) {
+    auto checked = script::ScriptText::check(std::string(bytes, static_cast<std::size_t>(std::max(length, 0))));
+    if (auto* script = std::get_if<std::unique_ptr<script::ScriptText>>(&checked)) {
+        session().script = std::move(*script);
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE int quorevan_watching() {

@@ -1,77 +1,112 @@
 #include "hosts/common/files/Files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <vector>
+
+#include "hosts/common/files/Io.hpp"
 
 namespace quorevan::files {
 
-namespace {
-
-std::string failure(const std::filesystem::path& path, const char* what, int error) {
-    return std::string("cannot ") + what + " '" + path.string() + "': " + std::strerror(error);
+std::optional<std::string> replace(const std::filesystem::path& path, std::string_view contents) {
+    auto located = locate(path.string());
+    if (const auto* why = std::get_if<std::string>(&located)) return *why;
+    auto staged = StagedFile::open(std::get<Destination>(located));
+    if (const auto* why = std::get_if<std::string>(&staged)) return *why;
+    StagedFile& file = *std::get<std::unique_ptr<StagedFile>>(staged);
+    file.write(contents);
+    return file.commit(true);
 }
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
 
 std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view contents) {
-    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return failure(path, "write", errno);
-    if (!writeAll(fd, contents) || ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(name.data());
-        return failure(path, "write", error);
-    }
-    if (::close(fd) != 0 || ::rename(name.data(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(name.data());
-        return failure(path, "write", error);
-    }
+    if (auto why = replace(path, contents)) return "cannot write '" + path.string() + "': " + *why;
     return std::nullopt;
+}
+
+std::variant<std::filesystem::path, std::string> createNew(const std::filesystem::path& folder,
+                                                           const std::function<std::string(int)>& nameFor,
+                                                           int mostNames,
+                                                           const std::function<bool(std::FILE*)>& writer) {
+    std::string temporary;
+    NamedTemporary remembered;
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return std::string(std::strerror(errno));
+#endif
+    if (fd < 0) {
+        temporary = (folder / ".quorevan-XXXXXX").string();
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) return std::string(std::strerror(errno));
+        remembered = NamedTemporary(temporary);
+    }
+    const auto fail = [&](int error) {
+        ::close(fd);
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        return std::string(std::strerror(error));
+    };
+    const int copy = ::dup(fd);
+    std::FILE* stream = copy < 0 ? nullptr : ::fdopen(copy, "wb");
+    if (stream == nullptr) {
+        if (copy >= 0) ::close(copy);
+        return fail(errno);
+    }
+    errno = 0;
+    const bool written = writer(stream);
+    const int writeError = errno != 0 ? errno : EIO;
+    const bool flushed = std::fclose(stream) == 0;
+    if (!written || !flushed) return fail(flushed ? writeError : errno);
+    if (::fchmod(fd, 0666 & ~currentUmask()) != 0) return fail(errno);
+    for (int n = 1; n <= mostNames; ++n) {
+        const std::filesystem::path path = folder / nameFor(n);
+        const bool linked =
+            temporary.empty() ? linkUnnamed(fd, path.string()) : ::link(temporary.c_str(), path.c_str()) == 0;
+        if (linked) {
+            ::close(fd);
+            if (!temporary.empty()) ::unlink(temporary.c_str());
+            return path;
+        }
+        if (errno != EEXIST) return fail(errno);
+    }
+    return fail(EEXIST);
 }
 
 SmallFile readSmallFile(const std::filesystem::path& path, std::size_t limitBytes) {
     SmallFile file;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Not blocking: a pipe with no writer would hold the program here.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        if (errno == ENOENT) {
+        // A file in the place of a folder on its path: no such file either.
+        if (errno == ENOENT || errno == ENOTDIR) {
             file.missing = true;
         } else {
-            file.error = failure(path, "read", errno);
+            file.error = std::strerror(errno);
         }
         return file;
     }
-    char block[65536];
-    for (;;) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        file.error = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        file.error = "it is a folder";
+    } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        file.error = "it is a pipe, not a file";
+    }
+    char block[16384];
+    while (!file.error) {
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0) {
             if (errno == EINTR) continue;
-            file.error = failure(path, "read", errno);
+            file.error = std::strerror(errno);
             break;
         }
         if (n == 0) break;
         if (file.contents.size() + static_cast<std::size_t>(n) > limitBytes) {
-            file.error = "'" + path.string() + "' is longer than " + std::to_string(limitBytes) + " bytes";
+            file.tooLong = true;
+            file.error = "longer than " + std::to_string(limitBytes / 1024) + " KiB";
             break;
         }
         file.contents.append(block, static_cast<std::size_t>(n));

@@ -1,6 +1,8 @@
 #include "hosts/common/keys/Gamepad.hpp"
 
 #include <cstdlib>
+#include <string_view>
+#include <unordered_map>
 
 #include "hosts/script/KeyNames.hpp"
 #include "platform/Screen.hpp"

@@ -1,8 +1,5 @@
 #include "hosts/common/picture/Shots.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "hosts/common/files/Files.hpp"
 #include "hosts/common/picture/Palette.hpp"
 #include "hosts/common/picture/Png.hpp"
 
@@ -75,33 +73,20 @@ std::filesystem::path defaultShotFolder() {
 
 std::variant<std::filesystem::path, ShotError> saveShot(const std::filesystem::path& folder, const Screen& screen,
                                                         const std::tm& localTime) {
-    // The name is taken with O_EXCL, so two pictures of one second never meet in one file.
+    // Written unseen and then named, never over a file there: two pictures of one second take
+    // two names, and a picture cut short is never seen.
     constexpr int mostTries = 1000;
-    for (int n = 1; n <= mostTries; ++n) {
-        const std::filesystem::path path = folder / shotName(localTime, n);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return ShotError{"cannot write '" + path.string() + "': " + std::strerror(errno)};
-        }
-        std::FILE* out = ::fdopen(fd, "wb");
-        if (out == nullptr) {
-            ::close(fd);
-            std::filesystem::remove(path);
-            return ShotError{"cannot write '" + path.string() + "'"};
-        }
-        const RgbImage image = screenImage(screen, displayColours(screen.mode(), screen.background(), screen.palette()),
-                                           shotScaleX, shotScaleY);
-        const bool written = writePng(out, image);
-        const bool closed = std::fclose(out) == 0;
-        if (!written || !closed) {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-            return ShotError{"cannot write '" + path.string() + "'"};
-        }
-        return path;
+    const RgbImage image = screenImage(screen, displayColours(screen.mode(), screen.background(), screen.palette()),
+                                       shotScaleX, shotScaleY);
+    auto saved = files::createNew(
+        folder, [&](int n) { return shotName(localTime, n); }, mostTries,
+        [&](std::FILE* out) { return writePng(out, image); });
+    if (auto* path = std::get_if<std::filesystem::path>(&saved)) return std::move(*path);
+    const std::string& why = std::get<std::string>(saved);
+    if (why == std::strerror(EEXIST)) {
+        return ShotError{"cannot write a picture into '" + folder.string() + "': every name of this second is taken"};
     }
-    return ShotError{"cannot write a picture into '" + folder.string() + "': every name of this second is taken"};
+    return ShotError{"cannot write a picture into '" + folder.string() + "': " + why};
 }
 
 }  // namespace quorevan::host

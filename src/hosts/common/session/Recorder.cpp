@@ -25,6 +25,8 @@ void Recorder::begin() {
     lineFrame_ = 0;
     finished_ = false;
     awaitingKey_ = false;
+    unsettled_.clear();
+    settledLineOpen_ = false;
 }
 
 void Recorder::restart() {
@@ -33,8 +35,25 @@ void Recorder::restart() {
 }
 
 void Recorder::frameBegins() {
+    settle();
     ++frames_;
     awaitingKey_ = false;
+}
+
+void Recorder::frameEnds() {
+    settle();
+    framesEnded_ = frames_;
+}
+
+void Recorder::awaitingKey() {
+    settle();
+    awaitingKey_ = true;
+}
+
+void Recorder::settle() {
+    if (!unsettled_.empty()) sink_.write(unsettled_);
+    unsettled_.clear();
+    settledLineOpen_ = lineOpen_;
 }
 
 void Recorder::keyStepBegins() {
@@ -43,6 +62,7 @@ void Recorder::keyStepBegins() {
 }
 
 void Recorder::gameEnds() {
+    settle();
     inPlay_ = false;
     framesEnded_ = frames_;
 }
@@ -68,15 +88,31 @@ void Recorder::keyRead(const KeyText& key) {
         lineFrame_ = frame;
     }
     text += script::nameOfKey(key);
-    sink_.write(text);
+    if (inPlay_) {
+        unsettled_ += text;
+    } else {
+        settle();
+        sink_.write(text);
+        settledLineOpen_ = lineOpen_;
+    }
+}
+
+std::string Recorder::closing() const {
+    if (finished_) return "";
+    // Play stopped inside a frame the window never finished: its keys had no picture.
+    const bool midFrame = inPlay_ && !awaitingKey_;
+    std::string text = midFrame ? std::string() : unsettled_;
+    if (midFrame ? settledLineOpen_ : lineOpen_) text += '\n';
+    // Without it the runner would play on past where the window stopped.
+    if (midFrame && framesEnded_ > 0) text += "end " + std::to_string(framesEnded_) + "\n";
+    return text;
 }
 
 void Recorder::finish() {
     if (finished_) return;
+    const std::string text = closing();
     finished_ = true;
-    std::string text = lineOpen_ ? "\n" : "";
-    // Without it the runner would play on past where the window stopped.
-    if (inPlay_ && !awaitingKey_ && framesEnded_ > 0) text += "end " + std::to_string(framesEnded_) + "\n";
+    unsettled_.clear();
     if (!text.empty()) sink_.write(text);
 }
 

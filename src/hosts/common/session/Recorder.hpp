@@ -29,6 +29,24 @@ public:
     std::string text;
 };
 
+// One recording into two sinks: the player's file and the copy the hall of fame keeps.
+class TeeSink final : public RecordingSink {
+public:
+    TeeSink(RecordingSink& first, RecordingSink& second) : first_(first), second_(second) {}
+    void write(std::string_view more) override {
+        first_.write(more);
+        second_.write(more);
+    }
+    void restart() override {
+        first_.restart();
+        second_.restart();
+    }
+
+private:
+    RecordingSink& first_;
+    RecordingSink& second_;
+};
+
 // The comment lines a recording starts with: which program and version made it, and when (UTC).
 std::string recordingHeading(std::string_view program, std::time_t when);
 
@@ -41,7 +59,12 @@ std::string recordingHeading(std::string_view program, std::time_t when);
 //   no read could have found the queue empty in between;
 // - read by a wait after a key step found nothing: `at F` with F the frame not begun yet, so
 //   the runner keeps it back from every key step before and hands it to the wait that asks.
-// Each key goes to the sink at once, so a session that ends however it ends keeps it.
+// A key read by a wait goes to the sink at once, a key read in play when its frame ends (or
+// the game waits inside it), so a session that ends however it ends keeps every key of every
+// picture the window showed. A session that ends in play inside a frame the window never
+// finished leaves that frame's keys out and ends with `end F`, F the last frame it finished:
+// the runner, which plays until frame F has ended once the lines above are out, stops at the
+// same picture.
 class Recorder final : public KeyReadObserver {
 public:
     // `heading` is written first: whole comment lines, each ending in a newline.
@@ -50,14 +73,17 @@ public:
     void frameBegins();
     void keyStepBegins();
     void gameEnds();
-    void frameEnds() { framesEnded_ = frames_; }
+    void frameEnds();
     // A wait found the keyboard empty and waits for the player: a session that ends here ends
     // where the runner's replay of it ends too.
-    void awaitingKey() { awaitingKey_ = true; }
+    void awaitingKey();
     void keyRead(const KeyText& key) override;
     // The session ended: the open line is closed, and a session that ended in play gets an
     // `end F` line for the last frame the window showed.
     void finish();
+    // What finish() would write now, written nowhere: the session so far plus this is a whole
+    // recording that the runner plays to this very moment.
+    std::string closing() const;
     // Everything so far is dropped: the sink starts over with the heading.
     void restart();
 
@@ -65,6 +91,8 @@ public:
 
 private:
     void begin();
+    // The keys of play so far go to the sink.
+    void settle();
 
     RecordingSink& sink_;
     std::string heading_;
@@ -76,6 +104,8 @@ private:
     std::uint64_t lineFrame_ = 0;  // 0 for a `keys` line
     bool finished_ = false;
     bool awaitingKey_ = false;
+    std::string unsettled_;         // the keys of the frame in play, not yet in the sink
+    bool settledLineOpen_ = false;  // whether the sink's text ends inside a line
 };
 
 }  // namespace quorevan::host

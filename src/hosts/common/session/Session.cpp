@@ -10,16 +10,17 @@ namespace {
 
 // How long a hold sleeps between looks at the viewer's keys (about 0.1 s).
 constexpr std::int64_t holdStepTicks32 = 58;
+// Room for the keys a script usually has waiting at once (the runner's), so typing in a frame
+// does not touch the heap; a script that types further ahead makes the keyboard grow.
+constexpr std::uint64_t reservedScriptKeys = 4096;
 
 }  // namespace
 
 SessionHost::SessionHost(Host& live, int framesPerSecond) : live_(live), framesPerSecond_(framesPerSecond) {}
 
-void SessionHost::watch(script::Script script) {
-    scriptKeys_ = 0;
-    for (const script::ScriptLine& line : script.lines) scriptKeys_ += line.keys.size();
-    script_ = std::move(script);
-}
+void SessionHost::watch(std::unique_ptr<script::ScriptSource> script) { script_ = std::move(script); }
+
+void SessionHost::watch(script::Script script) { watch(std::make_unique<script::HeldScript>(std::move(script))); }
 
 void SessionHost::begin(Program& program, std::uint64_t headlessUntilFrame) {
     const bool again = program_ != nullptr;
@@ -29,16 +30,19 @@ void SessionHost::begin(Program& program, std::uint64_t headlessUntilFrame) {
     held_ = false;
     windBackTo_.reset();
     Keyboard& keyboard = program.machine.keyboard;
-    keyboard.observeReads(recorder_);
+    keyboard.observeReads(this);
     if (recorder_ != nullptr && again) recorder_->restart();
+    games_ = 0;
+    scriptKeysLeft_ = 0;
 
-    watching_ = script_.has_value();
+    watching_ = script_ != nullptr;
+    playerRead_ = !watching_;
     playerTypeAhead_ = keyboard.typeAheadLimit();
     if (watching_) {
-        feed_ = script::ScriptFeed(*script_);
+        feed_ = script::ScriptFeed(script_->fromStart());
         // The script's keys go in as the runner releases them, past the type-ahead limit.
         keyboard.limitTypeAhead(0);
-        keyboard.reserve(scriptKeys_);
+        keyboard.reserve(static_cast<std::size_t>(std::min(script_->keyCount(), reservedScriptKeys)));
         feed_.attach(keyboard);
     }
     headlessUntil_ = watching_ ? headlessUntilFrame : 0;
@@ -109,7 +113,18 @@ void SessionHost::awaitKey() {
     afterLive();
 }
 
+void SessionHost::keyRead(const KeyText& key) {
+    if (recorder_ != nullptr) recorder_->keyRead(key);
+    if (watching_ || playerRead_) return;
+    if (scriptKeysLeft_ > 0) {
+        --scriptKeysLeft_;
+    } else {
+        playerRead_ = true;
+    }
+}
+
 void SessionHost::gameBegins(const GameState& g) {
+    ++games_;
     if (headless_) return;
     live_.gameBegins(g);
     afterLive();
@@ -148,6 +163,7 @@ void SessionHost::frameEnds(const GameState& g) {
 
 void SessionHost::gameEnds(const GameState& g) {
     if (recorder_ != nullptr) recorder_->gameEnds();
+    if (gameEnd_ && playerRead_ && program_ != nullptr) gameEnd_(g, program_->machine, games_);
     if (headless_) {
         if (frames_ < headlessUntil_) return;
         goLive();
@@ -218,7 +234,10 @@ void SessionHost::takeOver() {
     watching_ = false;
     held_ = false;
     feed_.abandon();
-    if (program_ != nullptr) program_->machine.keyboard.limitTypeAhead(playerTypeAhead_);
+    if (program_ != nullptr) {
+        program_->machine.keyboard.limitTypeAhead(playerTypeAhead_);
+        scriptKeysLeft_ = program_->machine.keyboard.waiting();
+    }
     showStatus(nullptr);
 }
 

@@ -9,11 +9,13 @@
 #include "hosts/common/session/Recorder.hpp"
 #include "hosts/script/Script.hpp"
 #include "hosts/script/ScriptFeed.hpp"
+#include "hosts/script/ScriptSource.hpp"
 #include "platform/Host.hpp"
 
 namespace quorevan {
+struct Machine;
 struct Program;
-}
+}  // namespace quorevan
 
 namespace quorevan::host {
 
@@ -28,14 +30,22 @@ struct WindBack {
 // the speaker, the player's keyboard): a watched script types by the runner's release rules,
 // fast play and holds bend the sound clock the game sees, and a wind-back replays the script
 // headless up to the frame it wants, with no picture or sound.
-class SessionHost final : public Host {
+class SessionHost final : public Host, private KeyReadObserver {
 public:
+    // A game the player played has ended (not one a watched script played to its end by
+    // itself): `game` counts the games since the program started, as the runner counts them
+    // in the session's recording.
+    using GameEnd = std::function<void(const GameState&, const Machine&, std::uint64_t game)>;
+
     SessionHost(Host& live, int framesPerSecond);
 
+    // The script to watch from the next begin(), read from its start at every wind-back.
+    void watch(std::unique_ptr<script::ScriptSource> script);
     void watch(script::Script script);
     void record(Recorder* recorder) { recorder_ = recorder; }
     // The window's line while watching ("" when not): frame, sector and the viewer's state.
     void onStatus(std::function<void(const std::string&)> status) { status_ = std::move(status); }
+    void onGameEnd(GameEnd ended) { gameEnd_ = std::move(ended); }
 
     // A fresh program starts; with `headlessUntilFrame`, it plays that far without picture,
     // sound or pacing before the window shows it.
@@ -67,6 +77,7 @@ public:
     void moment(Moment moment) override;
 
 private:
+    void keyRead(const KeyText& key) override;
     // The game's clock follows the live one from an anchor, 1 or fastFactor times as fast.
     void anchorClock();
     std::int64_t liveTicksFor(std::int64_t gameTicks32) const;
@@ -82,11 +93,16 @@ private:
     // The program's own type-ahead limit, which a watched script sets aside until the player takes over.
     std::size_t playerTypeAhead_ = 0;
     Program* program_ = nullptr;
-    std::optional<script::Script> script_;
-    std::size_t scriptKeys_ = 0;
+    std::unique_ptr<script::ScriptSource> script_;
     script::ScriptFeed feed_;
     Recorder* recorder_ = nullptr;
     std::function<void(const std::string&)> status_;
+    GameEnd gameEnd_;
+    std::uint64_t games_ = 0;
+    // Keys the script typed that were still waiting when the player took over.
+    std::size_t scriptKeysLeft_ = 0;
+    // The player's own keys have reached the game since the program started.
+    bool playerRead_ = false;
 
     bool watching_ = false;
     bool headless_ = false;

@@ -259,14 +259,18 @@ ChoicesRead readChoices(const Settings& settings, const std::set<std::string, st
 
 PadMap padMapFromSettings(const Settings& settings, std::vector<std::string>& warnings) {
     PadMap map = defaultPadMap();
-    // Each key once, as its last line says (Settings::get's rule), in the order of the file.
-    std::vector<std::string> seen;
+    // Each key once, as its last line says (Settings::get's rule), in the order of the file:
+    // every line looked at once, however many there are.
+    std::unordered_map<std::string_view, const std::string*> last;
+    for (const Settings::Line& line : settings.lines) {
+        if (std::string_view(line.key).starts_with("pad.")) last[line.key] = &line.value;
+    }
     for (const Settings::Line& line : settings.lines) {
         const std::string_view key = line.key;
-        if (!key.starts_with("pad.")) continue;
-        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-        seen.emplace_back(key);
-        const std::string value = *settings.get(key);
+        const auto found = key.starts_with("pad.") ? last.find(key) : last.end();
+        if (found == last.end() || found->second == nullptr) continue;
+        const std::string value = *found->second;
+        found->second = nullptr;
 
         const std::string_view rest = key.substr(4);
         const std::size_t dot = rest.find('.');

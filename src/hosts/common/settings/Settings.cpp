@@ -1,16 +1,19 @@
 #include "hosts/common/settings/Settings.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "hosts/common/files/Files.hpp"
 
 namespace quorevan::host {
 
 namespace {
 
 constexpr std::string_view blanks = " \t\r";
+
+// Far more than any player's settings: a file longer than this is not one.
+constexpr std::size_t mostSettingsBytes = 64 * 1024;
+
+bool endsInReturn(std::string_view text) { return !text.empty() && text.back() == '\r'; }
 
 std::string_view trimmed(std::string_view s) {
     const auto first = s.find_first_not_of(blanks);
@@ -45,11 +48,15 @@ void Settings::set(std::string_view key, std::string_view value) {
     std::string text = std::string(key) + " = " + std::string(value);
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         if (it->key == key) {
+            // The line keeps its own ending.
+            if (endsInReturn(it->text)) text += '\r';
             it->value = value;
             it->text = std::move(text);
             return;
         }
     }
+    // A new line ends as the file's last one does.
+    if (!lines.empty() && endsInReturn(lines.back().text)) text += '\r';
     lines.push_back({std::move(text), std::string(key), std::string(value)});
 }
 
@@ -61,7 +68,7 @@ Settings parseSettings(std::string_view text) {
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // Kept as it was, a carriage return included; read without it.
         Settings::Line entry{std::string(line), {}, {}};
         const std::string_view content = trimmed(line);
         if (!content.empty() && content.front() != '#') {
@@ -100,18 +107,14 @@ std::optional<std::filesystem::path> settingsPath(const std::function<const char
 
 SettingsFile readSettingsFile(const std::filesystem::path& path) {
     SettingsFile file;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error) && !error) return file;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad() || std::filesystem::is_directory(path, error)) {
-        file.warning = "cannot read settings '" + path.string() +
-                       "': " + (errno != 0 ? std::strerror(errno) : "not a file") + "; using the defaults";
+    const files::SmallFile read = files::readSmallFile(path, mostSettingsBytes);
+    if (read.missing) return file;
+    if (read.error) {
+        file.warning = "cannot read settings '" + path.string() + "': " + *read.error + "; using the defaults";
         file.writable = false;
         return file;
     }
-    const std::string content = text.str();
+    const std::string& content = read.contents;
     if (content.find('\0') != std::string::npos) {
         file.warning = "settings '" + path.string() + "' are damaged; using the defaults";
         file.writable = false;
@@ -129,20 +132,8 @@ std::optional<std::string> writeSettingsFile(const std::filesystem::path& path, 
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     if (error) return "cannot write settings '" + path.string() + "': " + error.message();
-    const std::filesystem::path temporary = path.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << formatSettings(settings);
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, error);
-            return "cannot write settings '" + path.string() + "'";
-        }
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return "cannot write settings '" + path.string() + "': " + error.message();
+    if (auto why = files::replace(path, formatSettings(settings))) {
+        return "cannot write settings '" + path.string() + "': " + *why;
     }
     return std::nullopt;
 }

@@ -14,7 +14,7 @@ namespace quorevan::host {
 // what the file held; changing a key rewrites only its own line.
 struct Settings {
     struct Line {
-        std::string text;  // the line as read or as last written
+        std::string text;  // the line as read (a carriage return included) or as last written
         std::string key;   // empty for a comment, a blank line or a line not understood
         std::string value;
     };
@@ -43,9 +43,11 @@ struct SettingsFile {
     bool writable = true;
 };
 
-// A missing file is no warning: it gives empty settings.
+// A missing file is no warning: it gives empty settings. One longer than 64 KiB, a device
+// that never ends or a pipe is no settings file: a warning, and it is never written.
 SettingsFile readSettingsFile(const std::filesystem::path& path);
-// Writes the whole file through a temporary beside it and a rename, creating the folder;
+// Puts the whole file in place, creating its folder (files::replaceFile: a unique temporary
+// renamed over it, through a link to its target, the mode kept, a read-only file left alone);
 // the old file stays whole if anything fails. The error's one line, or nothing.
 std::optional<std::string> writeSettingsFile(const std::filesystem::path& path, const Settings& settings);
 

@@ -74,6 +74,17 @@
     }
   }
 
+  // Calls into the game with bytes, all of them, a zero byte included.
+  function withBytes(bytes, use) {
+    const at = Module._malloc(Math.max(bytes.length, 1));
+    HEAPU8.set(bytes, at);
+    try {
+      return use(at, bytes.length);
+    } finally {
+      Module._free(at);
+    }
+  }
+
   // The player's choices, as the game reads them from the settings (its default where none).
   function setting(key) {
     return withText(key, (at) => UTF8ToString(Module._quorevan_choice(at)));
@@ -416,9 +427,45 @@
 
   // --- watching a script ----------------------------------------------------------------------
 
-  // A script to watch when the run starts: dropped on the page, or `?play=URL`.
+  // A script to watch when the run starts (its bytes): dropped on the page, or `?play=URL`.
+  // Far more than hours of play: a bigger file is no recording, and is never read whole.
   let pendingScript = null;
   const watchKey = 'quorevan.watch';
+  const mostScriptBytes = 4 << 20;
+  const tooBig = `it is larger than ${mostScriptBytes >> 20} MiB`;
+
+  // Where the player looks: the status line during a run, the overlay otherwise.
+  function cannotWatch(from, why) {
+    if (running) {
+      status(`cannot watch ${from}: ${why}`);
+    } else {
+      detail.textContent = `cannot watch ${from}: ${why}`;
+    }
+  }
+
+  // At most mostScriptBytes of a response, as bytes.
+  async function boundedBytes(response) {
+    const reader = response.body.getReader();
+    const chunks = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > mostScriptBytes) {
+        reader.cancel();
+        throw new Error(tooBig);
+      }
+      chunks.push(value);
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes;
+  }
 
   function watching() {
     return running && Module._quorevan_watching() === 1;
@@ -445,25 +492,31 @@
     statusLine.classList.toggle('gone', text === '');
   }
 
-  function watchScript(text, from) {
+  function watchScript(bytes, from) {
+    if (bytes.length > mostScriptBytes) {
+      cannotWatch(from, tooBig);
+      return;
+    }
     if (running) {
       // A run cannot be left halfway: the page starts again and watches it from the start.
       try {
-        sessionStorage.setItem(watchKey, text);
+        let kept = '';
+        for (let i = 0; i < bytes.length; i += 8192) kept += String.fromCharCode(...bytes.subarray(i, i + 8192));
+        sessionStorage.setItem(watchKey, kept);
         location.reload();
       } catch (e) {
-        detail.textContent = `cannot watch ${from}: ${e.message}`;
+        cannotWatch(from, e.message);
       }
       return;
     }
-    const error = withText(text, (at) => UTF8ToString(Module._quorevan_check_script(at)));
+    const error = withBytes(bytes, (at, length) => UTF8ToString(Module._quorevan_check_script(at, length)));
     if (error !== '') {
       pendingScript = null;
       detail.textContent = `cannot watch ${from}: ${error}`;
       showOverlay('press a key or tap to start');
       return;
     }
-    pendingScript = text;
+    pendingScript = bytes;
     detail.textContent = 'watching ' + from + ': Return takes over, space holds, → fast, ← back';
     showOverlay('press a key or tap to watch');
   }
@@ -568,7 +621,7 @@
       wake();
       const script = pendingScript;
       pendingScript = null;
-      if (script !== null) withText(script, Module._quorevan_watch);
+      if (script !== null) withBytes(script, Module._quorevan_watch);
       startPadPolling();
       Module.ccall('quorevan_run', null, ['number', 'number'], [sound ? 1 : 0, testMode ? 1 : 0], { async: true })
         .then(() => {
@@ -616,7 +669,11 @@
     event.preventDefault();
     document.body.classList.remove('dragging');
     const file = event.dataTransfer.files[0];
-    if (file) file.text().then((text) => watchScript(text, file.name));
+    if (file && file.size > mostScriptBytes) {
+      cannotWatch(file.name, tooBig);
+    } else if (file) {
+      file.arrayBuffer().then((buffer) => watchScript(new Uint8Array(buffer), file.name));
+    }
   });
   overlay.addEventListener('pointerdown', (event) => {
     event.preventDefault();
@@ -721,14 +778,19 @@
       } catch (e) {
         // no session storage: nothing was dropped
       }
+      // A shared game's link (fame.js) holds its recording; a damaged one is said in one line.
+      const shared = window.quorevanFame ? quorevanFame.sharedGame() : null;
       if (dropped !== null) {
-        watchScript(dropped, 'the dropped script');
+        watchScript(Uint8Array.from(dropped, (c) => c.charCodeAt(0)), 'the dropped script');
+      } else if (shared !== null) {
+        shared.then((text) => watchScript(new TextEncoder().encode(text), 'the shared game'),
+                    (e) => { detail.textContent = e.message; });
       } else if (params.has('play')) {
         const url = params.get('play');
         fetch(url).then((response) => {
           if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
-          return response.text();
-        }).then((text) => watchScript(text, url), (e) => {
+          return boundedBytes(response);
+        }).then((bytes) => watchScript(bytes, url), (e) => {
           detail.textContent = `cannot watch ${url}: ${e.message}`;
         });
       }

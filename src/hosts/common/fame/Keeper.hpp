@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hosts/common/fame/Fame.hpp"
+
+namespace quorevan {
+struct GameState;
+struct Machine;
+}  // namespace quorevan
+
+namespace quorevan::fame {
+
+// The index's name in its storage; each recording is `games/NAME`.
+inline constexpr std::string_view indexName = "scores";
+
+// Where the hall lives: a folder of files on the desktop, local storage in the page.
+class Storage {
+public:
+    struct Text {
+        std::string text;
+        bool missing = false;              // nothing by that name: no error
+        std::optional<std::string> error;  // one line for the player
+    };
+    enum class Outcome { written, full, failed };
+    struct Written {
+        Outcome outcome = Outcome::written;
+        std::string error;  // one line, unless written
+    };
+
+    virtual Text read(const std::string& name) = 0;
+    // The whole text or nothing: a reader never sees half of it. `full` when there is no room
+    // for it (the page's storage), which making room may cure.
+    virtual Written write(const std::string& name, std::string_view text) = 0;
+    virtual void remove(const std::string& name) = 0;
+    virtual bool exists(const std::string& name) = 0;
+    // The name as the player finds it: a path, or the key in local storage.
+    virtual std::string where(const std::string& name) const = 0;
+
+protected:
+    ~Storage() = default;
+};
+
+// What the game's end tells the hall.
+struct FinishedGame {
+    int score = 0;
+    int sectors = 0;
+    bool colour = true;
+    std::uint64_t game = 1;  // games begun since the launch the recording starts at
+};
+
+// The game that just ended, as the session's game-end hook sees it.
+FinishedGame finishedGame(const GameState& g, const Machine& m, std::uint64_t game);
+
+struct Kept {
+    std::size_t rank = 0;   // from 1; 0 when the game is not among the kept
+    std::string recording;  // its name, when written
+    // One line for the player: the hall could not be read or written, or had to let games go.
+    std::optional<std::string> warning;
+    bool full = false;  // the storage had no room for all the games it kept
+};
+
+// Keeps a finished game among the best `keep`, with its recording (the session so far, closed):
+// re-reads the index, places the game, writes its recording and then the index, and lets go of
+// the recordings of games that fell out. A damaged or unreadable index is never written: the
+// recording is still kept and the warning names it. When the storage is full the worst games
+// make room for better ones, down to none; a game worse than all that fit is not kept.
+// Two hosts must not keep at once in one storage (the desktop's folder holds a lock for it).
+Kept keepGame(Storage& storage, const FinishedGame& game, std::string_view recording, std::int64_t now,
+              std::size_t keep);
+
+// The index for showing; a damaged or unreadable one gives the warning and no games.
+struct Reading {
+    Index index;
+    std::optional<std::string> warning;
+};
+Reading readIndex(Storage& storage);
+
+}  // namespace quorevan::fame
