@@ -244,6 +244,24 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
     host::MenuLayer menu(live, host::MenuChoices{c.volume, c.mute, c.speaker, c.scaling, video.fullscreen()}, c.keys,
                          std::move(hooks));
     menu.watchingWhen([&] { return session.watching(); });
+    // The hall of fame as it stands whenever its page opens; a game picked is named with how to
+    // watch it (watching it here would end the player's own recording).
+    std::vector<std::string> hallRecordings;
+    menu.menu().setHallOfFame([&] {
+        std::vector<std::string> lines;
+        hallRecordings.clear();
+        if (!fameFolder) return lines;
+        const fame::Shown shown = fame::hallOfFame(*fameFolder);
+        for (const fame::Row& row : shown.rows) {
+            lines.push_back(row.line);
+            hallRecordings.push_back(row.recording);
+        }
+        return lines;
+    });
+    menu.onWatch([&](int entry) {
+        if (entry >= 0 && static_cast<std::size_t>(entry) < hallRecordings.size())
+            title.notice("watch it with: quorevan --play " + hallRecordings[static_cast<std::size_t>(entry)]);
+    });
     host.attachMenu(&menu);
     ScreenshotKeys screenshots(shoot);
     host::ViewerKeys viewer(session);

@@ -29,6 +29,7 @@ public:
 
     // While true, a script plays: the keys are the viewer's, and no binding applies.
     void watchingWhen(std::function<bool()> watching) { watching_ = std::move(watching); }
+    void onWatch(std::function<void(int entry)> watch) { hooks_.watch = std::move(watch); }
     PortMenu& menu() { return menu_; }
     const PortMenu& menu() const { return menu_; }
     PortScreen screen() const;
