@@ -1,8 +1,6 @@
 // The port's menu under the live host, as a player meets it: a whole session on a platform whose
 // clock moves only as the host sleeps, keys typed at set frames, the menu opened and closed at
 // set times, and the recording the session leaves.
-#include "hosts/common/menu/MenuLayer.hpp"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +11,7 @@
 
 #include "flow/Program.hpp"
 #include "hosts/common/keys/PcKeys.hpp"
+#include "hosts/common/menu/MenuLayer.hpp"
 #include "hosts/common/session/Recorder.hpp"
 #include "hosts/common/session/Session.hpp"
 #include "hosts/common/sound/SoundClock.hpp"
@@ -246,11 +245,13 @@ TEST(MenuLayer, CtrlQEndsTheRunAsClosingTheWindowDoesWithItsEndLine) {
     const Case cases[] = {
         {"ctrl+q in play", [](Session& r) { r.ctrlQAt(30); }},
         {"quit from the menu",
-         [](Session& r) { r.atFrame.emplace(30, [&r] {
-                          r.type("escape");
-                          r.platform.at(200 * ms, [&r] { r.type("up"); });  // the last item: quit
-                          r.platform.at(400 * ms, [&r] { r.type("return"); });
-                      }); }},
+         [](Session& r) {
+             r.atFrame.emplace(30, [&r] {
+                 r.type("escape");
+                 r.platform.at(200 * ms, [&r] { r.type("up"); });  // the last item: quit
+                 r.platform.at(400 * ms, [&r] { r.type("return"); });
+             });
+         }},
     };
     Session closed;
     closed.keysFrom(5, {"6", "space"});

@@ -133,18 +133,16 @@ async function roundTrip() {
     await page.keyboard.up('Control');
     await waitFor(page, 'the run to end', () => !quorevanTest.running());
     check(errors.length === 0, 'console errors: ' + errors.join(' | '));
-  } finally {
-    await close();
-  }
-  // Kept for the next visit: the same profile, a fresh page.
-  const again = await openPage();
-  try {
-    const text = await settingsText(again.page);
+
+    // Kept for the next visit: the page loaded again shows it.
+    await page.reload();
+    await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+    const text = await settingsText(page);
     check(/\nvolume = 75\n/.test('\n' + text + '\n'), 'the volume is not kept: ' + JSON.stringify(text));
-    check(await again.page.evaluate(() => Number(document.getElementById('volume').value)) === 75,
+    check(await page.evaluate(() => Number(document.getElementById('volume').value)) === 75,
           'the page does not show the kept volume');
   } finally {
-    await again.close();
+    await close();
   }
 }
 

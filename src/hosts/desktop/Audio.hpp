@@ -80,8 +80,8 @@ private:
     host::Speaker speaker_ = host::Speaker::clean;
     bool suspended_ = false;
     bool openedForPreview_ = false;  // the device rested, and came back for a preview only
-    bool resting_ = false;  // the device closed while the speaker is silent
-    bool lost_ = false;     // and it would not open again
+    bool resting_ = false;           // the device closed while the speaker is silent
+    bool lost_ = false;              // and it would not open again
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;
 };

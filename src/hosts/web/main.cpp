@@ -97,11 +97,26 @@ void menuChoice(host::MenuChoice choice, const host::MenuChoices& made) {
     host::Choices& c = choices();
     std::string_view key;
     switch (choice) {
-        case host::MenuChoice::volume: key = "volume"; c.volume = made.volume; break;
-        case host::MenuChoice::mute: key = "mute"; c.mute = made.mute; break;
-        case host::MenuChoice::speaker: key = "speaker"; c.speaker = made.speaker; break;
-        case host::MenuChoice::scaling: key = "scaling"; c.scaling = made.scaling; break;
-        case host::MenuChoice::fullscreen: key = "fullscreen"; c.fullscreen = made.fullscreen; break;
+        case host::MenuChoice::volume:
+            key = "volume";
+            c.volume = made.volume;
+            break;
+        case host::MenuChoice::mute:
+            key = "mute";
+            c.mute = made.mute;
+            break;
+        case host::MenuChoice::speaker:
+            key = "speaker";
+            c.speaker = made.speaker;
+            break;
+        case host::MenuChoice::scaling:
+            key = "scaling";
+            c.scaling = made.scaling;
+            break;
+        case host::MenuChoice::fullscreen:
+            key = "fullscreen";
+            c.fullscreen = made.fullscreen;
+            break;
     }
     keepChoice(key, host::choiceText(c, key));
     pageChoiceMade(std::string(key), host::choiceText(c, key));
@@ -283,7 +298,8 @@ EMSCRIPTEN_KEEPALIVE int quorevan_set_choice(const char* key, const char* value)
     host::Choices& c = choices();
     if (!host::setChoiceText(c, key, value)) return 0;
     keepChoice(key, value);
-    if (Session& s = session(); s.menu) s.menu->menu().setChoices({c.volume, c.mute, c.speaker, c.scaling, c.fullscreen});
+    if (Session& s = session(); s.menu)
+        s.menu->menu().setChoices({c.volume, c.mute, c.speaker, c.scaling, c.fullscreen});
     return 1;
 }
 

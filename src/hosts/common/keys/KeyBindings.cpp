@@ -1,10 +1,8 @@
 #include "hosts/common/keys/KeyBindings.hpp"
 
-
 #include "hosts/common/keys/PcKeys.hpp"
 
 namespace quorevan::host {
-
 
 std::size_t KeyBindings::slotOf(KeyText key) {
     const auto code = static_cast<unsigned char>(key.last());

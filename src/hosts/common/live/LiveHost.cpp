@@ -325,7 +325,8 @@ void LiveHost::padKeys(int source, const std::vector<PadKey>& keys) {
             typematic_.release(held);
             continue;
         }
-        if (key.text && std::any_of(ports_.begin(), ports_.end(), [&](PortLayer* p) { return p->takePadKey(*key.text); }))
+        if (key.text &&
+            std::any_of(ports_.begin(), ports_.end(), [&](PortLayer* p) { return p->takePadKey(*key.text); }))
             continue;
         if (!keysForGame()) continue;
         if (key.text) typeKey(*key.text, false);

@@ -32,7 +32,6 @@ std::optional<Named> namedBinding(std::string_view key) {
     return Named{*screen, pressed};
 }
 
-
 // A yes-or-no choice.
 template <bool Choices::*field>
 bool readYesNo(std::string_view text, Choices& into) {
