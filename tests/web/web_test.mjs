@@ -259,7 +259,8 @@ const cases = {
       await checkPicture(page, 'frame 30', runnerSnapshot(script, 30), COLOUR);
       // Keys the browser would act on: space, the arrows, Backspace, F-keys.
       await page.evaluate(() => quorevanTest.holdAfter(40));
-      for (const key of ['Space', 'ArrowDown', 'ArrowLeft', 'PageDown', 'Backspace', 'F5', 'F1', 'Tab', 'Slash']) {
+      // F1 opens the port's help over the game, Escape closes it again.
+      for (const key of ['Space', 'ArrowDown', 'ArrowLeft', 'PageDown', 'Backspace', 'F5', 'F1', 'Escape', 'Tab', 'Slash']) {
         await page.keyboard.press(key);
       }
       await page.evaluate(() => quorevanTest.release());
