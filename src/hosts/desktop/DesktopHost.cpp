@@ -42,6 +42,8 @@ void DesktopHost::suspended(bool suspended) { video_.setSuspended(suspended); }
 
 bool DesktopHost::WindowKeys::takeKey(const host::KeyPress& press) {
     if (hostKeyFor(press) != HostKey::toggleFullscreen) return false;
+    // A key held over the menu repeats: it toggles once.
+    if (press.repeat) return true;
     host_.video_.toggleFullscreen();
     if (host_.keeper_ != nullptr) host_.keeper_->fullscreenChanged(host_.video_.fullscreen());
     if (host_.menu_ != nullptr) {

@@ -180,7 +180,7 @@ public:
     explicit ScreenshotKeys(std::function<void()> shoot) : shoot_(std::move(shoot)) {}
     bool takeKey(const host::KeyPress& press) override {
         if (hostKeyFor(press) != HostKey::screenshot) return false;
-        shoot_();
+        if (!press.repeat) shoot_();
         return true;
     }
 

@@ -205,8 +205,10 @@ void LiveHost::handleEvents() {
 
 void LiveHost::waitWhileSuspended() {
     stoodSince_ = platform_.steadyNanoseconds();
-    observer_->event(LiveObserver::Event::suspend, observedClock());
+    // The device stops first, so the clock told is the one it stands at, not one a last
+    // request of the device's moved on.
     sound_.suspend();
+    observer_->event(LiveObserver::Event::suspend, observedClock());
     // A key held into the suspension does not go on repeating out of it.
     typematic_.releaseAll();
     platform_.suspended(true);
@@ -220,8 +222,8 @@ void LiveHost::waitWhileSuspended() {
     const std::int64_t suspended = platform_.steadyNanoseconds() - *stoodSince_;
     suspendedNanoseconds_ += suspended;
     stoodSince_.reset();
-    sound_.resume(suspended);
     observer_->event(LiveObserver::Event::resume, observedClock());
+    sound_.resume(suspended);
     throwIfQuitting();
 }
 
