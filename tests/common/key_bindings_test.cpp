@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hosts/common/keys/KeyBindings.hpp"
+#include "hosts/common/settings/Choices.hpp"
 #include "hosts/script/KeyNames.hpp"
 
 namespace quorevan::host {

@@ -1505,6 +1505,95 @@ def case_focus_loss_plays_on(args, display, work):
         game.stop()
 
 
+# The port's overlay: the picture dimmed to a third of its light, the menu's inks the palette's own.
+DIMMED = [tuple((v + 1) // 3 for v in c) for c in COLOUR]
+
+
+def case_menu(args, display, work):
+    """Esc in play opens the port's menu: the run stands still (no frame, the sound clock
+    stopped) under the dimmed picture; a volume step in it is heard at once, outside the game's
+    sound, at the new level, and is in the settings file afterwards; Esc plays on from the frame
+    it stood at. Pause, then Ctrl+Q quits with status 0, and the recording replays in the runner
+    to the window's last picture."""
+    config = os.path.join(work, "config")
+    path = os.path.join(config, "quorevan", "settings")
+    recording = os.path.join(work, "menu.txt")
+    game = Game(args.game, display, work, ["--record", recording], config=config, volume=50)
+    try:
+        start_playing(game)
+        game.keys(*["6"] * 6)
+        game.wait_log("a sector passed", lambda e: [x for x in frames_of(e) if x.number(1) > 0] or None, 30)
+        since = len(game.log())
+        game.keys("Escape")
+        suspended = game.wait_log("the menu", lambda e: [x for x in e[since:] if x.kind == "suspend"] or None)
+        # Every pixel's centre is a dimmed colour or one of the menu's inks.
+        def menu_shown():
+            try:
+                return screen_from_capture(game.capture(), DIMMED + COLOUR)
+            except Failure:
+                return None
+        menu = wait_for("the menu over the dimmed picture", menu_shown, 10)
+        # Black dimmed is black: only the inks in colour count.
+        inked = sum(1 for p in menu if p > 4)
+        check(0 < inked < len(menu) // 2, "the menu's inks cover %d pixels" % inked)
+        stood = frames_of(game.log())
+        time.sleep(1.0)
+        # Down to the volume, Right a step: 55, heard as a short tone while the game stands.
+        heard_from = len(game.captured())
+        game.keys("Down", "Right")
+        wait_for("the volume in the settings", lambda: b"\nvolume = 55\n" in read_file(path), 10)
+        wait_for("the preview tone", lambda: len(game.captured()) > heard_from + RATE // 2, 10)
+        preview = game.captured()[heard_from:]
+        loud = [i for i, v in enumerate(preview) if abs(v) > 50]
+        check(loud, "no preview tone was heard")
+        heard = level(preview)
+        expected = 6000 * 0.55 ** 2
+        check(abs(heard / expected - 1) < 0.08, "the preview is %d high at volume 55, not about %d" % (heard, expected))
+        crossings = pitch(preview, loud[0], loud[-1])
+        check(crossings is not None, "the preview has no pitch")
+        print("volume 55 heard at %d (expected about %d), %.0f Hz" % (heard, expected, crossings))
+        check([x.at for x in frames_of(game.log())] == [x.at for x in stood], "frames ran while the menu was up")
+
+        game.keys("Escape")
+        resumed = game.wait_log("the run resumed", lambda e: [x for x in e[since:] if x.kind == "resume"] or None)
+        game.wait_log("frames again", lambda e: len(frames_of(e)) > len(stood) + 10)
+        entries = game.log()
+        stood_clock = resumed[0].number(0) - suspended[0].number(0)
+        check(stood_clock == 0, "the sound clock ran on %d samples while the menu was up" % stood_clock)
+        during = entries[suspended[0].at:resumed[0].at]
+        check(not [x for x in during if x.kind in ("frame", "tone")], "the game ran while the menu was up")
+        after = frames_of(entries[resumed[0].at:])
+        check(after[0].number(0) == stood[-1].number(0) + 1,
+              "the run went on at frame %d, not after %d" % (after[0].number(0), stood[-1].number(0)))
+        print("the menu stood at frame %d, sample %d; the run went on from frame %d at the same sample" %
+              (stood[-1].number(0), suspended[0].number(0), after[0].number(0)))
+
+        # Pause stands it still again; the picture under PAUSED is the one the run ends on.
+        since = len(game.log())
+        game.keys("Pause")
+        game.wait_log("the pause", lambda e: [x for x in e[since:] if x.kind == "suspend"] or None)
+        time.sleep(0.5)
+        last = bytes(0 if p == 4 else p for p in screen_from_capture(game.capture(), DIMMED + COLOUR))
+        game.keys("ctrl+q")
+        status, _ = game.wait_end(10)
+        check(status == 0, "Ctrl+Q ended the game with status %d: %s" % (status, game.errors()))
+    finally:
+        game.stop()
+    text = open(recording).read()
+    end = text.splitlines()[-1]
+    check(end.startswith("end "), "the recording ends %r" % text[-80:])
+    replay = Replay(args.replay, work)
+    pictures = replay.run(text, ["end"])
+    runner = pictures["end"]
+    # Outside the PAUSED panel (text rows 10 to 15, columns 11 to 30) the window showed the
+    # runner's last picture, dimmed.
+    differ = [(i % SCREEN_W, i // SCREEN_W) for i in range(SCREEN_W * SCREEN_H)
+              if not (80 <= i % SCREEN_W < 256 and 72 <= i // SCREEN_W < 136) and last[i] != runner[i]]
+    check(not differ, "the window's last picture is not the runner's end: %d pixels differ, first %r" %
+          (len(differ), differ[:3]))
+    check(b"\nvolume = 55\n" in read_file(path), "the volume is not kept: %r" % read_file(path))
+
+
 DISPLAY_CASES = {
     "title": case_title_sound,
     "title-mute": case_title_mute,
@@ -1531,6 +1620,7 @@ DISPLAY_CASES = {
     "settings": case_settings,
     "settings-damaged": case_settings_damaged,
     "sound-rest": case_sound_rest,
+    "menu": case_menu,
 }
 # Cases that need the X server itself.
 XVFB_CASES = {"display-lost": case_display_lost}

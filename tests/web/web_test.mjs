@@ -259,7 +259,8 @@ const cases = {
       await checkPicture(page, 'frame 30', runnerSnapshot(script, 30), COLOUR);
       // Keys the browser would act on: space, the arrows, Backspace, F-keys.
       await page.evaluate(() => quorevanTest.holdAfter(40));
-      for (const key of ['Space', 'ArrowDown', 'ArrowLeft', 'PageDown', 'Backspace', 'F5', 'F1', 'Tab', 'Slash']) {
+      // F1 opens the port's help over the game, Escape closes it again.
+      for (const key of ['Space', 'ArrowDown', 'ArrowLeft', 'PageDown', 'Backspace', 'F5', 'F1', 'Escape', 'Tab', 'Slash']) {
         await page.keyboard.press(key);
       }
       await page.evaluate(() => quorevanTest.release());
@@ -329,7 +330,9 @@ const cases = {
       }
       // The title's tones follow each other without a gap: 100 tones of half a tick.
       const last = tones[99].split(' ').map(Number);
-      check(samplesAt(last[0] + last[2]) - samplesAt(start) === 131868, 'the title burst is not 131868 samples');
+      // 1600 ticks: 131868 or 131869 samples by where the burst starts, the sample clock rounding down.
+      const burstEnd = last[0] + last[2];
+      check(burstEnd - start === 1600, `the title burst lasts ${burstEnd - start} ticks, not 1600`);
       const rendered = execFileSync(options.render, [String(samples.length), String(sound.volume), sound.speaker],
                                     { input: tones.join('\n') + '\n' });
       const desktop = new Int16Array(rendered.buffer, rendered.byteOffset, rendered.length / 2);
@@ -342,7 +345,7 @@ const cases = {
         }
       }
       check(wrong === 0, `${wrong} of ${samples.length} samples differ from the desktop's, the first at ${first}`);
-      const burst = samples.slice(samplesAt(start), samplesAt(start) + 131868);
+      const burst = samples.slice(samplesAt(start), samplesAt(burstEnd));
       if (sound.speaker === 'clean') {
         // The level the volume gives on the desktop: the square of its fraction of 6000.
         const level = 6000 * (sound.volume / 100) ** 2;

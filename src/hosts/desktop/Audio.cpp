@@ -20,8 +20,8 @@ Audio::~Audio() {
 }
 
 bool Audio::open(std::string& whyNot, int volumePercent, host::Speaker speaker) {
-    signal_.setVolume(volumePercent);
-    signal_.setSpeaker(speaker);
+    setVolume(volumePercent);
+    setSpeaker(speaker);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         whyNot = SDL_GetError();
         return false;
@@ -58,6 +58,11 @@ void Audio::pull(void* self, Uint8* stream, int length) {
     auto& audio = *static_cast<Audio*>(self);
     const std::span samples(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 2);
     const std::lock_guard lock(audio.mutex_);
+    if (audio.suspended_) {
+        // The game's signal and clock stand; only a preview sounds.
+        audio.preview_.render(samples);
+        return;
+    }
     if (audio.resting_) {
         // Called once more as the device closes: silence, and the clock keeps to real time.
         std::fill(samples.begin(), samples.end(), std::int16_t{0});
@@ -111,16 +116,66 @@ Audio::Queued Audio::tone(int frequencyHz, std::int64_t startTicks32, int durati
 std::int64_t Audio::runNanoseconds() const { return steadyNanoseconds() - suspendedNanoseconds_; }
 
 void Audio::suspend() {
+    {
+        const std::lock_guard lock(mutex_);
+        suspended_ = true;
+    }
     // Returns once the device's thread is out of the callback and stays out.
     if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
 }
 
 void Audio::resume(std::int64_t suspendedNanoseconds) {
+    bool close = false;
     {
         const std::lock_guard lock(mutex_);
         suspendedNanoseconds_ += suspendedNanoseconds;
+        suspended_ = false;
+        close = openedForPreview_;
+        openedForPreview_ = false;
     }
-    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+    if (device_ == 0) return;
+    if (close) {
+        // Back to rest, as it was before the preview.
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        return;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+void Audio::setVolume(int percent) {
+    const std::lock_guard lock(mutex_);
+    volume_ = percent;
+    signal_.setVolume(percent);
+}
+
+void Audio::setSpeaker(host::Speaker speaker) {
+    const std::lock_guard lock(mutex_);
+    speaker_ = speaker;
+    signal_.setSpeaker(speaker);
+}
+
+void Audio::preview() {
+    bool open = false;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!suspended_ || lost_) return;
+        preview_ = host::SpeakerSignal{};
+        preview_.setVolume(volume_);
+        preview_.setSpeaker(speaker_);
+        preview_.span(previewHz, 0, previewSamples);
+        open = device_ == 0;
+        if (open) openedForPreview_ = true;
+    }
+    if (open) {
+        std::string whyNot;
+        if (!openDevice(whyNot)) {
+            const std::lock_guard lock(mutex_);
+            openedForPreview_ = false;
+            return;
+        }
+    }
+    SDL_PauseAudioDevice(device_, 0);
 }
 
 void Audio::stop(std::int64_t atTicks32) {

@@ -54,6 +54,16 @@ public:
     // The run goes on after `suspendedNanoseconds`, which the clock leaves out.
     void resume(std::int64_t suspendedNanoseconds) override;
 
+    // The player's choices, at once: the game's sound from the next sample on.
+    void setVolume(int percent);
+    void setSpeaker(host::Speaker speaker);
+    // A short tone at the game's volume and speaker outside the game's sound, while the run is
+    // suspended (the menu's volume as it slides): the game's signal, its clock and the tones
+    // waiting stand where they are.
+    void preview();
+    static constexpr int previewHz = 440;
+    static constexpr int previewSamples = host::sampleRateHz / 8;
+
 private:
     static void pull(void* self, Uint8* stream, int length);
     // The steady clock less the time spent suspended.
@@ -64,8 +74,14 @@ private:
     host::SpeakerSignal signal_;
     host::SoundClock clock_{leadSamples, requestSamples, 250'000'000};
     std::int64_t suspendedNanoseconds_ = 0;
-    bool resting_ = false;  // the device closed while the speaker is silent
-    bool lost_ = false;     // and it would not open again
+    // What plays while the run is suspended: a preview, else silence.
+    host::SpeakerSignal preview_;
+    int volume_ = 0;
+    host::Speaker speaker_ = host::Speaker::clean;
+    bool suspended_ = false;
+    bool openedForPreview_ = false;  // the device rested, and came back for a preview only
+    bool resting_ = false;           // the device closed while the speaker is silent
+    bool lost_ = false;              // and it would not open again
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;
 };

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "hosts/common/keys/PcCharacters.hpp"
+#include "hosts/common/settings/Choices.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/DesktopSettings.hpp"
 #include "hosts/desktop/Gamepads.hpp"
@@ -14,7 +15,7 @@
 namespace quorevan::desktop {
 
 DesktopHost::DesktopHost(Video& video, Audio* audio, int framesPerSecond, bool pauseOnFocusLoss, TestLog* log)
-    : video_(video), live_(*this, audio, framesPerSecond, pauseOnFocusLoss) {
+    : video_(video), audio_(audio), live_(*this, audio, framesPerSecond, pauseOnFocusLoss) {
     live_.observe(log);
     live_.addPort(windowKeys_);
 }
@@ -41,9 +42,58 @@ void DesktopHost::suspended(bool suspended) { video_.setSuspended(suspended); }
 
 bool DesktopHost::WindowKeys::takeKey(const host::KeyPress& press) {
     if (hostKeyFor(press) != HostKey::toggleFullscreen) return false;
+    // A key held over the menu repeats: it toggles once.
+    if (press.repeat) return true;
     host_.video_.toggleFullscreen();
     if (host_.keeper_ != nullptr) host_.keeper_->fullscreenChanged(host_.video_.fullscreen());
+    if (host_.menu_ != nullptr) {
+        host::MenuChoices choices = host_.menu_->menu().choices();
+        choices.fullscreen = host_.video_.fullscreen();
+        host_.menu_->menu().setChoices(choices);
+    }
     return true;
+}
+
+void DesktopHost::applyChoice(host::MenuChoice choice, const host::MenuChoices& choices) {
+    std::string_view key;
+    switch (choice) {
+        case host::MenuChoice::volume:
+        case host::MenuChoice::mute:
+            key = choice == host::MenuChoice::volume ? "volume" : "mute";
+            if (audio_ != nullptr) {
+                audio_->setVolume(choices.mute ? 0 : choices.volume);
+                // Heard as it slides, outside the game's sound, which stands still.
+                if (choice == host::MenuChoice::volume) audio_->preview();
+            }
+            break;
+        case host::MenuChoice::speaker:
+            key = "speaker";
+            if (audio_ != nullptr) {
+                audio_->setSpeaker(choices.speaker);
+                audio_->preview();
+            }
+            break;
+        case host::MenuChoice::scaling:
+            key = "scaling";
+            video_.setScaling(choices.scaling);
+            break;
+        case host::MenuChoice::fullscreen:
+            key = "fullscreen";
+            video_.setFullscreen(choices.fullscreen);
+            break;
+    }
+    if (keeper_ == nullptr) return;
+    host::Choices kept;
+    kept.volume = choices.volume;
+    kept.mute = choices.mute;
+    kept.speaker = choices.speaker;
+    kept.scaling = choices.scaling;
+    kept.fullscreen = choices.fullscreen;
+    keeper_->choiceChanged(key, host::choiceText(kept, key));
+}
+
+void DesktopHost::keepBindings(const host::KeyBindings& bindings) {
+    if (keeper_ != nullptr) keeper_->bindingsChanged(bindings);
 }
 
 void DesktopHost::handlePad(const SDL_Event& event) {
@@ -85,8 +135,13 @@ void DesktopHost::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT: handleWindow(event.window); break;
         case SDL_KEYDOWN:
             // The desktop's own repeat is left out: held keys repeat at the PC's pace.
+            // (heard only by what stands the run still: a menu moves on with it).
             desktopRepeat_ = event.key.repeat != 0;
-            if (!desktopRepeat_) live_.keyDown(event.key.keysym.scancode, desktopKeyPress(event.key.keysym));
+            {
+                host::KeyPress press = desktopKeyPress(event.key.keysym);
+                press.repeat = desktopRepeat_;
+                live_.keyDown(event.key.keysym.scancode, press);
+            }
             break;
         case SDL_KEYUP:
             desktopRepeat_ = false;

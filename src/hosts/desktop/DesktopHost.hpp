@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "hosts/common/live/LiveHost.hpp"
+#include "hosts/common/menu/MenuLayer.hpp"
 
 namespace quorevan::desktop {
 
@@ -31,6 +32,12 @@ public:
     host::LiveHost& live() { return live_; }
     void keepSettings(SettingsKeeper& keeper) { keeper_ = &keeper; }
     void attachGamepads(Gamepads& gamepads) { gamepads_ = &gamepads; }
+    // The port's menu while a session runs (null: none); fullscreen toggled by keys shows in it.
+    void attachMenu(host::MenuLayer* menu) { menu_ = menu; }
+    // A choice made in the menu, applied at once through the same paths as the command line's,
+    // and written to the settings.
+    void applyChoice(host::MenuChoice choice, const host::MenuChoices& choices);
+    void keepBindings(const host::KeyBindings& bindings);
     // Sees every event first; true when it took the event, which then goes no further.
     void filterEvents(std::function<bool(const SDL_Event&)> filter) { eventFilter_ = std::move(filter); }
 
@@ -57,7 +64,9 @@ private:
     void handlePad(const SDL_Event& event);
 
     Video& video_;
+    Audio* audio_;
     SettingsKeeper* keeper_ = nullptr;
+    host::MenuLayer* menu_ = nullptr;
     Gamepads* gamepads_ = nullptr;
     host::LiveHost live_;
     WindowKeys windowKeys_{*this};

@@ -12,6 +12,16 @@ void SettingsKeeper::fullscreenChanged(bool fullscreen) {
     write();
 }
 
+void SettingsKeeper::choiceChanged(std::string_view key, std::string_view value) {
+    host::setChoiceLine(file_.settings, key, value);
+    write();
+}
+
+void SettingsKeeper::bindingsChanged(const host::KeyBindings& bindings) {
+    host::storeKeyBindings(bindings, file_.settings);
+    write();
+}
+
 void SettingsKeeper::windowResized(host::Size size, bool fullscreen, std::int64_t atNanoseconds) {
     if (fullscreen || size.width <= 0 || size.height <= 0 || size == current_) return;
     current_ = size;

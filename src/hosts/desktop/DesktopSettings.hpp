@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "hosts/common/keys/KeyBindings.hpp"
 #include "hosts/common/picture/Geometry.hpp"
 #include "hosts/common/settings/Settings.hpp"
 
@@ -24,6 +26,10 @@ public:
     // The size the window opened at: the window manager's word that it has it is no change.
     void windowOpened(host::Size size) { current_ = size; }
     void fullscreenChanged(bool fullscreen);
+    // A choice the player made in the menu, by its settings key: written at once.
+    void choiceChanged(std::string_view key, std::string_view value);
+    // The key bindings the player made in the menu: their `key.*` lines written at once.
+    void bindingsChanged(const host::KeyBindings& bindings);
     // The window's size in the desktop's units; sizes while fullscreen are not the player's.
     void windowResized(host::Size size, bool fullscreen, std::int64_t atNanoseconds);
     // Writes a resize once it has rested; call it now and then.

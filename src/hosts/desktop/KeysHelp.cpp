@@ -10,7 +10,10 @@ std::string keysHelpText() {
            "                   space fire, A pause (until the next key, which is lost), * end the game\n"
            "  game over        Return play again, X leave\n"
            "  watching         right (held) x8, left 10 s back, space hold, Return take over\n"
-           "  at any time      F11 or Alt+Enter fullscreen, F12 or Print Screen a screenshot\n";
+           "  at any time      Esc the port's menu (volume, mute, speaker, scaling, fullscreen, keys,\n"
+           "                   help, hall of fame, quit), F1 help, Pause a visible pause, Ctrl+Q quit,\n"
+           "                   F11 or Alt+Enter fullscreen, F12 or Print Screen a screenshot\n"
+           "  your own keys    key.SCREEN.KEY = KEY lines in the settings, or the menu's keys page\n";
 }
 
 }  // namespace quorevan::desktop

@@ -88,6 +88,22 @@ void Video::toggleFullscreen() {
     whole_ = true;
 }
 
+void Video::setFullscreen(bool fullscreen) {
+    if (fullscreen != this->fullscreen()) toggleFullscreen();
+}
+
+void Video::setScaling(host::Scaling scaling) {
+    if (scaling == scaling_) return;
+    scaling_ = scaling;
+    const host::Size smallest = host::smallestPicture(scaling_);
+    SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
+    // The maps are made again for the new scaling at the next picture.
+    columns_.clear();
+    columnBlends_.clear();
+    surfaceSize_ = {};
+    whole_ = true;
+}
+
 bool Video::fullscreen() const {
     return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }

@@ -43,6 +43,9 @@ public:
     // The window was resized, exposed or changed fullscreen: draw it all again.
     void invalidate() { whole_ = true; }
     void toggleFullscreen();
+    void setFullscreen(bool fullscreen);
+    // The picture drawn anew in another scaling (the window keeps its size, if it still fits).
+    void setScaling(host::Scaling scaling);
     bool fullscreen() const;
     // The window's size in the desktop's units (not its pixels on a HiDPI desktop).
     host::Size windowSize() const;

@@ -180,7 +180,7 @@ public:
     explicit ScreenshotKeys(std::function<void()> shoot) : shoot_(std::move(shoot)) {}
     bool takeKey(const host::KeyPress& press) override {
         if (hostKeyFor(press) != HostKey::screenshot) return false;
-        shoot_();
+        if (!press.repeat) shoot_();
         return true;
     }
 
@@ -235,14 +235,45 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
         }
     };
     host.filterEvents([&](const SDL_Event& event) { return title.take(event); });
+    // The port's menu hears the keys before the screenshots and the viewer: Esc opens it on
+    // every screen, a watched script's too.
+    const host::Choices& c = options.choices;
+    host::MenuLayer::Hooks hooks;
+    hooks.choice = [&](host::MenuChoice choice, const host::MenuChoices& now) { host.applyChoice(choice, now); };
+    hooks.keys = [&](const host::KeyBindings& bindings) { host.keepBindings(bindings); };
+    host::MenuLayer menu(live, host::MenuChoices{c.volume, c.mute, c.speaker, c.scaling, video.fullscreen()}, c.keys,
+                         std::move(hooks));
+    menu.watchingWhen([&] { return session.watching(); });
+    // The hall of fame as it stands whenever its page opens; a game picked is named with how to
+    // watch it (watching it here would end the player's own recording).
+    std::vector<std::string> hallRecordings;
+    menu.menu().setHallOfFame([&] {
+        std::vector<std::string> lines;
+        hallRecordings.clear();
+        if (!fameFolder) return lines;
+        const fame::Shown shown = fame::hallOfFame(*fameFolder);
+        for (const fame::Row& row : shown.rows) {
+            lines.push_back(row.line);
+            hallRecordings.push_back(row.recording);
+        }
+        return lines;
+    });
+    menu.onWatch([&](int entry) {
+        if (entry >= 0 && static_cast<std::size_t>(entry) < hallRecordings.size())
+            title.notice("watch it with: quorevan --play " + hallRecordings[static_cast<std::size_t>(entry)]);
+    });
+    host.attachMenu(&menu);
     ScreenshotKeys screenshots(shoot);
     host::ViewerKeys viewer(session);
+    live.addPort(menu);
     live.addPort(screenshots);
     live.addPort(viewer);
 
     host::playSession(session, program, [&](Program& started, std::uint64_t) { live.attach(started.machine); });
     live.removePort(viewer);
     live.removePort(screenshots);
+    live.removePort(menu);
+    host.attachMenu(nullptr);
     if (recorder) recorder->finish();
     closingRecorder = nullptr;
     closingFile = nullptr;

@@ -124,6 +124,7 @@ int play(Options options) {
     if (file.warning) wrong = wrong ? *file.warning + "; " + *wrong : *file.warning;
     tell(wrong);
     for (const std::string& line : read.padLines) tell(path->string() + ": " + line);
+    for (const std::string& line : read.keyLines) tell(path->string() + ": " + line);
     SettingsKeeper keeper(path, std::move(file));
 
     // Without a GPU, SDL would present the window surface through a software OpenGL rasteriser

@@ -21,6 +21,9 @@ EM_JS(char*, jsLoadSettings, (), {
     stringToUTF8(text, out, size);
     return out;
 });
+EM_JS(void, jsChoiceMade, (const char* key, const char* value), {
+    Module.quorevanPage.choiceMade(UTF8ToString(key), UTF8ToString(value));
+});
 EM_JS(void, jsSaveSettings, (const char* text), { Module.quorevanPage.saveSettings(UTF8ToString(text)); });
 // clang-format on
 
@@ -44,5 +47,7 @@ std::string pageLoadSettings() {
 }
 
 void pageSaveSettings(const std::string& text) { jsSaveSettings(text.c_str()); }
+
+void pageChoiceMade(const std::string& key, const std::string& value) { jsChoiceMade(key.c_str(), value.c_str()); }
 
 }  // namespace quorevan::web

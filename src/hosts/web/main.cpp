@@ -12,6 +12,7 @@
 #include "flow/Program.hpp"
 #include "hosts/common/keys/Gamepad.hpp"
 #include "hosts/common/keys/PcCharacters.hpp"
+#include "hosts/common/menu/MenuLayer.hpp"
 #include "hosts/common/picture/Geometry.hpp"
 #include "hosts/common/session/Recorder.hpp"
 #include "hosts/common/session/Session.hpp"
@@ -43,6 +44,7 @@ struct Session {
     std::string answer;  // the text last handed to the page
     std::array<int, 6> layout{};
     std::unique_ptr<host::PortLayer> watching;
+    std::unique_ptr<host::MenuLayer> menu;
 };
 
 // While a script plays, its keys are the game's; the player's come when the player takes over.
@@ -75,8 +77,56 @@ host::Choices& choices() {
         const host::ChoicesRead read = host::readChoices(settings(), {}, *s.choices);
         if (read.notUnderstood) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", read.notUnderstood->c_str());
         for (const std::string& line : read.padLines) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", line.c_str());
+        for (const std::string& line : read.keyLines) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", line.c_str());
     }
     return *s.choices;
+}
+
+// Keeps a choice in the settings in local storage, and plays by it from the next sample.
+void keepChoice(std::string_view key, std::string_view value) {
+    host::setChoiceLine(settings(), key, value);
+    settings() = host::documentedSettings(settings());
+    pageSaveSettings(host::formatSettings(settings()));
+    const host::Choices& c = choices();
+    if (session().host) session().host->setSound(c.volume, c.speaker);
+}
+
+// A choice made in the port's menu: the same path as the page's own controls, then the page
+// shows it (and sounds a volume or speaker change, since the game's sound stands still).
+void menuChoice(host::MenuChoice choice, const host::MenuChoices& made) {
+    host::Choices& c = choices();
+    std::string_view key;
+    switch (choice) {
+        case host::MenuChoice::volume:
+            key = "volume";
+            c.volume = made.volume;
+            break;
+        case host::MenuChoice::mute:
+            key = "mute";
+            c.mute = made.mute;
+            break;
+        case host::MenuChoice::speaker:
+            key = "speaker";
+            c.speaker = made.speaker;
+            break;
+        case host::MenuChoice::scaling:
+            key = "scaling";
+            c.scaling = made.scaling;
+            break;
+        case host::MenuChoice::fullscreen:
+            key = "fullscreen";
+            c.fullscreen = made.fullscreen;
+            break;
+    }
+    keepChoice(key, host::choiceText(c, key));
+    pageChoiceMade(std::string(key), host::choiceText(c, key));
+}
+
+void menuBindings(const host::KeyBindings& bindings) {
+    choices().keys = bindings;
+    host::storeKeyBindings(bindings, settings());
+    settings() = host::documentedSettings(settings());
+    pageSaveSettings(host::formatSettings(settings()));
 }
 
 }  // namespace
@@ -91,6 +141,16 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     s.host = std::make_unique<WebHost>(c, sound != 0);
     s.session = std::make_unique<host::SessionHost>(s.host->live(), c.framesPerSecond);
     s.watching = std::make_unique<WatchingKeys>(*s.session);
+    // The port's menu first: Esc, F1, Pause and Ctrl+Q on every screen, a watched script's too.
+    host::MenuLayer::Hooks hooks;
+    hooks.choice = &menuChoice;
+    hooks.keys = &menuBindings;
+    s.menu = std::make_unique<host::MenuLayer>(s.host->live(),
+                                               host::MenuChoices{c.volume, c.mute, c.speaker, c.scaling, c.fullscreen},
+                                               c.keys, std::move(hooks));
+    host::SessionHost* watched = s.session.get();
+    s.menu->watchingWhen([watched] { return watched->watching(); });
+    s.host->live().addPort(*s.menu);
     s.host->live().addPort(*s.watching);
     if (test != 0) {
         testTap().begin(&s.host->live());
@@ -109,6 +169,8 @@ EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     s.recorder->finish();
     testTap().begin(nullptr);
     s.program.reset();
+    s.host->live().removePort(*s.menu);
+    s.menu.reset();
     s.session.reset();
     s.host.reset();
 }
@@ -181,8 +243,8 @@ EMSCRIPTEN_KEEPALIVE const int* quorevan_layout(int width, int height) {
     return session().layout.data();
 }
 
-// A key down: `text` is typed characters, or with `named` a key's name.
-EMSCRIPTEN_KEEPALIVE void quorevan_key_down(int code, const char* text, int named) {
+// A key down: `text` is typed characters, or with `named` a key's name; `ctrl` held with it.
+EMSCRIPTEN_KEEPALIVE void quorevan_key_down(int code, const char* text, int named, int ctrl) {
     if (!session().host) return;
     std::optional<KeyText> key;
     if (named != 0) {
@@ -190,7 +252,10 @@ EMSCRIPTEN_KEEPALIVE void quorevan_key_down(int code, const char* text, int name
     } else if (const auto typed = host::typedTexts(text); !typed.empty()) {
         key = typed.front();
     }
-    session().host->live().keyDown(code, {host::portKeyName(key, text), key});
+    host::KeyPress press{host::portKeyName(key, text), key, ctrl != 0};
+    // A letter with Ctrl types nothing of its own: the port goes by the letter (Ctrl+Q).
+    if (press.ctrl && key && key->length == 1) press.text.reset();
+    session().host->live().keyDown(code, press);
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_key_up(int code) {
@@ -232,11 +297,19 @@ EMSCRIPTEN_KEEPALIVE const char* quorevan_choice(const char* key) {
 EMSCRIPTEN_KEEPALIVE int quorevan_set_choice(const char* key, const char* value) {
     host::Choices& c = choices();
     if (!host::setChoiceText(c, key, value)) return 0;
-    host::setChoiceLine(settings(), key, value);
-    settings() = host::documentedSettings(settings());
-    pageSaveSettings(host::formatSettings(settings()));
-    if (session().host) session().host->setSound(c.volume, c.speaker);
+    keepChoice(key, value);
+    if (Session& s = session(); s.menu)
+        s.menu->menu().setChoices({c.volume, c.mute, c.speaker, c.scaling, c.fullscreen});
     return 1;
+}
+
+// What the port's menu shows: "" for nothing, else paused, main, keys, help or hall (for tests).
+EMSCRIPTEN_KEEPALIVE const char* quorevan_menu_page() {
+    Session& s = session();
+    static constexpr const char* names[] = {"paused", "main", "keys", "help", "hall"};
+    const auto page = s.menu ? s.menu->menu().page() : std::nullopt;
+    s.answer = page ? names[static_cast<int>(*page)] : "";
+    return s.answer.c_str();
 }
 
 }  // extern "C"

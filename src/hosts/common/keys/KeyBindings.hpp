@@ -3,11 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "hosts/common/keys/Gamepad.hpp"
-#include "hosts/common/settings/Settings.hpp"
 #include "platform/KeyText.hpp"
 
 namespace quorevan::host {
@@ -56,21 +54,5 @@ private:
 // The keys the port itself keeps (Esc for its menu, F1 for help): a binding of one would
 // never be used.
 bool portKeepsKey(KeyText key);
-
-// The bindings the settings' `key.SCREEN.KEY = KEY` lines give (SCREEN as the pad's:
-// question, instructions, play, gameover; each KEY a key name as in a script, or `none` on
-// the right). Each key's last line counts; a line that names no screen or key, or binds a key
-// the port keeps, is left out with one warning line. Linear in the number of lines.
-KeyBindings keyBindingsFromSettings(const Settings& settings, std::vector<std::string>& warnings);
-
-// The setting key and value of a binding: `key.play.w`, `up`. A key whose name a setting key
-// cannot hold (anything but letters, digits, `-` and `_`) goes by its `codeN` name.
-std::string bindingSettingKey(PadScreen screen, KeyText pressed);
-std::string bindingSettingValue(std::optional<KeyText> to);
-
-// Writes the bindings into the settings: each `key.*` line that still holds is kept where it
-// is (rewritten if its key now goes elsewhere), lines of bindings gone are dropped, new ones
-// go at the end. Every other line stays as it was.
-void storeKeyBindings(const KeyBindings& bindings, Settings& settings);
 
 }  // namespace quorevan::host

@@ -205,8 +205,10 @@ void LiveHost::handleEvents() {
 
 void LiveHost::waitWhileSuspended() {
     stoodSince_ = platform_.steadyNanoseconds();
-    observer_->event(LiveObserver::Event::suspend, observedClock());
+    // The device stops first, so the clock told is the one it stands at, not one a last
+    // request of the device's moved on.
     sound_.suspend();
+    observer_->event(LiveObserver::Event::suspend, observedClock());
     // A key held into the suspension does not go on repeating out of it.
     typematic_.releaseAll();
     platform_.suspended(true);
@@ -220,8 +222,8 @@ void LiveHost::waitWhileSuspended() {
     const std::int64_t suspended = platform_.steadyNanoseconds() - *stoodSince_;
     suspendedNanoseconds_ += suspended;
     stoodSince_.reset();
-    sound_.resume(suspended);
     observer_->event(LiveObserver::Event::resume, observedClock());
+    sound_.resume(suspended);
     throwIfQuitting();
 }
 
@@ -249,7 +251,25 @@ void LiveHost::typeRepeats() {
     for (int i = 0; i < due.count; ++i) typeKey(due.text, true);
 }
 
+std::optional<KeyText> LiveHost::gameKey(KeyText typed) {
+    std::optional<KeyText> key = typed;
+    for (PortLayer* port : ports_) {
+        if (!key) break;
+        key = port->gameKey(*key);
+    }
+    return key;
+}
+
 void LiveHost::keyDown(std::int64_t code, const KeyPress& press) {
+    if (press.repeat) {
+        // The platform's own repeat moves what stands the run still, and nothing else.
+        textDropped_ = true;
+        if (!suspendedNow()) return;
+        for (PortLayer* port : ports_) {
+            if (port->takeKey(press)) return;
+        }
+        return;
+    }
     awaitingText_.reset();
     textDropped_ = true;
     std::erase_if(held_, [&](const Held& h) { return h.code == code; });
@@ -265,21 +285,26 @@ void LiveHost::keyDown(std::int64_t code, const KeyPress& press) {
     if (!keysForGame()) return;
     textDropped_ = false;
     if (press.text) {
-        typeKey(*press.text, false);
-    } else {
-        // A printable key's text comes in a text event after this one.
-        awaitingText_ = code;
+        // The key the game reads, and the one that repeats, is the bound one.
+        const std::optional<KeyText> given = gameKey(*press.text);
+        if (given) typeKey(*given, false);
+        typematic_.press(key, given, runNanoseconds());
+        return;
     }
-    typematic_.press(key, press.text, runNanoseconds());
+    // A printable key's text comes in a text event after this one.
+    awaitingText_ = code;
+    typematic_.press(key, std::nullopt, runNanoseconds());
 }
 
 void LiveHost::textTyped(std::span<const KeyText> texts) {
     const bool dropped = textDropped_;
     textDropped_ = false;
     if (!dropped && keysForGame()) {
-        for (const KeyText& key : texts) {
-            typeKey(key, false);
-            if (awaitingText_) typematic_.giveText({keyboardSource, *awaitingText_}, key);
+        for (const KeyText& typed : texts) {
+            const std::optional<KeyText> given = gameKey(typed);
+            if (!given) continue;
+            typeKey(*given, false);
+            if (awaitingText_) typematic_.giveText({keyboardSource, *awaitingText_}, *given);
         }
     }
     awaitingText_.reset();
@@ -302,6 +327,9 @@ void LiveHost::padKeys(int source, const std::vector<PadKey>& keys) {
             typematic_.release(held);
             continue;
         }
+        if (key.text &&
+            std::any_of(ports_.begin(), ports_.end(), [&](PortLayer* p) { return p->takePadKey(*key.text); }))
+            continue;
         if (!keysForGame()) continue;
         if (key.text) typeKey(*key.text, false);
         typematic_.press(held, key.text, runNanoseconds());

@@ -167,6 +167,8 @@ private:
     void sleepUntil(std::int64_t deadlineNanoseconds);
     void tendSound();
     void typeKey(KeyText key, bool repeat);
+    // What the port layers make of a key the player typed for the game.
+    std::optional<KeyText> gameKey(KeyText typed);
     void typeRepeats();
 
     LivePlatform& platform_;

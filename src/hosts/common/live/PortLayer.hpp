@@ -19,6 +19,9 @@ struct KeyPress {
     bool ctrl = false;
     bool alt = false;
     bool shift = false;
+    // The platform's own repeat of a key held: heard only while the run stands still (a menu
+    // moves on with it); the game has the PC's repeat instead.
+    bool repeat = false;
 };
 
 // A key's name for a port layer: the script's name of the PC key text it types, if any, else
@@ -37,6 +40,12 @@ public:
     // True takes the key: it never reaches the game (its text neither), and still ends the
     // repeat of the key held before it.
     virtual bool takeKey(const KeyPress&) { return false; }
+    // The key the game gets for one the player typed (a binding of the player's): itself,
+    // another, or none. Asked only of keys that reach the game.
+    virtual std::optional<KeyText> gameKey(KeyText typed) { return typed; }
+    // A key a gamepad types, before the game hears it; true takes it. Asked even while the
+    // run stands still, so a menu can be moved with a pad.
+    virtual bool takePadKey(KeyText) { return false; }
     // A key heard down went up.
     virtual void keyReleased(const KeyPress&) {}
     // While true, the player's keys (pads included) are the port's alone: none reaches the game.
@@ -45,7 +54,7 @@ public:
     virtual bool suspends() const { return false; }
     // Once true, the run ends, as when the window is closed.
     virtual bool quitRequested() const { return false; }
-    // Just before a picture is shown: draws over a copy of it (colour numbers 4-7 are the
+    // Just before a picture is shown: draws over a copy of it (colour numbers from 4 on are the
     // port's own, with their colours set here).
     virtual void overlay(ShownPicture&) {}
 };

@@ -44,12 +44,13 @@ struct KeyOutcome {
 };
 
 // The player's choices the menu shows and changes; the host applies and keeps them.
+// Its defaults are the player's choices' own.
 struct MenuChoices {
     int volume = Choices{}.volume;
-    bool mute = false;
-    Speaker speaker = Speaker::clean;
-    Scaling scaling = Scaling::sharp;
-    bool fullscreen = false;
+    bool mute = Choices{}.mute;
+    Speaker speaker = Choices{}.speaker;
+    Scaling scaling = Choices{}.scaling;
+    bool fullscreen = Choices{}.fullscreen;
     friend bool operator==(const MenuChoices&, const MenuChoices&) = default;
 };
 enum class MenuChoice : std::uint8_t { volume, mute, speaker, scaling, fullscreen };

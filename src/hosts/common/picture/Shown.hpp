@@ -9,9 +9,10 @@
 
 namespace quorevan::host {
 
-// Colour numbers a live host shows: 0-3 the screen's own, 4-7 a port's (a dimmed picture under
-// a menu, its text).
-inline constexpr int shownColours = 8;
+// Colour numbers a live host shows: 0-3 the screen's own, the rest a port's (a dimmed picture
+// under a menu, its inks: overlayColours). A power of two, so a number is masked into range.
+inline constexpr int shownColours = 16;
+static_assert(shownColours >= overlayColourCount && (shownColours & (shownColours - 1)) == 0);
 
 // The picture as a live host shows it: the screen's colour numbers, with whatever a port drew
 // over them, and the colour each number shows.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosts/common/keys/Gamepad.hpp"
+#include "hosts/common/keys/KeyBindings.hpp"
 #include "hosts/common/picture/Geometry.hpp"
 #include "hosts/common/settings/Settings.hpp"
 #include "hosts/common/sound/SpeakerFilter.hpp"
@@ -28,6 +29,7 @@ struct Choices {
     bool pauseOnFocusLoss = true;
     int framesPerSecond = 20;
     PadMap padMap = defaultPadMap();
+    KeyBindings keys;
 };
 
 inline constexpr int maxFramesPerSecond = 1000;
@@ -67,6 +69,7 @@ std::optional<Size> parseWindowSetting(std::string_view value, Scaling scaling);
 struct ChoicesRead {
     std::optional<std::string> notUnderstood;  // one line for every value not understood
     std::vector<std::string> padLines;         // one line for each gamepad line left out
+    std::vector<std::string> keyLines;         // and for each key binding line left out
 };
 
 // The settings' choices over `choices`, except those the command line gave (`given`, by
@@ -78,6 +81,22 @@ ChoicesRead readChoices(const Settings& settings, const std::set<std::string, st
 // of question, instructions, play, gameover; KEY a key name as in a script, or `none`).
 // A line that names no screen, button or key is left out, with one warning line each.
 PadMap padMapFromSettings(const Settings& settings, std::vector<std::string>& warnings);
+
+// The bindings the settings' `key.SCREEN.KEY = KEY` lines give (SCREEN as the pad's:
+// question, instructions, play, gameover; each KEY a key name as in a script, or `none` on
+// the right). Each key's last line counts; a line that names no screen or key, or binds a key
+// the port keeps, is left out with one warning line. Linear in the number of lines.
+KeyBindings keyBindingsFromSettings(const Settings& settings, std::vector<std::string>& warnings);
+
+// The setting key and value of a binding: `key.play.w`, `up`. A key whose name a setting key
+// cannot hold (anything but letters, digits, `-` and `_`) goes by its `codeN` name.
+std::string bindingSettingKey(PadScreen screen, KeyText pressed);
+std::string bindingSettingValue(std::optional<KeyText> to);
+
+// Writes the bindings into the settings: each `key.*` line that still holds is kept where it
+// is (rewritten if its key now goes elsewhere), lines of bindings gone are dropped, new ones
+// go at the end. Every other line stays as it was.
+void storeKeyBindings(const KeyBindings& bindings, Settings& settings);
 
 // A choice's value as the file would hold it, by its key ("" for a key of no choice).
 std::string choiceText(const Choices& choices, std::string_view key);

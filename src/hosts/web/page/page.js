@@ -614,12 +614,12 @@
   }
 
   // A key goes down: what it types (a character as the layout typed it, or a key by its name).
-  function keyDown(code, key) {
+  function keyDown(code, key, ctrl = false) {
     if (!running) return;
     if (key.text !== undefined) {
-      withText(key.text, (at) => Module._quorevan_key_down(code, at, 0));
+      withText(key.text, (at) => Module._quorevan_key_down(code, at, 0, ctrl ? 1 : 0));
     } else {
-      withText(key.key, (at) => Module._quorevan_key_down(code, at, 1));
+      withText(key.key, (at) => Module._quorevan_key_down(code, at, 1, ctrl ? 1 : 0));
     }
     wakeGame();
   }
@@ -654,7 +654,9 @@
       return;
     }
     // F12 and the browser's own shortcuts stay the browser's.
-    if (event.key === 'F12' || event.metaKey || (event.ctrlKey && !event.getModifierState('AltGraph'))) return;
+    // Ctrl+Q is the port's quit.
+    const ctrlQ = event.ctrlKey && (event.key === 'q' || event.key === 'Q');
+    if (event.key === 'F12' || event.metaKey || (event.ctrlKey && !event.getModifierState('AltGraph') && !ctrlQ)) return;
     // The page's own keys: Alt+M the sound, Alt+T the tools.
     if (altLetter(event, 'm')) {
       event.preventDefault();
@@ -680,15 +682,45 @@
     }
     // While the game runs, the page keeps from the browser every key it gives the game.
     event.preventDefault();
-    if (watching()) {
+    // The port's own keys open its menu, help and pause over a watched script too.
+    if (watching() && !portKeys.has(event.key) && !ctrlQ) {
       viewerKey(event, true);
       return;
     }
     // The PC repeats a held key at its own pace: the browser's repeats are left out.
     if (event.repeat) return;
     // One character, as the layout typed it; anything else by its name.
-    keyDown(keyCode(event.code), [...event.key].length === 1 ? { text: event.key } : { key: event.key });
+    keyDown(keyCode(event.code), [...event.key].length === 1 ? { text: event.key } : { key: event.key },
+            event.ctrlKey && !event.getModifierState('AltGraph'));
   }
+
+  const portKeys = new Set(['Escape', 'F1', 'Pause']);
+
+  // A choice made in the port's menu: shown on the page's own controls; a volume or speaker
+  // change sounds a short tone outside the game's sound, which stands still meanwhile.
+  function choiceMade(key, value) {
+    if (key === 'fullscreen' && (value === 'yes') !== Boolean(document.fullscreenElement)) toggleFullscreen();
+    if (key === 'scaling') fitCanvas();
+    showSpeaker();
+    applyVolume();
+    if ((key === 'volume' || key === 'speaker') && audio.context !== null && soundOn()) {
+      // A context of its own: the game's stands suspended with its clock.
+      if (previewContext === null) previewContext = new AudioContext();
+      previewContext.resume().catch(() => {});
+      const level = Number(setting('volume')) / 100;
+      const tone = previewContext.createOscillator();
+      const gain = previewContext.createGain();
+      tone.type = 'square';
+      tone.frequency.value = 440;
+      gain.gain.value = (6000 / 32768) * level * level;
+      tone.connect(gain).connect(previewContext.destination);
+      tone.start();
+      tone.stop(previewContext.currentTime + 0.125);
+      previews += 1;
+    }
+  }
+  let previews = 0;
+  let previewContext = null;
 
   function onKeyUp(event) {
     if (!running) return;
@@ -1162,12 +1194,14 @@
       status: () => statusLine.textContent,
       suspended: () => suspended,
       padListening: () => padListening,
+      menuPage: () => UTF8ToString(Module._quorevan_menu_page()),
+      previews: () => previews,
     };
   }
 
   window.Module = {
     quorevanPage: { present, sleep, audioTaken, audioPush, audioRest, audioRestart, padChanged, loadSettings,
-                    saveSettings, status },
+                    saveSettings, status, choiceMade },
     onRuntimeInitialized() {
       ready = true;
       layoutPage();

@@ -1,0 +1,76 @@
+#include "hosts/common/menu/MenuLayer.hpp"
+
+#include <algorithm>
+
+#include "hosts/common/picture/Palette.hpp"
+#include "hosts/script/KeyNames.hpp"
+
+namespace quorevan::host {
+
+MenuLayer::MenuLayer(LiveHost& live, MenuChoices choices, KeyBindings bindings, Hooks hooks)
+    : live_(live), menu_(choices, std::move(bindings)), hooks_(std::move(hooks)) {}
+
+PortScreen MenuLayer::screen() const { return portScreen(live_.padScreen(), watching_ && watching_()); }
+
+void MenuLayer::after() {
+    for (const MenuAction& action : menu_.takeActions()) {
+        switch (action.kind) {
+            case MenuAction::Kind::quit: quit_ = true; break;
+            case MenuAction::Kind::choice:
+                if (hooks_.choice) hooks_.choice(action.choice, menu_.choices());
+                break;
+            case MenuAction::Kind::keys:
+                if (hooks_.keys) hooks_.keys(menu_.bindings());
+                break;
+            case MenuAction::Kind::watch:
+                if (hooks_.watch) hooks_.watch(action.entry);
+                break;
+        }
+    }
+}
+
+bool MenuLayer::takeKey(const KeyPress& press) {
+    PortKeyPress key;
+    key.pause = press.name == "pause";
+    key.ctrl = press.ctrl;
+    key.alt = press.alt;
+    key.repeat = press.repeat;
+    if (press.text) {
+        key.text = *press.text;
+    } else if (menu_.suspends() || press.ctrl) {
+        // A printable key whose text is still to come: the menu (and Ctrl+Q) go by the key
+        // itself, unshifted, as its name says.
+        const KeyText named = script::keyNamed(press.name);
+        if (named.length == 1) key.text = named;
+    }
+    plain_ = !press.ctrl && !press.alt;
+    const KeyOutcome outcome = menu_.keyPress(key, screen());
+    after();
+    return outcome.taken;
+}
+
+std::optional<KeyText> MenuLayer::gameKey(KeyText typed) {
+    const auto game = gameScreen(screen());
+    if (!game || !plain_) return typed;
+    return menu_.bindings().gameKey(*game, typed);
+}
+
+bool MenuLayer::takePadKey(KeyText key) {
+    PortKeyPress press;
+    press.text = key;
+    press.fromPad = true;
+    const KeyOutcome outcome = menu_.keyPress(press, screen());
+    after();
+    return outcome.taken;
+}
+
+void MenuLayer::overlay(ShownPicture& picture) {
+    const Screen* shown = live_.screen();
+    if (shown == nullptr) return;
+    if (!menu_.overlay(picture.pixels, over_)) return;
+    picture.pixels = over_;
+    const auto colours = overlayColours(shown->mode(), shown->background(), shown->palette());
+    std::copy(colours.begin(), colours.end(), picture.colours.begin());
+}
+
+}  // namespace quorevan::host
