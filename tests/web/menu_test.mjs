@@ -43,7 +43,7 @@ if (!existsSync(join(options.web, 'quorevan.wasm'))) {
 }
 const work = mkdtempSync(join(tmpdir(), 'quorevan-menu-'));
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
                 '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
 function serve(folder) {

@@ -700,7 +700,7 @@
   // change sounds a short tone outside the game's sound, which stands still meanwhile.
   function choiceMade(key, value) {
     if (key === 'fullscreen' && (value === 'yes') !== Boolean(document.fullscreenElement)) toggleFullscreen();
-    if (key === 'scaling') fitCanvas();
+    if (key === 'scaling') layoutPage();
     showSpeaker();
     applyVolume();
     if ((key === 'volume' || key === 'speaker') && audio.context !== null && soundOn()) {
