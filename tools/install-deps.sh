@@ -20,6 +20,10 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick python3
   desktop-file-utils appstream man-db lintian debhelper dpkg-dev build-essential
   emscripten chromium
+  # The runner built for other machines and run there, compared with the native one's: Debian's
+  # cross compilers for 32-bit x86 and 64-bit Arm (which, unlike gcc-multilib's -m32, install
+  # side by side) and qemu's user mode for the Arm one.
+  g++-i686-linux-gnu g++-aarch64-linux-gnu qemu-user
 )
 # The web tests' driver runs on node; a node of its own (not Debian's) serves as well.
 if ! command -v node >/dev/null; then

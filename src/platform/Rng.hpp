@@ -1,8 +1,15 @@
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 
 namespace quorevan {
+
+// Each single-precision step rounds to single precision, as the old interpreter's did, and the
+// random outcomes built on rnd() depend on it: a target that keeps floats wider (32-bit x86
+// with x87 math) would turn a few of them the other way.
+static_assert(FLT_EVAL_METHOD == 0,
+              "this target keeps floats in extra precision; on 32-bit x86 build with -msse2 -mfpmath=sse");
 
 // The old interpreter's 24-bit linear congruential generator, bit for bit.
 class Rng {

@@ -17,7 +17,9 @@
 #include "flow/Program.hpp"
 #include "hosts/common/files/Files.hpp"
 #include "hosts/common/picture/Palette.hpp"
+#if QUOREVAN_PNG
 #include "hosts/common/picture/Png.hpp"
+#endif
 #include "hosts/common/process/StandardStreams.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
@@ -202,11 +204,13 @@ bool isPng(const std::string& file) {
 // A PNG in the colours a window shows for the screen's mode now; otherwise the colour numbers.
 void writeSnapshot(const Output& output, const Screen& screen) {
     files::StagedFile& out = *output.file;
+#if QUOREVAN_PNG
     if (isPng(output.name)) {
         const auto colours = host::displayColours(screen.mode(), screen.background(), screen.palette());
         out.writeThrough([&](std::FILE* file) { return host::writePng(file, host::screenImage(screen, colours)); });
         return;
     }
+#endif
     out.write(pgmHeader);
     out.write(std::string_view(reinterpret_cast<const char*>(screen.pixels().data()), screen.pixels().size()));
 }
@@ -242,6 +246,10 @@ int run(int argc, char** argv) {
     std::multimap<std::uint64_t, FrameSnap> frameSnaps;
     std::vector<const Output*> endSnaps;
     for (const Snap& snap : args.snaps) {
+#if !QUOREVAN_PNG
+        // A runner built for another machine has no libpng; the colour numbers are the screen.
+        if (isPng(snap.file)) refuse("cannot write '" + snap.file + "': this runner writes PGM only, not PNG");
+#endif
         const std::string option = "--snap " + (snap.frame == 0 ? "end" : std::to_string(snap.frame)) + ":" + snap.file;
         stage(outputs, option, snap.file, streams);
         const Output* out = &outputs.back();
