@@ -1,6 +1,6 @@
 # Thin wrapper over the CMake presets. `make play` and `make test` set up a fresh
 # Debian 12 machine themselves.
-.PHONY: all deps deps-play configure build play web serve test test-fast bench fuzz soak format clean install \
+.PHONY: all deps deps-play configure build play web serve cross test test-fast bench fuzz soak format clean install \
         uninstall deb
 
 # Where `make install` puts the game; DESTDIR (for staging) goes in front of it.
@@ -44,6 +44,18 @@ WEB_PORT ?= 8080
 serve: web
 	python3 tools/serve-web.py --port $(WEB_PORT) build/web
 
+# The runner alone for 32-bit x86 and 64-bit Arm (build-cross-i386/, build-cross-aarch64/), for
+# each machine whose cross compiler is installed. The tests build their own.
+cross:
+	@for m in i386:i686-linux-gnu-g++ aarch64:aarch64-linux-gnu-g++; do \
+	  machine=$${m%%:*}; compiler=$${m#*:}; \
+	  if command -v $$compiler >/dev/null; then \
+	    cmake --preset cross-$$machine && cmake --build --preset cross-$$machine || exit 1; \
+	  else \
+	    echo "make cross: skipping $$machine: $$compiler is not installed (make deps installs it)"; \
+	  fi; \
+	done
+
 # Every test, then the whole suite again under AddressSanitizer and UBSan.
 test: build
 	ctest --preset default
@@ -82,4 +94,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf build build-clang build-sanitize build-fuzz build-web
+	rm -rf build build-clang build-sanitize build-fuzz build-web build-cross-i386 build-cross-aarch64
