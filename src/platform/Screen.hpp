@@ -19,9 +19,18 @@ inline constexpr int spriteBlockBytes = 16;
 
 // A captured rectangle of colour numbers, drawn back by exclusive-or.
 struct Sprite {
+    // Exclusive-ors every row of one shape, screen rows apart, onto the screen.
+    using Draw = void (*)(std::uint8_t* to, const std::uint8_t* from);
+
     int width = 0;
     int height = 0;
     int rowBytes = 0;  // width rounded up to whole blocks
+    // Picked at capture: the shape's own unrolled draw, for any corner with x below
+    // drawColumns and y * screenWidth + x below drawCorners (the whole sprite on the screen,
+    // its last block inside the store). Zero limits leave every draw to the general path.
+    Draw draw = nullptr;
+    unsigned drawColumns = 0;
+    unsigned drawCorners = 0;
     std::array<std::uint8_t, spriteCapacityPixels> pixels{};
 
     std::uint8_t at(int i, int j) const { return pixels[static_cast<std::size_t>(j * rowBytes + i)]; }
@@ -49,7 +58,16 @@ public:
     void paint(int x, int y, int paintColour, int borderColour);
 
     Sprite getSprite(int x1, int y1, int x2, int y2) const;
-    void putSprite(int x, int y, const Sprite& sprite);
+    // Inline: each place that draws a sprite keeps its own call of the shape's draw, so the
+    // call's target is foretold by the place, not guessed among all the shapes.
+    void putSprite(int x, int y, const Sprite& sprite) {
+        const int corner = y * screenWidth + x;
+        if (static_cast<unsigned>(x) < sprite.drawColumns && static_cast<unsigned>(corner) < sprite.drawCorners) {
+            sprite.draw(&pixels_[static_cast<std::size_t>(corner)], sprite.pixels.data());
+        } else {
+            putSpriteSlow(x, y, sprite);
+        }
+    }
 
     void locate(int row, int column);
     void printText(std::string_view text, bool endOfLine = false);
@@ -76,6 +94,7 @@ private:
     }
     void drawLine(int x1, int y1, int x2, int y2);
     void putCharacter(unsigned char code);
+    void putSpriteSlow(int x, int y, const Sprite& sprite);
     void putSpriteClipped(int x, int y, int columns, int rows, const Sprite& sprite);
     void newLine();
 
