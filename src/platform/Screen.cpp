@@ -234,16 +234,20 @@ void xorRows(std::uint8_t* to, const std::uint8_t* from, int rows, int blocks) {
     }
 }
 
-// The unrolled draw for a sprite's shape, and the corners it may be drawn at: x + width up
-// to the screen's width, the last row on the screen and the last row's last block inside
-// the store (the blocks run past the sprite's right edge onto screen pixels, exclusive-or'd
-// with the row's zero padding).
+// The unrolled draws for a sprite's shape (one, or two for up to twice the rows), and the
+// corners they may be drawn at: x + width up to the screen's width, the last row on the
+// screen and the last row's last block inside the store (the blocks run past the sprite's
+// right edge onto screen pixels, exclusive-or'd with the row's zero padding).
 void pickDraw(Sprite& sprite) {
     const int blocks = sprite.rowBytes / spriteBlockBytes;
-    if (blocks < 1 || blocks > unrolledBlocks || sprite.height < 1 || sprite.height > unrolledRows) return;
+    if (blocks < 1 || blocks > unrolledBlocks || sprite.height < 1 || sprite.height > 2 * unrolledRows) return;
     const int lastCorner = screenWidth * screenHeight - ((sprite.height - 1) * screenWidth + sprite.rowBytes);
     if (lastCorner < 0 || sprite.width > screenWidth) return;
-    sprite.draw = unrolledDraws[static_cast<std::size_t>(blocks - 1)][static_cast<std::size_t>(sprite.height - 1)];
+    const auto& byRows = unrolledDraws[static_cast<std::size_t>(blocks - 1)];
+    sprite.drawnRows = std::min(sprite.height, unrolledRows);
+    sprite.draw = byRows[static_cast<std::size_t>(sprite.drawnRows - 1)];
+    if (sprite.height > unrolledRows)
+        sprite.drawBelow = byRows[static_cast<std::size_t>(sprite.height - unrolledRows - 1)];
     sprite.drawColumns = static_cast<unsigned>(screenWidth - sprite.width + 1);
     sprite.drawCorners = static_cast<unsigned>(lastCorner + 1);
 }

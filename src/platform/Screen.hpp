@@ -28,7 +28,11 @@ struct Sprite {
     // Picked at capture: the shape's own unrolled draw, for any corner with x below
     // drawColumns and y * screenWidth + x below drawCorners (the whole sprite on the screen,
     // its last block inside the store). Zero limits leave every draw to the general path.
+    // A sprite taller than one unrolled draw is drawn by two: drawBelow takes the rows
+    // from drawnRows down.
     Draw draw = nullptr;
+    Draw drawBelow = nullptr;
+    int drawnRows = 0;
     unsigned drawColumns = 0;
     unsigned drawCorners = 0;
     std::array<std::uint8_t, spriteCapacityPixels> pixels{};
@@ -58,12 +62,18 @@ public:
     void paint(int x, int y, int paintColour, int borderColour);
 
     Sprite getSprite(int x1, int y1, int x2, int y2) const;
-    // Inline: each place that draws a sprite keeps its own call of the shape's draw, so the
-    // call's target is foretold by the place, not guessed among all the shapes.
-    void putSprite(int x, int y, const Sprite& sprite) {
+    // Inline at every place that draws (forced: a frame's phases are inlined into one large
+    // function, where the compiler would stop), so each place keeps its own call of the
+    // shape's draw and the call's target is foretold by the place, not guessed among shapes.
+    [[gnu::always_inline]] void putSprite(int x, int y, const Sprite& sprite) {
         const int corner = y * screenWidth + x;
         if (static_cast<unsigned>(x) < sprite.drawColumns && static_cast<unsigned>(corner) < sprite.drawCorners) {
-            sprite.draw(&pixels_[static_cast<std::size_t>(corner)], sprite.pixels.data());
+            std::uint8_t* to = &pixels_[static_cast<std::size_t>(corner)];
+            sprite.draw(to, sprite.pixels.data());
+            if (sprite.drawBelow != nullptr) {
+                sprite.drawBelow(to + sprite.drawnRows * screenWidth,
+                                 &sprite.pixels[static_cast<std::size_t>(sprite.drawnRows * sprite.rowBytes)]);
+            }
         } else {
             putSpriteSlow(x, y, sprite);
         }
