@@ -92,7 +92,7 @@ void Screen::drawLine(int x1, int y1, int x2, int y2) {
     }
 }
 
-void Screen::line(int x1, int y1, int x2, int y2, int colour) {
+void Screen::lineSlow(int x1, int y1, int x2, int y2, int colour) {
     useColour(colour);
     x1 = clampX(x1);
     y1 = clampY(y1);

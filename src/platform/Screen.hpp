@@ -54,7 +54,22 @@ public:
     void clear();
     void setWidth80();
 
-    void line(int x1, int y1, int x2, int y2, int colour);
+    // Inline for an upright line that lies on the screen, drawn top down in a valid colour:
+    // the gauges wear down by such columns every frame.
+    void line(int x1, int y1, int x2, int y2, int colour) {
+        if (x1 == x2 && static_cast<unsigned>(x1) < screenWidth &&
+            static_cast<unsigned>(y1) <= static_cast<unsigned>(y2) && static_cast<unsigned>(y2) < screenHeight &&
+            static_cast<unsigned>(colour) <= 3) {
+            drawingColour_ = colour;
+            for (int y = y1; y <= y2; ++y) {
+                pixels_[static_cast<std::size_t>(y * screenWidth + x1)] = static_cast<std::uint8_t>(colour);
+            }
+            lastX_ = x2;
+            lastY_ = y2;
+        } else {
+            lineSlow(x1, y1, x2, y2, colour);
+        }
+    }
     void lineTo(int x, int y, int colour);
     void fillBox(int x1, int y1, int x2, int y2, int colour);
     void setPixel(int x, int y, int colour);
@@ -103,6 +118,7 @@ private:
         }
     }
     void drawLine(int x1, int y1, int x2, int y2);
+    void lineSlow(int x1, int y1, int x2, int y2, int colour);
     void putCharacter(unsigned char code);
     void putSpriteSlow(int x, int y, const Sprite& sprite);
     void putSpriteClipped(int x, int y, int columns, int rows, const Sprite& sprite);
