@@ -92,8 +92,6 @@ class LookaheadPilot {
 public:
     explicit LookaheadPilot(Pilot pilot) : pilot_(pilot) {}
 
-    void fly(Pilot pilot) { pilot_ = pilot; }
-
     const char* keyFor(const Program& p) {
         if (copy_.machine.sprites.ship.width == 0) copy_.machine.sprites = p.machine.sprites;
         const bool baseComing = p.game.baseX > dockAfterColumn && p.game.docked == 0;
@@ -159,38 +157,40 @@ private:
 
 void crowd(Program& p);
 
-// The late game: full speed to sector 1000, flown by the lookahead pilot; at the first frame
+// The late game: full speed to sector 1000, flown by the lookahead pilot. At the first frame
 // that ends there every empty object slot is filled as in the crowded mid-game, and from
-// then on it flies at speed 4 for `framesAfter` frames (or to the game's end).
+// then on the pilot of the crowded mid-game flies alone (speed 4, firing, hit as it comes)
+// for `framesAfter` frames or to the game's end.
 struct LateRecording {
     std::string script;
     std::uint64_t lateFrame = 0;  // the first frame that ended at sector 1000; 0 if none
 };
 
 constexpr int lateSector = 1000;
+// The busy games' pilot: full speed until every slot is out, then `speed`; it sinks to a base
+// early and steers close to its row.
+Pilot::Options busyPilot(int speed) {
+    return {.busyCruise = speed, .baseLookoutColumn = 600, .baseSlackRows = 3, .baseClimb = 4};
+}
 
 LateRecording recordLate(std::uint64_t framesAfter) {
     LateRecording r;
     r.script = "keys y space\n";
     ReplayHost host(parsed(r.script), {});
     auto program = std::make_unique<Program>(host);
-    const Pilot::Options options{.baseLookoutColumn = 600, .baseSlackRows = 3, .baseClimb = 4};
-    Pilot::Options late = options;
-    late.cruise = late.busyCruise = 4;
-    late.fires = false;
-    Pilot::Options early = options;
-    early.fires = false;
-    LookaheadPilot pilot{Pilot(early)};
+    Pilot::Options reaching = busyPilot(12);
+    reaching.fires = false;
+    LookaheadPilot lookahead{Pilot(reaching)};
+    Pilot late(busyPilot(4));
     host.onFrameShot([&](std::uint64_t frame) {
         const GameState& g = program->game;
         if (r.lateFrame == 0 && g.sectors >= lateSector) {
             r.lateFrame = frame;
             crowd(*program);
-            pilot.fly(Pilot(late));
         }
         if (r.lateFrame != 0 && frame >= r.lateFrame + framesAfter) throw Stop{};
         if (g.fuel <= gaugeEmptyColumn) return;  // the game is over
-        if (const char* key = pilot.keyFor(*program)) {
+        if (const char* key = r.lateFrame == 0 ? lookahead.keyFor(*program) : late.keyFor(g)) {
             program->machine.keyboard.type(script::keyNamed(key));
             r.script += "at " + std::to_string(frame + 1) + " " + key + "\n";
         }
@@ -361,13 +361,7 @@ const Recording& busyRecording(int speed) {
     static std::map<int, Recording> recordings;
     auto found = recordings.find(speed);
     if (found == recordings.end()) {
-        found =
-            recordings
-                .emplace(
-                    speed,
-                    record(Pilot({.busyCruise = speed, .baseLookoutColumn = 600, .baseSlackRows = 3, .baseClimb = 4}),
-                           20000, stretchFrames))
-                .first;
+        found = recordings.emplace(speed, record(Pilot(busyPilot(speed)), 20000, stretchFrames)).first;
     }
     return found->second;
 }
