@@ -447,6 +447,7 @@ void BM_LateCrowdedGame(benchmark::State& state) {
         return;
     }
     timeStretch(state, stretch);
+    state.counters["first_frame"] = static_cast<double>(r.lateFrame + 1);
 }
 BENCHMARK(BM_LateCrowdedGame);
 
