@@ -270,6 +270,12 @@ public:
         if (prepare != nullptr) prepare(*program_);
         savedHost_.emplace(host_);
         saved_ = std::make_unique<Program>(*program_);
+        // The keyboard keeps every key a run has typed; only those still waiting matter, and a
+        // long game's thousands would be copied back at every restore.
+        Keyboard& keys = saved_->machine.keyboard;
+        Keyboard waiting(keys.typeAheadLimit());
+        while (keys.waiting() > 0) waiting.type(keys.inkey());
+        keys = waiting;
 
         prefix_.push_back({});
         GameState before = game();
