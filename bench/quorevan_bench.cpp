@@ -2,6 +2,7 @@
 // code quorevan-replay runs, on stretches of real play reached by playing a script.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -60,6 +61,144 @@ Recording record(Pilot pilot, std::uint64_t lastFrame, std::uint64_t framesAfter
     } catch (const Stop&) {
     }
     r.frames = host.frames();
+    return r;
+}
+
+// Whether the ship was hit between two frame ends: a hit costs 10 fuel, a motion key 1, and
+// a hit that leaves the gauge empty ends the game.
+bool hitBetween(const GameState& before, const GameState& after) {
+    return before.fuel - after.fuel >= hitCostFuelUnits ||
+           (after.fuel <= gaugeEmptyColumn && before.fuel > gaugeEmptyColumn);
+}
+
+// A host that only keeps a clock: the lookahead's games make no sound and show nothing.
+class SilentHost final : public Host {
+public:
+    std::int64_t nowTicks32() override { return now_; }
+    void waitUntilTicks32(std::int64_t t) override { now_ = std::max(now_, t); }
+    void toneQueued(int, std::int64_t, int) override {}
+    void speakerStopped(std::int64_t) override {}
+    void awaitKey() override { throw RunEnded{}; }
+
+private:
+    std::int64_t now_ = 0;
+};
+
+// The pilot alone is hit too often to see sector 1000. This one asks it for a key, but
+// first plays the next frames on a copy of the game (what happens depends only on the state,
+// the generator and the keys) and, if the ship would be hit, takes the first of a few other
+// key plans that keeps it clear longest. It never fires unless firing is what saves it.
+class LookaheadPilot {
+public:
+    explicit LookaheadPilot(Pilot pilot) : pilot_(pilot) {}
+
+    const char* keyFor(const Program& p) {
+        if (copy_.machine.sprites.ship.width == 0) copy_.machine.sprites = p.machine.sprites;
+        const bool baseComing = p.game.baseX > dockAfterColumn && p.game.docked == 0;
+        int best = outcome(p, nullptr, 0, baseComing);
+        const char* key = keyOf(pilot_, p.game);
+        if (best == bestOutcome(baseComing)) return key;
+        struct Plan {
+            const char* key;
+            int presses;  // frames the key is pressed before the pilot takes over
+        };
+        static constexpr Plan plans[] = {{nullptr, 1}, {"8", 1}, {"2", 1}, {"space", 1}, {"8", 2}, {"2", 2},
+                                         {"8", 3},     {"2", 3}, {"8", 5}, {"2", 5},     {"2", 8}};
+        for (const Plan& plan : plans) {
+            const int o = outcome(p, plan.key, plan.presses, baseComing);
+            if (o > best) {
+                best = o;
+                key = plan.key;
+                if (o == bestOutcome(baseComing)) break;
+            }
+        }
+        return key;
+    }
+
+private:
+    static constexpr int horizon = 30;
+
+    // The pilot holds its speed while a base is coming; a hit stops the ship, and at a
+    // standstill the base would never come.
+    static const char* keyOf(Pilot& pilot, const GameState& g) {
+        const char* key = pilot.keyFor(g);
+        return key == nullptr && g.speed == 0 ? "6" : key;
+    }
+
+    static int bestOutcome(bool baseComing) { return 2 * (horizon + 1) + (baseComing ? 1 : 0); }
+
+    // Twice the frames played before the first hit (horizon + 1 if none), one more if a base
+    // that is coming is docked with: `key` for `presses` frames, then the pilot; with no
+    // presses, the pilot from the start.
+    int outcome(const Program& p, const char* key, int presses, bool baseComing) {
+        copy_.game = p.game;
+        copy_.machine.rng = p.machine.rng;
+        copy_.machine.keyboard = p.machine.keyboard;
+        Pilot pilot = pilot_;
+        bool docks = false;
+        int clear = horizon + 1;
+        for (int f = 0; f < horizon; ++f) {
+            const char* k = f < presses ? key : keyOf(pilot, copy_.game);
+            if (k != nullptr) copy_.machine.keyboard.type(script::keyNamed(k));
+            const GameState before = copy_.game;
+            if (runFrame(copy_.game, copy_.machine) == GameFlow::ends || hitBetween(before, copy_.game)) {
+                clear = f;
+                break;
+            }
+            docks = docks || copy_.game.docked > before.docked;
+        }
+        return 2 * clear + (baseComing && docks ? 1 : 0);
+    }
+
+    Pilot pilot_;
+    SilentHost silent_;
+    Program copy_{silent_};
+};
+
+void crowd(Program& p);
+
+// The late game: full speed to sector 1000, flown by the lookahead pilot. At the first frame
+// that ends there every empty object slot is filled as in the crowded mid-game, and from
+// then on the pilot of the crowded mid-game flies alone (speed 4, firing, hit as it comes)
+// for `framesAfter` frames or to the game's end.
+struct LateRecording {
+    std::string script;
+    std::uint64_t lateFrame = 0;  // the first frame that ended at sector 1000; 0 if none
+};
+
+constexpr int lateSector = 1000;
+// The busy games' pilot: full speed until every slot is out, then `speed`; it sinks to a base
+// early and steers close to its row.
+Pilot::Options busyPilot(int speed) {
+    return {.busyCruise = speed, .baseLookoutColumn = 600, .baseSlackRows = 3, .baseClimb = 4};
+}
+
+LateRecording recordLate(std::uint64_t framesAfter) {
+    LateRecording r;
+    r.script = "keys y space\n";
+    ReplayHost host(parsed(r.script), {});
+    auto program = std::make_unique<Program>(host);
+    Pilot::Options reaching = busyPilot(12);
+    reaching.fires = false;
+    LookaheadPilot lookahead{Pilot(reaching)};
+    Pilot late(busyPilot(4));
+    host.onFrameShot([&](std::uint64_t frame) {
+        const GameState& g = program->game;
+        if (r.lateFrame == 0 && g.sectors >= lateSector) {
+            r.lateFrame = frame;
+            crowd(*program);
+        }
+        if (r.lateFrame != 0 && frame >= r.lateFrame + framesAfter) throw Stop{};
+        if (g.fuel <= gaugeEmptyColumn) return;  // the game is over
+        if (const char* key = r.lateFrame == 0 ? lookahead.keyFor(*program) : late.keyFor(g)) {
+            program->machine.keyboard.type(script::keyNamed(key));
+            r.script += "at " + std::to_string(frame + 1) + " " + key + "\n";
+        }
+    });
+    try {
+        host.play(*program);
+    } catch (const Stop&) {
+    }
     return r;
 }
 
@@ -131,6 +270,12 @@ public:
         if (prepare != nullptr) prepare(*program_);
         savedHost_.emplace(host_);
         saved_ = std::make_unique<Program>(*program_);
+        // The keyboard keeps every key a run has typed; only those still waiting matter, and a
+        // long game's thousands would be copied back at every restore.
+        Keyboard& keys = saved_->machine.keyboard;
+        Keyboard waiting(keys.typeAheadLimit());
+        while (keys.waiting() > 0) waiting.type(keys.inkey());
+        keys = waiting;
 
         prefix_.push_back({});
         GameState before = game();
@@ -222,13 +367,7 @@ const Recording& busyRecording(int speed) {
     static std::map<int, Recording> recordings;
     auto found = recordings.find(speed);
     if (found == recordings.end()) {
-        found =
-            recordings
-                .emplace(
-                    speed,
-                    record(Pilot({.busyCruise = speed, .baseLookoutColumn = 600, .baseSlackRows = 3, .baseClimb = 4}),
-                           20000, stretchFrames))
-                .first;
+        found = recordings.emplace(speed, record(Pilot(busyPilot(speed)), 20000, stretchFrames)).first;
     }
     return found->second;
 }
@@ -295,6 +434,28 @@ void BM_CrowdedMidGame(benchmark::State& state) {
     timeStretch(state, stretch);
 }
 BENCHMARK(BM_CrowdedMidGame);
+
+// How many frames the late crowded stretch plays: about as long as its objects take to
+// thin out at speed 4 with nobody shooting them.
+constexpr std::uint64_t lateStretchFrames = 48;
+
+// Sector 1000, reached by play: the cruisers fire at every frame from any column, their bolts
+// are fast, and every object slot has just been filled.
+void BM_LateCrowdedGame(benchmark::State& state) {
+    static const LateRecording r = recordLate(lateStretchFrames);
+    if (r.lateFrame == 0) {
+        state.SkipWithError("the pilot did not reach sector 1000");
+        return;
+    }
+    Stretch stretch(r.script, r.lateFrame, r.lateFrame + lateStretchFrames, crowd);
+    if (!stretch.reached() || stretch.game().sectors < lateSector) {
+        state.SkipWithError("the replayed script did not reach the recorded late game");
+        return;
+    }
+    timeStretch(state, stretch);
+    state.counters["first_frame"] = static_cast<double>(r.lateFrame + 1);
+}
+BENCHMARK(BM_LateCrowdedGame);
 
 // The whole runner path on the busy script: parse it, start the program (images, title,
 // instructions) and play up to the end of the busy stretch.

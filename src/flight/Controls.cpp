@@ -51,16 +51,23 @@ void showThrust(GameState& g, Machine& m) {
 }
 
 GameFlow moveShip(GameState& g, Machine& m) {
-    m.screen.putSprite(g.shipX, g.shipY, m.sprites.ship);
-    if (g.shipY <= ceilingRow && g.climb < 0) {
-        g.climb = 0;
-    } else {
+    const bool held = g.shipY <= ceilingRow && g.climb < 0;
+    // The new row is worked out before the ship is wiped from the old one, so the wipe runs
+    // while the sums, one waiting on the next, are still under way.
+    std::int16_t y = g.shipY;
+    if (!held) {
         // Single precision, rounded after each step, as the old interpreter computed it.
         const float a = static_cast<float>(g.shipY + g.climb);
         const float h = static_cast<float>(g.speed) * 0.5f;
         const float r = m.rng.rnd();
         const float shake = static_cast<float>(g.speed - 1) * r;
-        g.shipY = clamped16(nearest(a + (h - shake) * 0.5f));
+        y = clamped16(nearest(a + (h - shake) * 0.5f));
+    }
+    m.screen.putSprite(g.shipX, g.shipY, m.sprites.ship);
+    if (held) {
+        g.climb = 0;
+    } else {
+        g.shipY = y;
         if (g.shipY > groundLimitRow - g.climb) {
             g.shipY = landingRow;
             m.screen.putSprite(g.shipX, g.shipY, m.sprites.ship);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "flight/GameState.hpp"
 #include "flight/Machine.hpp"
 #include "flight/Rules.hpp"
@@ -11,12 +13,11 @@ namespace quorevan {
 enum class GameFlow : bool { continues, ends };
 
 // Nearest integer, halves away from zero, of a single-precision value in int's range.
-// Worked from the truncation: v minus its whole part is exact in single precision, so this
-// equals std::round without the library call.
+// Doubling is exact, and the whole part of 2v is twice v's whole part plus one exactly when
+// v's fraction is a half or more: two truncations side by side equal std::round, with no
+// library call and no float result waited on in between.
 inline int nearest(float v) {
-    const int whole = static_cast<int>(v);
-    const float rest = v - static_cast<float>(whole);
-    return whole + (rest >= 0.5f ? 1 : 0) - (rest <= -0.5f ? 1 : 0);
+    return static_cast<int>(static_cast<std::int64_t>(v + v) - static_cast<std::int64_t>(v));
 }
 // Largest integer not above a single-precision value in int's range (std::floor's).
 inline int floorOf(float v) {

@@ -18,16 +18,24 @@ GameFlow moveCruiser(GameState& g, Machine& m, int i) {
         y = static_cast<std::int16_t>(nearest(130.0f * m.rng.rnd() + 20.0f));
         m.screen.putSprite(x, y, cruiser);
     }
-    m.screen.putSprite(x, y, cruiser);
+    // The move is worked out before the cruiser is wiped from where it was, so the wipe runs
+    // while the sums, one waiting on the next, are still under way. The drift is drawn only
+    // for a cruiser that stays.
     const float extra = static_cast<float>(4 * i) * m.rng.rnd();
-    x = static_cast<std::int16_t>(nearest(static_cast<float>(x - g.speed) - extra));
+    const auto toX = static_cast<std::int16_t>(nearest(static_cast<float>(x - g.speed) - extra));
+    std::int16_t toY = y;
+    if (toX >= 20) {
+        const float drift = static_cast<float>(signOf(g.shipY - y) * i) * m.rng.rnd();
+        toY = static_cast<std::int16_t>(nearest(static_cast<float>(y) + drift));
+    }
+    m.screen.putSprite(x, y, cruiser);
+    x = toX;
     if (x < 20) {
         x = 0;
         changeScore(g, m, -20);
         return GameFlow::continues;
     }
-    const float drift = static_cast<float>(signOf(g.shipY - y) * i) * m.rng.rnd();
-    y = static_cast<std::int16_t>(nearest(static_cast<float>(y) + drift));
+    y = toY;
     if (touchesShip(g, x, y)) {
         if (shipHit(g, m) == GameFlow::ends) return GameFlow::ends;
         x = 0;

@@ -92,7 +92,7 @@ void Screen::drawLine(int x1, int y1, int x2, int y2) {
     }
 }
 
-void Screen::line(int x1, int y1, int x2, int y2, int colour) {
+void Screen::lineSlow(int x1, int y1, int x2, int y2, int colour) {
     useColour(colour);
     x1 = clampX(x1);
     y1 = clampY(y1);
@@ -188,29 +188,6 @@ void Screen::paint(int x, int y, int paintColour, int borderColour) {
     }
 }
 
-Sprite Screen::getSprite(int x1, int y1, int x2, int y2) const {
-    x1 = clampX(x1);
-    y1 = clampY(y1);
-    x2 = clampX(x2);
-    y2 = clampY(y2);
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    Sprite sprite;
-    sprite.width = x2 - x1 + 1;
-    sprite.height = y2 - y1 + 1;
-    sprite.rowBytes = (sprite.width + spriteBlockBytes - 1) / spriteBlockBytes * spriteBlockBytes;
-    if (sprite.rowBytes * sprite.height > spriteCapacityPixels) {
-        // Larger than any image the game captures: keep the rows that fit the store.
-        sprite.height = spriteCapacityPixels / sprite.rowBytes;
-    }
-    for (int j = 0; j < sprite.height; ++j) {
-        for (int i = 0; i < sprite.width; ++i) {
-            sprite.pixels[static_cast<std::size_t>(j * sprite.rowBytes + i)] = pixel(x1 + i, y1 + j);
-        }
-    }
-    return sprite;
-}
-
 namespace {
 
 // One block of a sprite row over the screen. The screen is a byte array, so the block is
@@ -236,7 +213,7 @@ void xorUnrolled(std::uint8_t* to, const std::uint8_t* from) {
 
 constexpr int unrolledBlocks = 4;
 constexpr int unrolledRows = 16;
-using RowsDraw = void (*)(std::uint8_t*, const std::uint8_t*);
+using RowsDraw = Sprite::Draw;
 
 template <int Blocks, int... Rows>
 constexpr std::array<RowsDraw, sizeof...(Rows)> draws(std::integer_sequence<int, Rows...>) {
@@ -257,9 +234,51 @@ void xorRows(std::uint8_t* to, const std::uint8_t* from, int rows, int blocks) {
     }
 }
 
+// The unrolled draws for a sprite's shape (one, or two for up to twice the rows), and the
+// corners they may be drawn at: x + width up to the screen's width, the last row on the
+// screen and the last row's last block inside the store (the blocks run past the sprite's
+// right edge onto screen pixels, exclusive-or'd with the row's zero padding).
+void pickDraw(Sprite& sprite) {
+    const int blocks = sprite.rowBytes / spriteBlockBytes;
+    if (blocks < 1 || blocks > unrolledBlocks || sprite.height < 1 || sprite.height > 2 * unrolledRows) return;
+    const int lastCorner = screenWidth * screenHeight - ((sprite.height - 1) * screenWidth + sprite.rowBytes);
+    if (lastCorner < 0 || sprite.width > screenWidth) return;
+    const auto& byRows = unrolledDraws[static_cast<std::size_t>(blocks - 1)];
+    sprite.drawnRows = std::min(sprite.height, unrolledRows);
+    sprite.draw = byRows[static_cast<std::size_t>(sprite.drawnRows - 1)];
+    if (sprite.height > unrolledRows)
+        sprite.drawBelow = byRows[static_cast<std::size_t>(sprite.height - unrolledRows - 1)];
+    sprite.drawColumns = static_cast<unsigned>(screenWidth - sprite.width + 1);
+    sprite.drawCorners = static_cast<unsigned>(lastCorner + 1);
+}
+
 }  // namespace
 
-void Screen::putSprite(int x, int y, const Sprite& sprite) {
+Sprite Screen::getSprite(int x1, int y1, int x2, int y2) const {
+    x1 = clampX(x1);
+    y1 = clampY(y1);
+    x2 = clampX(x2);
+    y2 = clampY(y2);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    Sprite sprite;
+    sprite.width = x2 - x1 + 1;
+    sprite.height = y2 - y1 + 1;
+    sprite.rowBytes = (sprite.width + spriteBlockBytes - 1) / spriteBlockBytes * spriteBlockBytes;
+    if (sprite.rowBytes * sprite.height > spriteCapacityPixels) {
+        // Larger than any image the game captures: keep the rows that fit the store.
+        sprite.height = spriteCapacityPixels / sprite.rowBytes;
+    }
+    for (int j = 0; j < sprite.height; ++j) {
+        for (int i = 0; i < sprite.width; ++i) {
+            sprite.pixels[static_cast<std::size_t>(j * sprite.rowBytes + i)] = pixel(x1 + i, y1 + j);
+        }
+    }
+    pickDraw(sprite);
+    return sprite;
+}
+
+void Screen::putSpriteSlow(int x, int y, const Sprite& sprite) {
     // A negative corner lands on the edge, so a second draw at the same corner still erases.
     x = std::max(x, 0);
     y = std::max(y, 0);

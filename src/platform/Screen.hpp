@@ -19,9 +19,22 @@ inline constexpr int spriteBlockBytes = 16;
 
 // A captured rectangle of colour numbers, drawn back by exclusive-or.
 struct Sprite {
+    // Exclusive-ors every row of one shape, screen rows apart, onto the screen.
+    using Draw = void (*)(std::uint8_t* to, const std::uint8_t* from);
+
     int width = 0;
     int height = 0;
     int rowBytes = 0;  // width rounded up to whole blocks
+    // Picked at capture: the shape's own unrolled draw, for any corner with x below
+    // drawColumns and y * screenWidth + x below drawCorners (the whole sprite on the screen,
+    // its last block inside the store). Zero limits leave every draw to the general path.
+    // A sprite taller than one unrolled draw is drawn by two: drawBelow takes the rows
+    // from drawnRows down.
+    Draw draw = nullptr;
+    Draw drawBelow = nullptr;
+    int drawnRows = 0;
+    unsigned drawColumns = 0;
+    unsigned drawCorners = 0;
     std::array<std::uint8_t, spriteCapacityPixels> pixels{};
 
     std::uint8_t at(int i, int j) const { return pixels[static_cast<std::size_t>(j * rowBytes + i)]; }
@@ -41,7 +54,22 @@ public:
     void clear();
     void setWidth80();
 
-    void line(int x1, int y1, int x2, int y2, int colour);
+    // Inline for an upright line that lies on the screen, drawn top down in a valid colour:
+    // the gauges wear down by such columns every frame.
+    void line(int x1, int y1, int x2, int y2, int colour) {
+        if (x1 == x2 && static_cast<unsigned>(x1) < screenWidth &&
+            static_cast<unsigned>(y1) <= static_cast<unsigned>(y2) && static_cast<unsigned>(y2) < screenHeight &&
+            static_cast<unsigned>(colour) <= 3) {
+            drawingColour_ = colour;
+            for (int y = y1; y <= y2; ++y) {
+                pixels_[static_cast<std::size_t>(y * screenWidth + x1)] = static_cast<std::uint8_t>(colour);
+            }
+            lastX_ = x2;
+            lastY_ = y2;
+        } else {
+            lineSlow(x1, y1, x2, y2, colour);
+        }
+    }
     void lineTo(int x, int y, int colour);
     void fillBox(int x1, int y1, int x2, int y2, int colour);
     void setPixel(int x, int y, int colour);
@@ -49,7 +77,22 @@ public:
     void paint(int x, int y, int paintColour, int borderColour);
 
     Sprite getSprite(int x1, int y1, int x2, int y2) const;
-    void putSprite(int x, int y, const Sprite& sprite);
+    // Inline at every place that draws (forced: a frame's phases are inlined into one large
+    // function, where the compiler would stop), so each place keeps its own call of the
+    // shape's draw and the call's target is foretold by the place, not guessed among shapes.
+    [[gnu::always_inline]] void putSprite(int x, int y, const Sprite& sprite) {
+        const int corner = y * screenWidth + x;
+        if (static_cast<unsigned>(x) < sprite.drawColumns && static_cast<unsigned>(corner) < sprite.drawCorners) {
+            std::uint8_t* to = &pixels_[static_cast<std::size_t>(corner)];
+            sprite.draw(to, sprite.pixels.data());
+            if (sprite.drawBelow != nullptr) {
+                sprite.drawBelow(to + sprite.drawnRows * screenWidth,
+                                 &sprite.pixels[static_cast<std::size_t>(sprite.drawnRows * sprite.rowBytes)]);
+            }
+        } else {
+            putSpriteSlow(x, y, sprite);
+        }
+    }
 
     void locate(int row, int column);
     void printText(std::string_view text, bool endOfLine = false);
@@ -75,7 +118,9 @@ private:
         }
     }
     void drawLine(int x1, int y1, int x2, int y2);
+    void lineSlow(int x1, int y1, int x2, int y2, int colour);
     void putCharacter(unsigned char code);
+    void putSpriteSlow(int x, int y, const Sprite& sprite);
     void putSpriteClipped(int x, int y, int columns, int rows, const Sprite& sprite);
     void newLine();
 
