@@ -488,8 +488,9 @@ def threads_line(results):
     def runs(n):
         counted = [r["threads"][n][1] for r in results if n in r["threads"] and r["threads"][n][1] is not None]
         return " (%.0f runs/s)" % statistics.median(counted) if counted else ""
-    return "    threads, median: " + ", ".join("%s %.2f%s" % (n, shares[n], runs(n))
-                                               for n in sorted(names, key=lambda n: -shares[n]))
+    # What rounds to nothing (the few microseconds between reading the clock and /proc) is left out.
+    shown = sorted((n for n in names if shares[n] >= 0.005), key=lambda n: -shares[n])
+    return "    threads, median: " + ", ".join("%s %.2f%s" % (n, shares[n], runs(n)) for n in shown)
 
 
 def main(argv):
