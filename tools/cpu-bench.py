@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """CPU share of the desktop game under Xvfb, beside the floor for a host of its kind.
 
-    tools/cpu-bench.py [--game BIN] [--runs N] [--seconds S] [--scenarios LIST] [--cpus LIST]
+    tools/cpu-bench.py [--game BIN] [--before BIN] [--runs N] [--seconds S] [--scenarios LIST] [--cpus LIST]
                        [--large WxH] [-- extra game options]
 
 Scenarios (default: question,play,mute,large):
@@ -17,8 +17,8 @@ Scenarios (default: question,play,mute,large):
 Each playing scenario is measured beside the floor (FLOOR_SOURCE, by default ../shared/floor.c
 beside the checkout): a changing 320 x 200 picture presented 20 times a second in a window of
 the game's size, with its square wave through the audio device when the game sounds, typed at
-with the same keys over a window as long. The game and the floor take turns, the order swapped
-every round. The game is given no settings of its own; both use SDL_AUDIODRIVER (default dummy).
+with the same keys over a window as long. --before measures another build of the game beside
+it in the same rounds. The programs take turns, the order turned round by one every round. The game is given no settings of its own; both use SDL_AUDIODRIVER (default dummy).
 
 CPU time is the kernel's for the whole process (its CPU clock, clock_getcpuclockid: every thread,
 those that ended during the window too, in nanoseconds); /proc/PID/task/*/schedstat splits it by
@@ -357,8 +357,8 @@ def fps_of(args):
     return DEFAULT_FPS
 
 
-def measure_question(options, display, work, run, args):
-    game = Game(options.game, display, work, args, options.cpus, options.audio_driver, run)
+def measure_question(options, binary, display, work, run, args):
+    game = Game(binary, display, work, args, options.cpus, options.audio_driver, run)
     try:
         game.wait_count("await", 1)
         if not game.silent() and "--mute" not in args:
@@ -370,8 +370,8 @@ def measure_question(options, display, work, run, args):
         game.close()
 
 
-def measure_play(options, display, work, run, args, size):
-    game = Game(options.game, display, work, args, options.cpus, options.audio_driver, run)
+def measure_play(options, binary, display, work, run, args, size):
+    game = Game(binary, display, work, args, options.cpus, options.audio_driver, run)
     try:
         if size:
             xdotool(display, "windowmove", "--sync", game.window, "0", "0")
@@ -457,6 +457,7 @@ def arguments(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     parser = Parser(description="CPU share of the desktop game beside the floor, under Xvfb.")
     parser.add_argument("--game", default=os.path.join(here, "..", "build", "quorevan"))
+    parser.add_argument("--before", help="another build of the game (one before a change), measured in the same rounds")
     parser.add_argument("--runs", type=int, default=5, help="rounds of every scenario (default 5)")
     parser.add_argument("--seconds", type=float, default=10.0, help="length of each window (default 10)")
     parser.add_argument("--scenarios", type=parse_scenarios, default=DEFAULT_SCENARIOS)
@@ -493,69 +494,55 @@ def threads_line(results):
     return "    threads, median: " + ", ".join("%s %.2f%s" % (n, shares[n], runs(n)) for n in shown)
 
 
-def main(argv):
-    options = arguments(argv)
-    for tool in ("Xvfb", "xdotool"):
-        if shutil.which(tool) is None:
-            print("cpu-bench: %s is not installed (make deps)" % tool, file=sys.stderr)
-            return 1
-    if not (os.path.isfile(options.game) and os.access(options.game, os.X_OK)):
-        print("cpu-bench: no game at %s (make build)" % options.game, file=sys.stderr)
-        return 1
-    base_args = ["--scale", "2", *options.extra]
-    with tempfile.TemporaryDirectory(prefix="quorevan-cpu-") as work:
-        options.floor = None
-        if not os.path.isfile(options.floor_source):
-            print("cpu-bench: no floor program at %s (FLOOR_SOURCE): the game is measured alone" %
-                  options.floor_source, file=sys.stderr)
-        else:
-            options.floor = build_floor(options.floor_source, work)
-        results = {}   # label -> list of results
-        pairs = {}     # scenario -> list of (game, floor) percentages of a round
-        displays = {}
-        run = 0
-        try:
-            for round_number in range(options.runs):
-                for scenario in options.scenarios:
-                    large = scenario.startswith("large")
-                    screen = options.large if large else options.screen
-                    if screen not in displays:
-                        displays[screen] = Display(work, screen, options.cpus)
-                    display = displays[screen]
-                    mute = scenario.endswith("mute")
-                    args = base_args + (["--mute"] if mute else [])
-                    run += 1
-                    if scenario.startswith("question"):
-                        got = measure_question(options, display, work, run, args)
-                        results.setdefault(scenario, []).append(got)
-                        print("round %d %-14s game %5.2f %%  X %5.2f %%" % (round_number + 1, scenario, got["percent"],
-                                                                             got["x"]), file=sys.stderr)
-                        continue
-                    size = options.large if large else None
-                    floor_size = options.large if large else (640, 480)
-                    steps = [("game", lambda: measure_play(options, display, work, run, args, size))]
-                    if options.floor:
-                        steps.append(("floor", lambda: measure_floor(options, display, floor_size, not mute,
-                                                                     options.seconds)))
-                    # The order swapped every round: neither gets the quieter half of the machine.
-                    if round_number % 2 == 1:
-                        steps.reverse()
-                    got = {}
-                    for who, step in steps:
-                        got[who] = step()
-                        results.setdefault((scenario, who), []).append(got[who])
-                        print("round %d %-14s %-5s %5.2f %%  X %5.2f %%  (%.1f s)" %
-                              (round_number + 1, scenario, who, got[who]["percent"], got[who]["x"], got[who]["seconds"]),
-                              file=sys.stderr)
-                    if "floor" in got:
-                        pairs.setdefault(scenario, []).append((got["game"]["percent"], got["floor"]["percent"]))
-        except Failure as failure:
-            print("cpu-bench: %s" % failure, file=sys.stderr)
-            return 1
-        finally:
-            for display in displays.values():
-                display.close()
+def check_game(path):
+    if not (os.path.isfile(path) and os.access(path, os.X_OK)):
+        raise Failure("no game at %s (make build)" % path)
 
+
+def rounds(options, work, base_args):
+    """Every scenario, each round; the programs of a scenario take turns, the order turned round
+    by one every round: none keeps the quieter moments of the machine."""
+    results = {}  # (scenario, who) -> results, a round each
+    displays = {}
+    run = 0
+    try:
+        for round_number in range(options.runs):
+            for scenario in options.scenarios:
+                large = scenario.startswith("large")
+                screen = options.large if large else options.screen
+                if screen not in displays:
+                    displays[screen] = Display(work, screen, options.cpus)
+                display = displays[screen]
+                mute = scenario.endswith("mute")
+                args = base_args + (["--mute"] if mute else [])
+                question = scenario.startswith("question")
+                size = options.large if large else None
+                games = [("game", options.game)] + ([("before", options.before)] if options.before else [])
+                steps = []
+                for who, binary in games:
+                    run += 1
+                    if question:
+                        steps.append((who, lambda b=binary, r=run: measure_question(options, b, display, work, r, args)))
+                    else:
+                        steps.append((who, lambda b=binary, r=run: measure_play(options, b, display, work, r, args,
+                                                                                size)))
+                if options.floor and not question:
+                    floor_size = options.large if large else (640, 480)
+                    steps.append(("floor", lambda: measure_floor(options, display, floor_size, not mute,
+                                                                 options.seconds)))
+                turn = round_number % len(steps)
+                for who, step in steps[turn:] + steps[:turn]:
+                    got = step()
+                    results.setdefault((scenario, who), []).append(got)
+                    print("round %d %-14s %-6s %5.2f %%  X %5.2f %%  (%.1f s)" %
+                          (round_number + 1, scenario, who, got["percent"], got["x"], got["seconds"]), file=sys.stderr)
+    finally:
+        for display in displays.values():
+            display.close()
+    return results
+
+
+def report(options, base_args, results):
     print("%d round(s), %.0f s windows, SDL audio driver %s, %s, game options %s" %
           (options.runs, options.seconds, options.audio_driver,
            "pinned to CPUs %s" % ",".join(map(str, sorted(options.cpus))) if options.cpus else "not pinned",
@@ -570,26 +557,49 @@ def main(argv):
         "large-mute": "playing, %dx%d, --mute" % options.large,
     }
     for scenario in options.scenarios:
-        if scenario.startswith("question"):
-            got = results[scenario]
-            print(row(labels[scenario], [r["percent"] for r in got], [r["x"] for r in got]))
-            print(threads_line(got))
-            continue
         game = results[(scenario, "game")]
         print(row(labels[scenario], [r["percent"] for r in game], [r["x"] for r in game]))
         print(threads_line(game))
-        if (scenario, "floor") in results:
-            floor = results[(scenario, "floor")]
-            audio = "" if scenario.endswith("mute") else ", audio"
-            print(row("  floor%s" % audio, [r["percent"] for r in floor], [r["x"] for r in floor]))
-            print(threads_line(floor))
-            ratios = [g / f for g, f in pairs[scenario] if f > 0]
+        audio = "" if scenario.endswith("mute") or scenario.startswith("question") else ", audio"
+        for who, label in (("before", "  the game given as --before"), ("floor", "  floor%s" % audio)):
+            if (scenario, who) not in results:
+                continue
+            other = results[(scenario, who)]
+            print(row(label, [r["percent"] for r in other], [r["x"] for r in other]))
+            print(threads_line(other))
+            # Each round's pair was measured side by side: their ratios, and the medians'.
+            ratios = [g["percent"] / o["percent"] for g, o in zip(game, other) if o["percent"] > 0]
             game_median = statistics.median(r["percent"] for r in game)
-            floor_median = statistics.median(r["percent"] for r in floor)
-            if ratios and floor_median > 0:
+            other_median = statistics.median(r["percent"] for r in other)
+            if ratios and other_median > 0:
                 low, mid, high = summary(ratios)
-                print("    game / floor: %.2f (medians); by round %.2f / %.2f / %.2f" %
-                      (game_median / floor_median, low, mid, high))
+                print("    game / %s: %.2f (medians); by round %.2f / %.2f / %.2f" %
+                      (who, game_median / other_median, low, mid, high))
+
+
+def main(argv):
+    options = arguments(argv)
+    for tool in ("Xvfb", "xdotool"):
+        if shutil.which(tool) is None:
+            print("cpu-bench: %s is not installed (make deps)" % tool, file=sys.stderr)
+            return 1
+    base_args = ["--scale", "2", *options.extra]
+    try:
+        check_game(options.game)
+        if options.before:
+            check_game(options.before)
+        with tempfile.TemporaryDirectory(prefix="quorevan-cpu-") as work:
+            options.floor = None
+            if not os.path.isfile(options.floor_source):
+                print("cpu-bench: no floor program at %s (FLOOR_SOURCE): the game is measured alone" %
+                      options.floor_source, file=sys.stderr)
+            else:
+                options.floor = build_floor(options.floor_source, work)
+            results = rounds(options, work, base_args)
+    except Failure as failure:
+        print("cpu-bench: %s" % failure, file=sys.stderr)
+        return 1
+    report(options, base_args, results)
     return 0
 
 
