@@ -246,8 +246,8 @@ void Video::present(const host::ShownPicture& picture) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
     const bool whole = prepare(surface) || whole_ || picture.colours != shown_.colours;
-    // Only the rows that changed are drawn and go to the window: in play a few bands of a
-    // dozen rows or so (the ship, a shot, the gauges), far apart.
+    // Only the rows that changed are drawn and go to the window: in play a few short runs far
+    // apart, a tenth of the rows or so, where the band from the first to the last is half.
     if (whole) {
         runs_.assign(1, {0, screenHeight});
     } else {
