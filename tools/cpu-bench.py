@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """CPU share of the desktop game under Xvfb, beside the floor for a host of its kind.
 
-    tools/cpu-bench.py [--game BIN] [--before BIN] [--runs N] [--seconds S] [--scenarios LIST] [--cpus LIST]
-                       [--large WxH] [-- extra game options]
+    tools/cpu-bench.py [--game BIN] [--before BIN] [--runs N] [--seconds S] [--scenarios LIST]
+                       [--cpus LIST] [--large WxH] [--screen WxH] [-- extra game options]
 
 Scenarios (default: question,play,mute,large):
   question       the colour question waits for a key (the window starts once the audio device
@@ -18,7 +18,10 @@ Each playing scenario is measured beside the floor (FLOOR_SOURCE, by default ../
 beside the checkout): a changing 320 x 200 picture presented 20 times a second in a window of
 the game's size, with its square wave through the audio device when the game sounds, typed at
 with the same keys over a window as long. --before measures another build of the game beside
-it in the same rounds. The programs take turns, the order turned round by one every round. The game is given no settings of its own; both use SDL_AUDIODRIVER (default dummy).
+it in the same rounds. The programs take turns, the order turned round by one every round.
+Each game starts with settings and a hall of fame of its own, empty, and --scale 2 before the
+extra options; every program uses SDL_AUDIODRIVER (default dummy: a request every 10 ms, no
+sound played).
 
 CPU time is the kernel's for the whole process (its CPU clock, clock_getcpuclockid: every thread,
 those that ended during the window too, in nanoseconds); /proc/PID/task/*/schedstat splits it by
@@ -455,15 +458,18 @@ class Parser(argparse.ArgumentParser):
 
 def arguments(argv):
     here = os.path.dirname(os.path.abspath(__file__))
-    parser = Parser(description="CPU share of the desktop game beside the floor, under Xvfb.")
-    parser.add_argument("--game", default=os.path.join(here, "..", "build", "quorevan"))
+    parser = Parser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--game", default=os.path.join(here, "..", "build", "quorevan"),
+                        help="the game (default build/quorevan)")
     parser.add_argument("--before", help="another build of the game (one before a change), measured in the same rounds")
     parser.add_argument("--runs", type=int, default=5, help="rounds of every scenario (default 5)")
     parser.add_argument("--seconds", type=float, default=10.0, help="length of each window (default 10)")
-    parser.add_argument("--scenarios", type=parse_scenarios, default=DEFAULT_SCENARIOS)
+    parser.add_argument("--scenarios", type=parse_scenarios, default=DEFAULT_SCENARIOS,
+                        help="comma-separated, from those above")
     parser.add_argument("--cpus", type=parse_cpus, default=None, help="pin the programs measured to these CPUs")
     parser.add_argument("--large", type=parse_size, default=(3840, 2160), help="the large window (default 3840x2160)")
-    parser.add_argument("--screen", type=parse_size, default=(1920, 1080), help="the screen for the others")
+    parser.add_argument("--screen", type=parse_size, default=(1920, 1080),
+                        help="the screen for the others (default 1920x1080)")
     parser.add_argument("extra", nargs="*", help="options for every run of the game (after --)")
     options = parser.parse_args(argv)
     if options.runs < 1 or options.seconds <= 0:
@@ -522,7 +528,8 @@ def rounds(options, work, base_args):
                 for who, binary in games:
                     run += 1
                     if question:
-                        steps.append((who, lambda b=binary, r=run: measure_question(options, b, display, work, r, args)))
+                        steps.append((who, lambda b=binary, r=run: measure_question(options, b, display, work, r,
+                                                                                    args)))
                     else:
                         steps.append((who, lambda b=binary, r=run: measure_play(options, b, display, work, r, args,
                                                                                 size)))
