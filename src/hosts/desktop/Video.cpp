@@ -246,12 +246,14 @@ void Video::present(const host::ShownPicture& picture) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
     const bool whole = prepare(surface) || whole_ || picture.colours != shown_.colours;
-    // Only the band of rows that changed goes to the window.
-    const auto rows =
-        whole ? std::optional<std::pair<int, int>>{{0, screenHeight}} : host::changedRows(picture, shown_);
-    if (!rows) return;
-    const int firstRow = rows->first;
-    const int lastRow = rows->second - 1;
+    // Only the rows that changed are drawn and go to the window: in play a few short runs far
+    // apart, a tenth of the rows or so, where the band from the first to the last is half.
+    if (whole) {
+        runs_.assign(1, {0, screenHeight});
+    } else {
+        host::changedRuns(picture, shown_, joinGap, runs_);
+    }
+    if (runs_.empty()) return;
     const Screen::Pixels& pixels = picture.pixels;
     const auto& colours = picture.colours;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
@@ -261,15 +263,18 @@ void Video::present(const host::ShownPicture& picture) {
         mapped_[i] = SDL_MapRGB(format, colours[i].r, colours[i].g, colours[i].b);
     }
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    const auto [top, bottom] =
-        sharp ? drawSharp(surface, firstRow, lastRow, pixels) : drawNearest(surface, firstRow, lastRow, pixels);
+    rects_.clear();
+    for (const auto& [first, end] : runs_) {
+        const auto [top, bottom] =
+            sharp ? drawSharp(surface, first, end - 1, pixels) : drawNearest(surface, first, end - 1, pixels);
+        if (bottom > top) rects_.push_back({picture_.x, picture_.y + top, picture_.width, bottom - top});
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 
     if (whole) {
         SDL_UpdateWindowSurface(window_);
-    } else {
-        const SDL_Rect band{picture_.x, picture_.y + top, picture_.width, bottom - top};
-        if (band.h > 0) SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    } else if (!rects_.empty()) {
+        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
     }
     shown_ = picture;
     whole_ = false;

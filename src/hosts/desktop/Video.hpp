@@ -56,6 +56,10 @@ public:
     void setTitle(const std::string& title);
 
 private:
+    // Changed rows fewer than this many unchanged rows apart go to the window as one rectangle:
+    // each rectangle is a request of its own to the X server.
+    static constexpr int joinGap = 3;
+
     bool prepare(SDL_Surface* surface);
     // Draws source rows firstRow..lastRow; gives the band of output rows drawn.
     std::pair<int, int> drawNearest(SDL_Surface* surface, int firstRow, int lastRow, const Screen::Pixels& pixels);
@@ -78,6 +82,10 @@ private:
     std::vector<host::Blend> rowBlends_;
     std::vector<std::uint32_t> upper_, lower_, line_;  // rows of the picture in the blend format
     SDL_PixelFormat* blendFormat_ = nullptr;           // the surface's, or ARGB8888 to convert
+    // The runs of source rows that changed, and the window's rectangles they drew: kept for
+    // their room.
+    std::vector<std::pair<int, int>> runs_;
+    std::vector<SDL_Rect> rects_;
     std::array<std::uint32_t, host::shownColours> mapped_{};
 };
 

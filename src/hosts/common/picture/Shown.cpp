@@ -25,4 +25,22 @@ std::optional<std::pair<int, int>> changedRows(const ShownPicture& now, const Sh
     return std::pair{top, bottom};
 }
 
+void changedRuns(const ShownPicture& now, const ShownPicture& before, int joinGap,
+                 std::vector<std::pair<int, int>>& runs) {
+    runs.clear();
+    if (now.colours != before.colours) {
+        runs.emplace_back(0, screenHeight);
+        return;
+    }
+    for (int y = 0; y < screenHeight; ++y) {
+        const auto at = static_cast<std::size_t>(y * screenWidth);
+        if (std::memcmp(&now.pixels[at], &before.pixels[at], screenWidth) == 0) continue;
+        if (!runs.empty() && y - runs.back().second < joinGap) {
+            runs.back().second = y + 1;
+        } else {
+            runs.emplace_back(y, y + 1);
+        }
+    }
+}
+
 }  // namespace quorevan::host

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "hosts/common/picture/Palette.hpp"
 #include "platform/Screen.hpp"
@@ -29,5 +30,12 @@ struct ShownPicture {
 // The band of rows, first and one past the last, in which two pictures differ: all of them
 // when the colours do, none when they are the same.
 std::optional<std::pair<int, int>> changedRows(const ShownPicture& now, const ShownPicture& before);
+
+// The runs of rows in which two pictures differ, each first and one past its last, top down,
+// into `runs` (emptied first: its room is kept for the next picture). Runs fewer than
+// `joinGap` unchanged rows apart are one: fewer, larger updates. All rows when the colours
+// differ, none when the pictures are the same.
+void changedRuns(const ShownPicture& now, const ShownPicture& before, int joinGap,
+                 std::vector<std::pair<int, int>>& runs);
 
 }  // namespace quorevan::host
