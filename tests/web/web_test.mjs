@@ -314,7 +314,7 @@ const cases = {
         const last = tones[99].split(' ').map(Number);
         const end = Math.floor(((last[0] + last[2]) * 7500) / 91);
         return quorevanTest.samples().length > end + 4800;
-      }, undefined, 15000);
+      }, undefined, 30000);  // the burst lasts under 3 s: the rest is room for a busy machine
       const tones = (await page.evaluate(() => quorevanTest.tones())).trim().split('\n');
       const samples = await page.evaluate(() => quorevanTest.samples());
       const want = runnerSound('');
