@@ -47,6 +47,18 @@ int notePitchHz(int octave, char note) {
 
 int durationTicks32(double ticks) { return static_cast<int>(std::floor(ticks * ticks32PerTick + 0.5)); }
 
+Speaker::Speaker(Host& host) : host_(host), stillClock_(host.stillClock()), heard_(host.hearsTones()) { retime(); }
+
+std::int64_t Speaker::now() { return stillClock_ != nullptr ? *stillClock_ : host_.nowTicks32(); }
+
+void Speaker::waitUntil(std::int64_t ticks32) {
+    if (stillClock_ == nullptr) {
+        host_.waitUntilTicks32(ticks32);
+    } else if (*stillClock_ < ticks32) {
+        *stillClock_ = ticks32;
+    }
+}
+
 void Speaker::drain(std::int64_t now) {
     while (count_ > 0 && ends_[static_cast<std::size_t>(head_)] <= now) {
         head_ = (head_ + 1) & queueIndexMask;
@@ -55,39 +67,40 @@ void Speaker::drain(std::int64_t now) {
 }
 
 int Speaker::queued() {
-    drain(host_.nowTicks32());
+    drain(now());
     return count_;
 }
 
 void Speaker::stop() {
-    const std::int64_t now = host_.nowTicks32();
+    const std::int64_t at = now();
     head_ = 0;
     count_ = 0;
-    lastEnd_ = now;
-    host_.speakerStopped(now);
+    lastEnd_ = at;
+    if (heard_) host_.speakerStopped(at);
 }
 
 void Speaker::enqueue(int frequencyHz, int ticks32) {
-    std::int64_t now = host_.nowTicks32();
-    drain(now);
-    std::int64_t start = std::max(now, lastEnd_);
+    std::int64_t at = now();
+    std::int64_t start = std::max(at, lastEnd_);
     if (foreground_) {
-        // Start exactly where the sound before ends, so a run of tones keeps its length.
-        if (start > now) host_.waitUntilTicks32(start);
-        drain(start);
+        // Start exactly where the sound before ends, so a run of tones keeps its length;
+        // everything queued has ended by then.
+        if (start > at) waitUntil(start);
+        count_ = 0;
     } else {
+        drain(at);
         while (count_ >= speakerQueueEntries) {
-            host_.waitUntilTicks32(ends_[static_cast<std::size_t>(head_)]);
-            now = host_.nowTicks32();
-            drain(now);
-            start = std::max(now, lastEnd_);
+            waitUntil(ends_[static_cast<std::size_t>(head_)]);
+            at = now();
+            drain(at);
+            start = std::max(at, lastEnd_);
         }
     }
     const std::int64_t end = start + ticks32;
     ends_[static_cast<std::size_t>((head_ + count_) & queueIndexMask)] = end;
     ++count_;
     lastEnd_ = end;
-    host_.toneQueued(frequencyHz, start, ticks32);
+    if (heard_) host_.toneQueued(frequencyHz, start, ticks32);
 }
 
 void Speaker::sound(int frequencyHz, double ticks) {

@@ -22,7 +22,7 @@ int durationTicks32(double ticks);
 // timed against the host's sound clock.
 class Speaker {
 public:
-    explicit Speaker(Host& host) : host_(host) { retime(); }
+    explicit Speaker(Host& host);
 
     void sound(int frequencyHz, double ticks);
     void beep();
@@ -57,12 +57,16 @@ private:
 
     void enqueue(int frequencyHz, int ticks32);
     void stop();
+    std::int64_t now();
+    void waitUntil(std::int64_t ticks32);
     void drain(std::int64_t now);
     void retime();
     void run(TuneStep step);
     const ParsedTune* parsed(std::string_view tune);
 
     Host& host_;
+    std::int64_t* stillClock_;  // the host's clock, kept here, or null: the host is asked
+    bool heard_;
     bool foreground_ = true;
     int noteLength_ = 4;
     int tempo_ = 120;

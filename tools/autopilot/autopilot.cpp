@@ -36,6 +36,8 @@ public:
     std::int64_t nowTicks32() override { return now_; }
     void waitUntilTicks32(std::int64_t t) override { now_ = std::max(now_, t); }
     void toneQueued(int, std::int64_t, int) override {}
+    std::int64_t* stillClock() override { return &now_; }
+    bool hearsTones() const override { return false; }
     void speakerStopped(std::int64_t) override {}
     void awaitKey() override {
         // Only the game-over screen waits: the title's and the instructions' keys are typed ahead.
