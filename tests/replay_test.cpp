@@ -82,8 +82,8 @@ TEST(ScriptReader, NamesTheLineOfEachBadOne) {
         {"keys y,space\n", 1}, {"at 1.5 y\n", 1},       {" # not a comment\n", 1},
         {"end\n", 1},          {"end 0\n", 1},          {"end 5 6\n", 1},
         {"end 5\nend 6\n", 2}, {"keys code256\n", 1},   {"keys F1\n", 1},
-        {"at 5 yy\n", 1},       {"at 5 y \x7f\n", 1},     {"at 0 y\n", 1},
-        {"at 5 \x01\n", 1},      {"at 5 y y\x80\n", 1},    {"at 5 \n", 1},
+        {"at 5 yy\n", 1},      {"at 5 y \x7f\n", 1},    {"at 0 y\n", 1},
+        {"at 5 \x01\n", 1},    {"at 5 y y\x80\n", 1},   {"at 5 \n", 1},
     };
     for (const auto& [text, line] : cases) {
         const auto parsed = script::parseScript(text);
