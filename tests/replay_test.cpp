@@ -41,7 +41,7 @@ TEST(ScriptReader, AcceptsKeysAndFrameLines) {
     EXPECT_EQ(s.lines[2].atFrame, 12u);
 }
 
-// `at F K` lines with one-character keys are read by a shortcut: lines on either side of its
+// `at F KEY...` lines with single spaces are read by a shortcut: lines on either side of its
 // edges read as the general reading has them.
 TEST(ScriptReader, ShortAtLinesReadLikeAnyOther) {
     const auto y = KeyText::character('y');
@@ -59,6 +59,8 @@ TEST(ScriptReader, ShortAtLinesReadLikeAnyOther) {
         {"at 5\ty\n", 5, {y}},
         {"at 005 # ~\n", 5, {KeyText::character('#'), KeyText::character('~')}},
         {"at 5 y space\n", 5, {y, KeyText::character(' ')}},
+        {"at 5 space\r\n", 5, {KeyText::character(' ')}},
+        {"at 5 up code54 scan72\n", 5, {KeyText::extended('H'), six, KeyText::extended('H')}},
         {"at 123456789012345678 6\n", 123456789012345678u, {six}},
         {"at 1234567890123456789 6\n", 1234567890123456789u, {six}},
         {"at 99999999999999999999 6\n", std::numeric_limits<std::uint64_t>::max(), {six}},

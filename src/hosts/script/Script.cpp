@@ -43,8 +43,8 @@ enum class LineKind { ignored, keys, end, bad };
 
 bool isPlainKey(char c) { return c > ' ' && c < 127; }
 
-// Nearly every line of a long script is `at F K` with one-character keys, single spaces and
-// nothing after: read that without the general tokenizer. False (nothing taken) otherwise.
+// Nearly every line of a long script is `at F KEY...` with single spaces and nothing after:
+// read that without the general tokenizer. False (nothing taken) for any other line.
 bool readPlainAtLine(std::string_view line, ScriptLine& entry) {
     const char* p = line.data();
     const char* const end = p + line.size();
@@ -56,12 +56,17 @@ bool readPlainAtLine(std::string_view line, ScriptLine& entry) {
     // Up to 18 digits cannot wrap; longer numbers go the general way, which saturates.
     if (p == digits || p - digits > 18 || frame == 0) return false;
     entry.keys.clear();
-    for (; p + 1 < end; p += 2) {
-        const bool single = p + 2 == end || p[2] == ' ';
-        if (p[0] != ' ' || !single || !isPlainKey(p[1])) break;
-        entry.keys.push_back(KeyText::character(p[1]));
+    while (p != end) {
+        if (*p++ != ' ') return false;
+        const char* const name = p;
+        while (p != end && *p != ' ') ++p;
+        if (p == name) return false;
+        const KeyText key = p - name == 1 ? (isPlainKey(*name) ? KeyText::character(*name) : KeyText::none())
+                                          : keyNamed(std::string_view(name, static_cast<std::size_t>(p - name)));
+        if (key.empty()) return false;
+        entry.keys.push_back(key);
     }
-    if (p != end || entry.keys.empty()) return false;
+    if (entry.keys.empty()) return false;
     entry.atFrame = frame;
     return true;
 }
