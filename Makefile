@@ -55,8 +55,10 @@ test: build
 test-fast: build
 	ctest --preset default
 
+# Both builds (g++ in build/, clang++ in build-clang/): quorevan-bench and the runner as a whole
+# process on a long session, each against its build's lower bound, on one core.
 bench: build
-	./build/bench/quorevan-bench
+	python3 bench/run.py
 
 fuzz: deps
 	cmake --preset fuzz
