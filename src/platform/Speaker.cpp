@@ -26,10 +26,6 @@ int semitoneOf(char note) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Queue places wrap by a mask: the queue holds a power of two of entries.
-static_assert((speakerQueueEntries & (speakerQueueEntries - 1)) == 0);
-constexpr int queueIndexMask = speakerQueueEntries - 1;
-
 }  // namespace
 
 int notePitchHz(int octave, char note) {
@@ -49,23 +45,6 @@ int durationTicks32(double ticks) { return static_cast<int>(std::floor(ticks * t
 
 Speaker::Speaker(Host& host) : host_(host), stillClock_(host.stillClock()), heard_(host.hearsTones()) { retime(); }
 
-std::int64_t Speaker::now() { return stillClock_ != nullptr ? *stillClock_ : host_.nowTicks32(); }
-
-void Speaker::waitUntil(std::int64_t ticks32) {
-    if (stillClock_ == nullptr) {
-        host_.waitUntilTicks32(ticks32);
-    } else if (*stillClock_ < ticks32) {
-        *stillClock_ = ticks32;
-    }
-}
-
-void Speaker::drain(std::int64_t now) {
-    while (count_ > 0 && ends_[static_cast<std::size_t>(head_)] <= now) {
-        head_ = (head_ + 1) & queueIndexMask;
-        --count_;
-    }
-}
-
 int Speaker::queued() {
     drain(now());
     return count_;
@@ -79,28 +58,14 @@ void Speaker::stop() {
     if (heard_) host_.speakerStopped(at);
 }
 
-void Speaker::enqueue(int frequencyHz, int ticks32) {
-    std::int64_t at = now();
-    std::int64_t start = std::max(at, lastEnd_);
-    if (foreground_) {
-        // Start exactly where the sound before ends, so a run of tones keeps its length;
-        // everything queued has ended by then.
-        if (start > at) waitUntil(start);
-        count_ = 0;
-    } else {
+std::int64_t Speaker::waitForRoom() {
+    std::int64_t at = 0;
+    while (count_ >= speakerQueueEntries) {
+        waitUntil(ends_[static_cast<std::size_t>(head_)]);
+        at = now();
         drain(at);
-        while (count_ >= speakerQueueEntries) {
-            waitUntil(ends_[static_cast<std::size_t>(head_)]);
-            at = now();
-            drain(at);
-            start = std::max(at, lastEnd_);
-        }
     }
-    const std::int64_t end = start + ticks32;
-    ends_[static_cast<std::size_t>((head_ + count_) & queueIndexMask)] = end;
-    ++count_;
-    lastEnd_ = end;
-    if (heard_) host_.toneQueued(frequencyHz, start, ticks32);
+    return at;
 }
 
 void Speaker::sound(int frequencyHz, double ticks) {
