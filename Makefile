@@ -57,8 +57,9 @@ test-fast: build
 
 # Both builds (g++ in build/, clang++ in build-clang/): quorevan-bench and the runner as a whole
 # process on a long session, each against its build's lower bound, on one core.
+# BENCH_FLAGS="--cpu 5 --rounds 5" picks the core and the rounds.
 bench: build
-	python3 bench/run.py
+	python3 bench/run.py $(BENCH_FLAGS)
 
 fuzz: deps
 	cmake --preset fuzz
