@@ -58,16 +58,6 @@ void Speaker::stop() {
     if (heard_) host_.speakerStopped(at);
 }
 
-std::int64_t Speaker::waitForRoom() {
-    std::int64_t at = 0;
-    while (count_ >= speakerQueueEntries) {
-        waitUntil(ends_[static_cast<std::size_t>(head_)]);
-        at = now();
-        drain(at);
-    }
-    return at;
-}
-
 void Speaker::sound(int frequencyHz, double ticks) {
     const int ticks32 = durationTicks32(ticks);
     if (ticks32 <= 0) {

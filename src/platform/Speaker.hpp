@@ -80,8 +80,17 @@ private:
         lastEnd_ = end;
         if (heard_) host_.toneQueued(frequencyHz, start, ticks32);
     }
-    // The queue is full: waits for its oldest tones to end; the time then.
-    std::int64_t waitForRoom();
+    // The queue is full: waits for its oldest tones to end; the time then. In a run with a
+    // still clock the queue stays full, and every background tone comes here.
+    std::int64_t waitForRoom() {
+        std::int64_t at = 0;
+        while (count_ >= speakerQueueEntries) {
+            waitUntil(ends_[static_cast<std::size_t>(head_)]);
+            at = now();
+            drain(at);
+        }
+        return at;
+    }
     void stop();
     std::int64_t now() { return stillClock_ != nullptr ? *stillClock_ : host_.nowTicks32(); }
     void waitUntil(std::int64_t ticks32) {
