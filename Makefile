@@ -67,8 +67,11 @@ test: build
 test-fast: build
 	ctest --preset default
 
+# Both builds (g++ in build/, clang++ in build-clang/): quorevan-bench and the runner as a whole
+# process on a long session, each against its build's lower bound, on one core.
+# BENCH_FLAGS="--cpu 5 --rounds 5" picks the core and the rounds.
 bench: build
-	./build/bench/quorevan-bench
+	python3 bench/run.py $(BENCH_FLAGS)
 
 fuzz: deps
 	cmake --preset fuzz

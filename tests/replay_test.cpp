@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -40,6 +41,40 @@ TEST(ScriptReader, AcceptsKeysAndFrameLines) {
     EXPECT_EQ(s.lines[2].atFrame, 12u);
 }
 
+// `at F KEY...` lines with single spaces are read by a shortcut: lines on either side of its
+// edges read as the general reading has them.
+TEST(ScriptReader, ShortAtLinesReadLikeAnyOther) {
+    const auto y = KeyText::character('y');
+    const auto six = KeyText::character('6');
+    const struct {
+        const char* text;
+        std::uint64_t frame;
+        std::vector<KeyText> keys;
+    } cases[] = {
+        {"at 5 y\n", 5, {y}},
+        {"at 5 y 6", 5, {y, six}},
+        {"at 5 y \n", 5, {y}},
+        {"at 5 y\r\n", 5, {y}},
+        {"at 5  y\n", 5, {y}},
+        {"at 5\ty\n", 5, {y}},
+        {"at 005 # ~\n", 5, {KeyText::character('#'), KeyText::character('~')}},
+        {"at 5 y space\n", 5, {y, KeyText::character(' ')}},
+        {"at 5 space\r\n", 5, {KeyText::character(' ')}},
+        {"at 5 up code54 scan72\n", 5, {KeyText::extended('H'), six, KeyText::extended('H')}},
+        {"at 123456789012345678 6\n", 123456789012345678u, {six}},
+        {"at 1234567890123456789 6\n", 1234567890123456789u, {six}},
+        {"at 99999999999999999999 6\n", std::numeric_limits<std::uint64_t>::max(), {six}},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = script::parseScript(c.text);
+        ASSERT_TRUE(std::holds_alternative<script::Script>(parsed)) << c.text;
+        const script::Script& s = std::get<script::Script>(parsed);
+        ASSERT_EQ(s.lines.size(), 1u) << c.text;
+        EXPECT_EQ(s.lines[0].atFrame, c.frame) << c.text;
+        EXPECT_EQ(s.lines[0].keys, c.keys) << c.text;
+    }
+}
+
 TEST(ScriptReader, NamesTheLineOfEachBadOne) {
     const std::pair<const char*, std::uint64_t> cases[] = {
         {"keys\n", 1},         {"keys y\nat 0 y\n", 2}, {"at 5\n", 1},
@@ -49,6 +84,8 @@ TEST(ScriptReader, NamesTheLineOfEachBadOne) {
         {"keys y,space\n", 1}, {"at 1.5 y\n", 1},       {" # not a comment\n", 1},
         {"end\n", 1},          {"end 0\n", 1},          {"end 5 6\n", 1},
         {"end 5\nend 6\n", 2}, {"keys code256\n", 1},   {"keys F1\n", 1},
+        {"at 5 yy\n", 1},      {"at 5 y \x7f\n", 1},    {"at 0 y\n", 1},
+        {"at 5 \x01\n", 1},    {"at 5 y y\x80\n", 1},   {"at 5 \n", 1},
     };
     for (const auto& [text, line] : cases) {
         const auto parsed = script::parseScript(text);

@@ -37,6 +37,15 @@ public:
     // A read that waits for a key found the keyboard empty.
     virtual void awaitKey() = 0;
 
+    // Asked once, when the speaker is made. A host whose sound clock moves only when the game
+    // waits, and whose waits do nothing but move it (a run with no window), may hand over
+    // its clock: the speaker then reads and moves it there itself, and calls neither
+    // nowTicks32 nor waitUntilTicks32. It must stay where it is for as long as the speaker.
+    virtual std::int64_t* stillClock() { return nullptr; }
+    // Asked once, when the speaker is made: false when nothing hears the tones, so that
+    // toneQueued and speakerStopped are not called at all (the timeline is kept the same).
+    virtual bool hearsTones() const { return true; }
+
     // A game is about to be set up.
     virtual void gameBegins(const GameState&) {}
     virtual void frameBegins(const GameState&) {}

@@ -26,10 +26,6 @@ int semitoneOf(char note) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Queue places wrap by a mask: the queue holds a power of two of entries.
-static_assert((speakerQueueEntries & (speakerQueueEntries - 1)) == 0);
-constexpr int queueIndexMask = speakerQueueEntries - 1;
-
 }  // namespace
 
 int notePitchHz(int octave, char note) {
@@ -47,47 +43,19 @@ int notePitchHz(int octave, char note) {
 
 int durationTicks32(double ticks) { return static_cast<int>(std::floor(ticks * ticks32PerTick + 0.5)); }
 
-void Speaker::drain(std::int64_t now) {
-    while (count_ > 0 && ends_[static_cast<std::size_t>(head_)] <= now) {
-        head_ = (head_ + 1) & queueIndexMask;
-        --count_;
-    }
-}
+Speaker::Speaker(Host& host) : host_(host), stillClock_(host.stillClock()), heard_(host.hearsTones()) { retime(); }
 
 int Speaker::queued() {
-    drain(host_.nowTicks32());
+    drain(now());
     return count_;
 }
 
 void Speaker::stop() {
-    const std::int64_t now = host_.nowTicks32();
+    const std::int64_t at = now();
     head_ = 0;
     count_ = 0;
-    lastEnd_ = now;
-    host_.speakerStopped(now);
-}
-
-void Speaker::enqueue(int frequencyHz, int ticks32) {
-    std::int64_t now = host_.nowTicks32();
-    drain(now);
-    std::int64_t start = std::max(now, lastEnd_);
-    if (foreground_) {
-        // Start exactly where the sound before ends, so a run of tones keeps its length.
-        if (start > now) host_.waitUntilTicks32(start);
-        drain(start);
-    } else {
-        while (count_ >= speakerQueueEntries) {
-            host_.waitUntilTicks32(ends_[static_cast<std::size_t>(head_)]);
-            now = host_.nowTicks32();
-            drain(now);
-            start = std::max(now, lastEnd_);
-        }
-    }
-    const std::int64_t end = start + ticks32;
-    ends_[static_cast<std::size_t>((head_ + count_) & queueIndexMask)] = end;
-    ++count_;
-    lastEnd_ = end;
-    host_.toneQueued(frequencyHz, start, ticks32);
+    lastEnd_ = at;
+    if (heard_) host_.speakerStopped(at);
 }
 
 void Speaker::sound(int frequencyHz, double ticks) {

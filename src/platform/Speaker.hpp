@@ -1,12 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-namespace quorevan {
+#include "platform/Host.hpp"
 
-class Host;
+namespace quorevan {
 
 inline constexpr int speakerQueueEntries = 256;
 // One clock tick is 1/18.2 s; durations are kept in whole 1/32 ticks.
@@ -22,7 +23,7 @@ int durationTicks32(double ticks);
 // timed against the host's sound clock.
 class Speaker {
 public:
-    explicit Speaker(Host& host) : host_(host) { retime(); }
+    explicit Speaker(Host& host);
 
     void sound(int frequencyHz, double ticks);
     void beep();
@@ -55,14 +56,63 @@ private:
         std::array<TuneStep, tuneStepCapacity> steps{};
     };
 
-    void enqueue(int frequencyHz, int ticks32);
+    // Queue places wrap by a mask: the queue holds a power of two of entries.
+    static_assert((speakerQueueEntries & (speakerQueueEntries - 1)) == 0);
+    static constexpr int queueIndexMask = speakerQueueEntries - 1;
+
+    // Every tone comes through here, dozens a frame late in a game: kept inline, with no
+    // call to the host when its clock is still and nobody hears.
+    void enqueue(int frequencyHz, int ticks32) {
+        std::int64_t at = now();
+        if (foreground_) {
+            // Start exactly where the sound before ends, so a run of tones keeps its length;
+            // everything queued has ended by then.
+            if (lastEnd_ > at) waitUntil(lastEnd_);
+            count_ = 0;
+        } else {
+            drain(at);
+            if (count_ >= speakerQueueEntries) at = waitForRoom();
+        }
+        const std::int64_t start = std::max(at, lastEnd_);
+        const std::int64_t end = start + ticks32;
+        ends_[static_cast<std::size_t>((head_ + count_) & queueIndexMask)] = end;
+        ++count_;
+        lastEnd_ = end;
+        if (heard_) host_.toneQueued(frequencyHz, start, ticks32);
+    }
+    // The queue is full: waits for its oldest tones to end; the time then. In a run with a
+    // still clock the queue stays full, and every background tone comes here.
+    std::int64_t waitForRoom() {
+        std::int64_t at = 0;
+        while (count_ >= speakerQueueEntries) {
+            waitUntil(ends_[static_cast<std::size_t>(head_)]);
+            at = now();
+            drain(at);
+        }
+        return at;
+    }
     void stop();
-    void drain(std::int64_t now);
+    std::int64_t now() { return stillClock_ != nullptr ? *stillClock_ : host_.nowTicks32(); }
+    void waitUntil(std::int64_t ticks32) {
+        if (stillClock_ == nullptr) {
+            host_.waitUntilTicks32(ticks32);
+        } else if (*stillClock_ < ticks32) {
+            *stillClock_ = ticks32;
+        }
+    }
+    void drain(std::int64_t now) {
+        while (count_ > 0 && ends_[static_cast<std::size_t>(head_)] <= now) {
+            head_ = (head_ + 1) & queueIndexMask;
+            --count_;
+        }
+    }
     void retime();
     void run(TuneStep step);
     const ParsedTune* parsed(std::string_view tune);
 
     Host& host_;
+    std::int64_t* stillClock_;  // the host's clock, kept here, or null: the host is asked
+    bool heard_;
     bool foreground_ = true;
     int noteLength_ = 4;
     int tempo_ = 120;

@@ -1,7 +1,11 @@
 // quorevan-autopilot: flies a game by looking at its state and writes down the keys it
 // pressed as a replay script, so long games that reach the late objects can be replayed.
 //
-//   quorevan-autopilot FRAMES > game.script
+//   quorevan-autopilot [--refuel] [--games N] FRAMES > game.script
+//
+// FRAMES bounds the play frames of the whole run. --refuel flies low over every supply base
+// to refuel, so games last longer; --games N plays N games, pressing Return, y and space at
+// each game-over screen but the last (a long session for timing the runner).
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -23,7 +27,8 @@ namespace {
 // The cockpit: a virtual clock, the pilot at each key step, and every key written down.
 class Cockpit final : public Host {
 public:
-    explicit Cockpit(std::uint64_t lastFrame) : lastFrame_(lastFrame) {}
+    Cockpit(std::uint64_t lastFrame, std::uint64_t games, testing::Pilot pilot)
+        : lastFrame_(lastFrame), games_(games), pilot_(pilot) {}
 
     Program* program = nullptr;
     std::vector<std::string> lines;
@@ -31,8 +36,16 @@ public:
     std::int64_t nowTicks32() override { return now_; }
     void waitUntilTicks32(std::int64_t t) override { now_ = std::max(now_, t); }
     void toneQueued(int, std::int64_t, int) override {}
+    std::int64_t* stillClock() override { return &now_; }
+    bool hearsTones() const override { return false; }
     void speakerStopped(std::int64_t) override {}
-    void awaitKey() override { throw RunEnded{}; }
+    void awaitKey() override {
+        // Only the game-over screen waits: the title's and the instructions' keys are typed ahead.
+        if (ended_ >= games_) throw RunEnded{};
+        for (const char c : {'\r', 'y', ' '}) program->machine.keyboard.type(KeyText::character(c));
+        lines.push_back("at " + std::to_string(frame_ + 1) + " return y space");
+    }
+    void gameEnds(const GameState&) override { ++ended_; }
     void frameBegins(const GameState&) override { ++frame_; }
     void frameEnds(const GameState&) override {
         if (frame_ >= lastFrame_) throw RunEnded{};
@@ -46,6 +59,8 @@ public:
 
 private:
     std::uint64_t lastFrame_;
+    std::uint64_t games_;
+    std::uint64_t ended_ = 0;
     std::uint64_t frame_ = 0;
     std::int64_t now_ = 0;
     testing::Pilot pilot_;
@@ -53,15 +68,35 @@ private:
 
 }  // namespace
 
+// A whole number of at least 1, or nothing.
+bool wholeNumber(std::string_view text, std::uint64_t& n) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return error == std::errc{} && end == text.data() + text.size() && n != 0;
+}
+
 int main(int argc, char** argv) {
     std::uint64_t frames = 0;
-    const std::string_view text = argc == 2 ? argv[1] : "";
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
-    if (argc != 2 || error != std::errc{} || end != text.data() + text.size() || frames == 0) {
-        std::cerr << "usage: quorevan-autopilot FRAMES (a whole number of frames, at least 1)\n";
+    std::uint64_t games = 1;
+    bool refuel = false;
+    bool good = true;
+    int i = 1;
+    for (; i < argc - 1 && good; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--refuel") {
+            refuel = true;
+        } else if (arg == "--games" && i + 1 < argc - 1) {
+            good = wholeNumber(argv[++i], games);
+        } else {
+            good = false;
+        }
+    }
+    if (!good || i != argc - 1 || !wholeNumber(argv[i], frames)) {
+        std::cerr << "usage: quorevan-autopilot [--refuel] [--games N] FRAMES (whole numbers of at least 1)\n";
         return 2;
     }
-    Cockpit cockpit(frames);
+    testing::Pilot pilot;
+    if (refuel) pilot = testing::Pilot({.baseLookoutColumn = 600, .baseSlackRows = 3, .baseClimb = 4});
+    Cockpit cockpit(frames, games, pilot);
     auto program = std::make_unique<Program>(cockpit);
     cockpit.program = program.get();
     program->machine.keyboard.type(KeyText::character('y'));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "flow/Program.hpp"
 #include "platform/Keyboard.hpp"
@@ -74,17 +75,30 @@ ReplayHost::ReplayHost(script::LineSource& source, Options options)
     : feed_(source),
       lastFrame_(options.lastFrame),
       soundLog_(std::move(options.soundLog)),
-      tonesLog_(std::move(options.tonesLog)) {}
+      tonesLog_(std::move(options.tonesLog)) {
+    findStop();
+}
 
 ReplayHost::ReplayHost(script::Script script, Options options)
     : feed_(std::move(script)),
       lastFrame_(options.lastFrame),
       soundLog_(std::move(options.soundLog)),
-      tonesLog_(std::move(options.tonesLog)) {}
+      tonesLog_(std::move(options.tonesLog)) {
+    findStop();
+}
 
 void ReplayHost::attach(Keyboard& keyboard) {
     keyboard.reserve(keyboardReserveKeys);
     feed_.attach(keyboard);
+    findStop();
+}
+
+void ReplayHost::findStop() {
+    // A recording of a session that stopped in play ends where the window stopped.
+    const std::uint64_t scriptEnd = feed_.endFrame();
+    stopFrame_ = std::numeric_limits<std::uint64_t>::max();
+    if (lastFrame_ != 0) stopFrame_ = lastFrame_;
+    if (scriptEnd != 0) stopFrame_ = std::min(stopFrame_, scriptEnd);
 }
 
 EndReason ReplayHost::play(Program& program) {
@@ -121,21 +135,8 @@ void ReplayHost::speakerStopped(std::int64_t atTicks32) {
 
 void ReplayHost::awaitKey() {
     if (!feed_.keyAwaited()) end(EndReason::script);
+    findStop();
 }
-
-void ReplayHost::frameBegins(const GameState&) { ++frames_; }
-
-void ReplayHost::beforeKeyStep(const GameState&) { feed_.keyStep(frames_); }
-
-void ReplayHost::frameOver() {
-    if (frameShot_) frameShot_(frames_);
-    if (lastFrame_ != 0 && frames_ >= lastFrame_) end(EndReason::frames);
-    // A recording of a session that stopped in play ends where the window stopped.
-    const std::uint64_t scriptEnd = feed_.endFrame();
-    if (scriptEnd != 0 && frames_ >= scriptEnd) end(EndReason::frames);
-}
-
-void ReplayHost::frameEnds(const GameState&) { frameOver(); }
 
 void ReplayHost::gameEnds(const GameState& g) {
     if (gameEnd_) gameEnd_(g);

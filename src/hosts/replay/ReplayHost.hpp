@@ -68,13 +68,17 @@ public:
     void onGameEnd(std::function<void(const GameState&)> ended) { gameEnd_ = std::move(ended); }
 
     std::int64_t nowTicks32() override { return now_; }
+    std::int64_t* stillClock() override { return &now_; }
+    bool hearsTones() const override { return soundLog_.active() || tonesLog_.active(); }
     void waitUntilTicks32(std::int64_t ticks32) override;
     void toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) override;
     void speakerStopped(std::int64_t atTicks32) override;
     void awaitKey() override;
-    void frameBegins(const GameState&) override;
-    void beforeKeyStep(const GameState&) override;
-    void frameEnds(const GameState&) override;
+    void frameBegins(const GameState&) override { ++frames_; }
+    void beforeKeyStep(const GameState&) override {
+        if (feed_.keyStep(frames_)) findStop();
+    }
+    void frameEnds(const GameState&) override { frameOver(); }
     void gameEnds(const GameState&) override;
     void moment(Moment moment) override;
     void gameBegins(const GameState&) override { ++games_; }
@@ -83,7 +87,12 @@ public:
     std::uint64_t games() const { return games_; }
 
 private:
-    void frameOver();
+    void frameOver() {
+        if (frameShot_) frameShot_(frames_);
+        if (frames_ >= stopFrame_) end(EndReason::frames);
+    }
+    // The frame whose end ends the run, by the frame limit or the script's `end` line read so far.
+    void findStop();
     [[noreturn]] void end(EndReason reason);
 
     script::ScriptFeed feed_;
@@ -91,6 +100,7 @@ private:
     LogBlock soundLog_;
     LogBlock tonesLog_;
     std::uint64_t frames_ = 0;
+    std::uint64_t stopFrame_ = 0;
     std::uint64_t games_ = 0;
     std::int64_t now_ = 0;
     EndReason ended_ = EndReason::leave;

@@ -275,13 +275,15 @@ int run(int argc, char** argv) {
     script::ScriptReader reader(script.fd);
     ReplayHost host(reader, ReplayHost::Options{args.frames, sinkFor(sound), sinkFor(tones)});
     auto program = std::make_unique<Program>(host);
-    host.onFrameShot([&](std::uint64_t frame) {
-        const auto [first, last] = frameSnaps.equal_range(frame);
-        for (auto it = first; it != last; ++it) {
-            writeSnapshot(*it->second.out, program->machine.screen);
-            it->second.taken = true;
-        }
-    });
+    if (!frameSnaps.empty()) {
+        host.onFrameShot([&](std::uint64_t frame) {
+            const auto [first, last] = frameSnaps.equal_range(frame);
+            for (auto it = first; it != last; ++it) {
+                writeSnapshot(*it->second.out, program->machine.screen);
+                it->second.taken = true;
+            }
+        });
+    }
     // When the player leaves, the end picture is the farewell, before the switch to 80 columns.
     std::optional<Screen> farewellScreen;
     host.onFarewell([&] { farewellScreen = program->machine.screen; });

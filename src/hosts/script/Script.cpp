@@ -41,8 +41,39 @@ std::string printable(std::string_view token) {
 
 enum class LineKind { ignored, keys, end, bad };
 
+bool isPlainKey(char c) { return c > ' ' && c < 127; }
+
+// Nearly every line of a long script is `at F KEY...` with single spaces and nothing after:
+// read that without the general tokenizer. False (nothing taken) for any other line.
+bool readPlainAtLine(std::string_view line, ScriptLine& entry) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    if (line.size() < 6 || p[0] != 'a' || p[1] != 't' || p[2] != ' ') return false;
+    p += 3;
+    const char* const digits = p;
+    std::uint64_t frame = 0;
+    while (p < end && *p >= '0' && *p <= '9') frame = frame * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    // Up to 18 digits cannot wrap; longer numbers go the general way, which saturates.
+    if (p == digits || p - digits > 18 || frame == 0) return false;
+    entry.keys.clear();
+    while (p != end) {
+        if (*p++ != ' ') return false;
+        const char* const name = p;
+        while (p != end && *p != ' ') ++p;
+        if (p == name) return false;
+        const KeyText key = p - name == 1 ? (isPlainKey(*name) ? KeyText::character(*name) : KeyText::none())
+                                          : keyNamed(std::string_view(name, static_cast<std::size_t>(p - name)));
+        if (key.empty()) return false;
+        entry.keys.push_back(key);
+    }
+    if (entry.keys.empty()) return false;
+    entry.atFrame = frame;
+    return true;
+}
+
 // Reads one line into `entry` (its key list reused), or says what is wrong with it.
 LineKind readLine(std::string_view line, ScriptLine& entry, std::string& message) {
+    if (readPlainAtLine(line, entry)) return LineKind::keys;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty() && line.front() == '#') return LineKind::ignored;
     std::size_t at = 0;

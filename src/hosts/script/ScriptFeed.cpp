@@ -29,6 +29,7 @@ bool ScriptFeed::linePending() {
         }
     } else {
         havePending_ = source_->next(pending_);
+        endFrame_ = source_->endFrame();
         if (const ScriptError* error = havePending_ ? nullptr : source_->failure()) throw ScriptFailed{*error};
     }
     sourceDone_ = !havePending_;
@@ -43,14 +44,13 @@ void ScriptFeed::releasePending() {
 // Lines go strictly in order: plain lines at once, frame lines once their key step came.
 void ScriptFeed::releaseReady() {
     while (linePending()) {
-        if (pending_.atFrame != 0 && pending_.atFrame > keyStepFrame_) return;
+        if (pending_.atFrame != 0 && pending_.atFrame > keyStepFrame_) {
+            dueFrame_ = pending_.atFrame;
+            return;
+        }
         releasePending();
     }
-}
-
-void ScriptFeed::keyStep(std::uint64_t frame) {
-    keyStepFrame_ = frame;
-    releaseReady();
+    dueFrame_ = never;
 }
 
 bool ScriptFeed::keyAwaited() {
@@ -63,8 +63,7 @@ bool ScriptFeed::keyAwaited() {
 void ScriptFeed::abandon() {
     havePending_ = false;
     sourceDone_ = true;
+    dueFrame_ = never;
 }
-
-std::uint64_t ScriptFeed::endFrame() const { return source_ != nullptr ? source_->endFrame() : script_.endFrame; }
 
 }  // namespace quorevan::script

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "hosts/script/Script.hpp"
 
@@ -26,12 +27,18 @@ public:
     // The lines are read as the run needs them; the source must outlive the feed.
     explicit ScriptFeed(LineSource& source) : source_(&source) {}
     // A script held whole: a copy of the feed carries its own place in it.
-    explicit ScriptFeed(Script script) : script_(std::move(script)) {}
+    explicit ScriptFeed(Script script) : script_(std::move(script)), endFrame_(script_.endFrame) {}
 
     // Starts typing into the keyboard: the lines at the top of the script go in at once.
     void attach(Keyboard& keyboard);
-    // Play frame `frame` (counted over the run) is at its key step.
-    void keyStep(std::uint64_t frame);
+    // Play frame `frame` (counted over the run) is at its key step. True when a line came due
+    // (and the script was read on); most frames only compare the frame with the next line's.
+    bool keyStep(std::uint64_t frame) {
+        keyStepFrame_ = frame;
+        if (frame < dueFrame_) return false;
+        releaseReady();
+        return true;
+    }
     // A wait found the keyboard empty: the player types the next line now, and whatever may
     // follow it at once. False when no line is left.
     bool keyAwaited();
@@ -40,7 +47,7 @@ public:
     // The rest of the script is dropped: the player's keyboard takes over.
     void abandon();
     // From an `end F` line read so far: the run ends once play frame F has ended (0: none).
-    std::uint64_t endFrame() const;
+    std::uint64_t endFrame() const { return endFrame_; }
 
 private:
     bool linePending();
@@ -55,6 +62,11 @@ private:
     bool havePending_ = false;
     bool sourceDone_ = false;
     std::uint64_t keyStepFrame_ = 0;
+    std::uint64_t endFrame_ = 0;
+    // The key step at which the line read ahead is due; 0 until the first is read, never
+    // once none is left.
+    std::uint64_t dueFrame_ = 0;
+    static constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 };
 
 }  // namespace quorevan::script

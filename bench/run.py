@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""make bench: both builds, g++ (build/) and clang++ (build-clang/), timed in one run.
+
+For each build, quorevan-bench (every case, Google Benchmark) and the real quorevan-replay as a
+whole process on a long busy session, in nanoseconds of CPU time a play frame, each beside that
+build's BM_LowerBound with the ratio lower bound / runner. The builds take turns, round after
+round, on one core when taskset is there; the figures are the medians over the rounds.
+
+    python3 bench/run.py [--rounds N] [--games N] [--cpu N]
+
+The session is flown once by quorevan-autopilot (--refuel, --games N) into
+build/bench/long-session.script and kept while the autopilot is unchanged.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILDS = [("g++", "default", "build"), ("clang++", "clang", "build-clang")]
+BUSY = "BM_BusyMidGame/speed:12"
+BOUND = "BM_LowerBound"
+
+
+def die(message):
+    print(f"bench: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def quiet(command, log):
+    """Runs a build step with its chatter in `log`, shown only when it fails."""
+    with open(log, "w") as out:
+        done = subprocess.run(command, cwd=ROOT, stdout=out, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        with open(log) as out:
+            sys.stderr.write("".join(out.readlines()[-30:]))
+        die(f"'{' '.join(command)}' failed (all of it in {os.path.relpath(log, ROOT)})")
+
+
+def pick_cpu(wanted):
+    if shutil.which("taskset") is None:
+        return None
+    allowed = sorted(os.sched_getaffinity(0))
+    if wanted is not None:
+        if wanted not in allowed:
+            die(f"core {wanted} is not one this process may run on ({allowed[0]}-{allowed[-1]})")
+        return wanted
+    return allowed[-1]
+
+
+def pinned(cpu, command):
+    return command if cpu is None else ["taskset", "-c", str(cpu)] + command
+
+
+def session(games):
+    """The long session: flown once, kept while the autopilot that flew it is the same."""
+    autopilot = os.path.join(ROOT, "build", "quorevan-autopilot")
+    script = os.path.join(ROOT, "build", "bench", "long-session.script")
+    stamp = script + ".made-by"
+    made_by = f"{os.stat(autopilot).st_mtime_ns} {games}\n"
+    if os.path.exists(script) and os.path.exists(stamp) and open(stamp).read() == made_by:
+        return script
+    print(f"flying a session of {games} games with the autopilot...", flush=True)
+    folder = os.path.dirname(script)
+    with tempfile.NamedTemporaryFile("w", dir=folder, delete=False) as out:
+        done = subprocess.run([autopilot, "--refuel", "--games", str(games), "1000000000"], stdout=out,
+                              stderr=subprocess.DEVNULL)
+    if done.returncode != 0:
+        os.unlink(out.name)
+        die("the autopilot failed")
+    os.replace(out.name, script)
+    with open(stamp, "w") as s:
+        s.write(made_by)
+    return script
+
+
+def run_bench(folder, cpu):
+    """quorevan-bench's cases: name -> CPU ns an iteration (ms for the cases timed in ms)."""
+    with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
+        path = out.name
+    try:
+        done = subprocess.run(
+            pinned(cpu, [os.path.join(ROOT, folder, "bench", "quorevan-bench"), f"--benchmark_out={path}",
+                         "--benchmark_out_format=json"]), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if done.returncode != 0:
+            die(f"{folder}/bench/quorevan-bench failed")
+        with open(path) as f:
+            cases = json.load(f)["benchmarks"]
+    finally:
+        os.unlink(path)
+    return {c["name"]: (c["cpu_time"], c["time_unit"]) for c in cases if "error_occurred" not in c}
+
+
+def run_replay(folder, cpu, script):
+    """The runner as a whole process: CPU ns per play frame, and the frames it played."""
+    runner = os.path.join(ROOT, folder, "quorevan-replay")
+    child = subprocess.Popen(pinned(cpu, [runner, script]), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    err = child.stderr.read().decode()
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    found = re.search(r"^frames (\d+), games (\d+)", err, re.M)
+    if child.returncode != 0 or not found:
+        die(f"{folder}/quorevan-replay failed: {err.strip()}")
+    frames = int(found.group(1))
+    return (usage.ru_utime + usage.ru_stime) * 1e9 / frames, frames, int(found.group(2))
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Times both builds' runner against the lower bound.")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--games", type=int, default=2000)
+    parser.add_argument("--cpu", type=int, default=None, help="the core to pin to (default: the last one)")
+    args = parser.parse_args()
+    if args.rounds < 1 or args.games < 1:
+        die("--rounds and --games need a whole number of at least 1")
+
+    os.makedirs(os.path.join(ROOT, "build", "bench"), exist_ok=True)
+    for name, preset, folder in BUILDS:
+        print(f"building {name} ({folder}/)...", flush=True)
+        log = os.path.join(ROOT, "build", "bench", f"build-{preset}.log")
+        quiet(["cmake", "--preset", preset], log)
+        quiet(["cmake", "--build", "--preset", preset], log)
+    script = session(args.games)
+    cpu = pick_cpu(args.cpu)
+    print(f"pinned to core {cpu}" if cpu is not None else "taskset is missing: not pinned", flush=True)
+
+    benches = {folder: [] for _, _, folder in BUILDS}
+    replays = {folder: [] for _, _, folder in BUILDS}
+    played = None
+    for r in range(args.rounds):
+        print(f"round {r + 1} of {args.rounds}...", flush=True)
+        for _, _, folder in BUILDS:
+            benches[folder].append(run_bench(folder, cpu))
+            ns, frames, games = run_replay(folder, cpu, script)
+            replays[folder].append(ns)
+            played = (frames, games)
+
+    print(f"\nmedians of {args.rounds} rounds; the session: {played[0]:,} play frames in {played[1]} games "
+          f"({os.path.relpath(script, ROOT)})\n")
+    names = [n for n in benches[BUILDS[0][2]][0]]
+    width = max(len(n) for n in names + ["quorevan-replay, whole process"])
+    print(f"{'':{width}}  " + "  ".join(f"{name:>16}" for name, _, _ in BUILDS))
+    medians = {}
+    for n in names:
+        row = []
+        for _, _, folder in BUILDS:
+            values = [b[n][0] for b in benches[folder] if n in b]
+            unit = benches[folder][0][n][1] if n in benches[folder][0] else ""
+            medians[(folder, n)] = statistics.median(values) if values else None
+            row.append(f"{medians[(folder, n)]:>13.4g} {unit:2}" if values else f"{'-':>16}")
+        print(f"{n:{width}}  " + "  ".join(row))
+    whole = {folder: statistics.median(replays[folder]) for _, _, folder in BUILDS}
+    print(f"{'quorevan-replay, whole process':{width}}  " +
+          "  ".join(f"{whole[folder]:>13.4g} ns" for _, _, folder in BUILDS))
+    print("\nlower bound / runner (at least 0.7 is the goal):")
+    for name, _, folder in BUILDS:
+        bound = medians.get((folder, BOUND))
+        busy = medians.get((folder, BUSY))
+        if bound is None or busy is None:
+            die(f"{folder}: {BOUND} or {BUSY} did not run")
+        print(f"  {name:8} {BUSY} {bound / busy:.3f}   quorevan-replay whole process {bound / whole[folder]:.3f}"
+              f"   (bound {bound:.1f} ns, busy {busy:.1f} ns, whole process {whole[folder]:.1f} ns a frame)")
+
+
+if __name__ == "__main__":
+    main()
