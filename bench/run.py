@@ -2,14 +2,18 @@
 """make bench: both builds, g++ (build/) and clang++ (build-clang/), timed in one run.
 
 For each build, quorevan-bench (every case, Google Benchmark) and the real quorevan-replay as a
-whole process on a long busy session, in nanoseconds of CPU time a play frame, each beside that
+whole process on two long sessions, in nanoseconds of CPU time a play frame, each beside that
 build's BM_LowerBound with the ratio lower bound / runner. The builds take turns, round after
 round, on one core when taskset is there; the figures are the medians over the rounds.
 
     python3 bench/run.py [--rounds N] [--games N] [--cpu N]
 
-The session is flown once by quorevan-autopilot (--refuel, --games N) into
-build/bench/long-session.script and kept while the autopilot is unchanged.
+The sessions are flown once by quorevan-autopilot into build/bench/ and kept while the
+autopilot and its options are unchanged:
+  matched  --lookahead --speed 8 --games 1500: games rarely hit, flown until the fuel runs out,
+           whose counted work a frame is the bound's (bench/README.md); the ratio is this one's.
+  heavy    --refuel --games N (2000 by default): every game flown to its end, hit 18 times a
+           game, about 1.6 times the bound's sprite pixels a frame; shown beside it.
 """
 
 import argparse
@@ -58,19 +62,24 @@ def pinned(cpu, command):
     return command if cpu is None else ["taskset", "-c", str(cpu)] + command
 
 
-def session(games):
-    """The long session: flown once, kept while the autopilot that flew it is the same."""
+# name, autopilot options (the heavy one's game count comes from --games), what it is
+SESSIONS = [("matched", ["--lookahead", "--speed", "8", "--games", "1500"], "the bound's mix"),
+            ("heavy", ["--refuel"], "every game to its end")]
+
+
+def session(name, options):
+    """A long session: flown once, kept while the autopilot and its options are the same."""
     autopilot = os.path.join(ROOT, "build", "quorevan-autopilot")
-    script = os.path.join(ROOT, "build", "bench", "long-session.script")
+    script = os.path.join(ROOT, "build", "bench", f"{name}-session.script")
     stamp = script + ".made-by"
-    made_by = f"{os.stat(autopilot).st_mtime_ns} {games}\n"
+    command = [autopilot] + options + ["1000000000"]
+    made_by = f"{os.stat(autopilot).st_mtime_ns} {' '.join(options)}\n"
     if os.path.exists(script) and os.path.exists(stamp) and open(stamp).read() == made_by:
         return script
-    print(f"flying a session of {games} games with the autopilot...", flush=True)
+    print(f"flying the {name} session ({' '.join(options)}) with the autopilot...", flush=True)
     folder = os.path.dirname(script)
     with tempfile.NamedTemporaryFile("w", dir=folder, delete=False) as out:
-        done = subprocess.run([autopilot, "--refuel", "--games", str(games), "1000000000"], stdout=out,
-                              stderr=subprocess.DEVNULL)
+        done = subprocess.run(command, stdout=out, stderr=subprocess.DEVNULL)
     if done.returncode != 0:
         os.unlink(out.name)
         die("the autopilot failed")
@@ -114,7 +123,7 @@ def run_replay(folder, cpu, script):
 def main():
     parser = argparse.ArgumentParser(description="Times both builds' runner against the lower bound.")
     parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--games", type=int, default=2000)
+    parser.add_argument("--games", type=int, default=2000, help="games of the heavy session (default 2000)")
     parser.add_argument("--cpu", type=int, default=None, help="the core to pin to (default: the last one)")
     args = parser.parse_args()
     if args.rounds < 1 or args.games < 1:
@@ -126,25 +135,34 @@ def main():
         log = os.path.join(ROOT, "build", "bench", f"build-{preset}.log")
         quiet(["cmake", "--preset", preset], log)
         quiet(["cmake", "--build", "--preset", preset], log)
-    script = session(args.games)
+    scripts = {}
+    for name, options, _ in SESSIONS:
+        if name == "heavy":
+            options = options + ["--games", str(args.games)]
+        scripts[name] = session(name, options)
     cpu = pick_cpu(args.cpu)
     print(f"pinned to core {cpu}" if cpu is not None else "taskset is missing: not pinned", flush=True)
 
     benches = {folder: [] for _, _, folder in BUILDS}
-    replays = {folder: [] for _, _, folder in BUILDS}
-    played = None
+    replays = {(folder, name): [] for _, _, folder in BUILDS for name, _, _ in SESSIONS}
+    played = {}
     for r in range(args.rounds):
         print(f"round {r + 1} of {args.rounds}...", flush=True)
         for _, _, folder in BUILDS:
             benches[folder].append(run_bench(folder, cpu))
-            ns, frames, games = run_replay(folder, cpu, script)
-            replays[folder].append(ns)
-            played = (frames, games)
+            for name, _, _ in SESSIONS:
+                ns, frames, games = run_replay(folder, cpu, scripts[name])
+                replays[(folder, name)].append(ns)
+                played[name] = (frames, games)
 
-    print(f"\nmedians of {args.rounds} rounds; the session: {played[0]:,} play frames in {played[1]} games "
-          f"({os.path.relpath(script, ROOT)})\n")
+    print(f"\nmedians of {args.rounds} rounds; the sessions:")
+    for name, _, what in SESSIONS:
+        frames, games = played[name]
+        print(f"  {name:8} {frames:,} play frames in {games} games, {what} ({os.path.relpath(scripts[name], ROOT)})")
+    print()
     names = [n for n in benches[BUILDS[0][2]][0]]
-    width = max(len(n) for n in names + ["quorevan-replay, whole process"])
+    labels = {name: f"quorevan-replay, whole process, {name}" for name, _, _ in SESSIONS}
+    width = max(len(n) for n in names + list(labels.values()))
     print(f"{'':{width}}  " + "  ".join(f"{name:>16}" for name, _, _ in BUILDS))
     medians = {}
     for n in names:
@@ -155,17 +173,20 @@ def main():
             medians[(folder, n)] = statistics.median(values) if values else None
             row.append(f"{medians[(folder, n)]:>13.4g} {unit:2}" if values else f"{'-':>16}")
         print(f"{n:{width}}  " + "  ".join(row))
-    whole = {folder: statistics.median(replays[folder]) for _, _, folder in BUILDS}
-    print(f"{'quorevan-replay, whole process':{width}}  " +
-          "  ".join(f"{whole[folder]:>13.4g} ns" for _, _, folder in BUILDS))
+    whole = {key: statistics.median(values) for key, values in replays.items()}
+    for name, _, _ in SESSIONS:
+        print(f"{labels[name]:{width}}  " + "  ".join(f"{whole[(folder, name)]:>13.4g} ns" for _, _, folder in BUILDS))
     print("\nlower bound / runner (at least 0.7 is the goal):")
     for name, _, folder in BUILDS:
         bound = medians.get((folder, BOUND))
         busy = medians.get((folder, BUSY))
         if bound is None or busy is None:
             die(f"{folder}: {BOUND} or {BUSY} did not run")
-        print(f"  {name:8} {BUSY} {bound / busy:.3f}   quorevan-replay whole process {bound / whole[folder]:.3f}"
-              f"   (bound {bound:.1f} ns, busy {busy:.1f} ns, whole process {whole[folder]:.1f} ns a frame)")
+        matched, heavy = whole[(folder, "matched")], whole[(folder, "heavy")]
+        print(f"  {name:8} {BUSY} {bound / busy:.3f}   whole process {bound / matched:.3f}"
+              f"   (bound {bound:.1f} ns, busy {busy:.1f} ns, whole process {matched:.1f} ns a frame)")
+        print(f"  {'':8} heavy session, whole process {bound / heavy:.3f} ({heavy:.1f} ns a frame; "
+              f"not the bound's mix)")
 
 
 if __name__ == "__main__":
