@@ -39,6 +39,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xdisplay import Failure, Xvfb, stop, wait_for, x_env  # noqa: E402
+
 KEY_EVERY = 0.4
 # Moves, turns and shots, as a player's fingers go: typed round and round.
 KEYS = ["6", "6", "8", "space", "2", "6", "space", "4", "8", "space", "2", "2", "space", "8", "6", "space", "4",
@@ -46,12 +49,9 @@ KEYS = ["6", "6", "8", "space", "2", "6", "space", "4", "8", "space", "2", "2", 
 # The launch sweep and the device's first second of play stay out of the window.
 FIRST_FRAME = 21
 DEFAULT_FPS = 20
+WATCH = 0.005  # seconds between looks at the log: a window opens within a few ms of its event
 SCENARIOS = ["question", "question-mute", "play", "mute", "large", "large-mute"]
 DEFAULT_SCENARIOS = ["question", "play", "mute", "large"]
-
-
-class Failure(Exception):
-    pass
 
 
 # --- CPU time ------------------------------------------------------------------------------
@@ -152,54 +152,14 @@ def pinned(cpus):
     return start
 
 
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
-def wait_for(what, predicate, timeout, interval=0.005):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
-
-
-class Display:
+class Display(Xvfb):
     def __init__(self, work, size, cpus):
-        read_end, write_end = os.pipe()
-        self.log = open(os.path.join(work, "xvfb-%dx%d.log" % size), "wb")
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=self.log, stderr=self.log, preexec_fn=pinned(cpus))
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as f:
-            number = f.readline()
-        if not number.strip():
-            stop(self.process)
-            raise Failure("Xvfb did not start (see %s)" % self.log.name)
-        self.name = ":" + number.decode().strip()
+        super().__init__(work, size, "xvfb-%dx%d.log" % size, pinned(cpus))
+        self.name = self.display
         self.clock = process_clock(self.process.pid)
 
     def env(self, base):
-        env = dict(base)
-        env["DISPLAY"] = self.name
-        env.pop("WAYLAND_DISPLAY", None)
-        env["SDL_VIDEODRIVER"] = "x11"
-        return env
-
-    def close(self):
-        stop(self.process)
-        self.log.close()
+        return x_env(self.name, base)
 
 
 def xdotool(display, *args):
@@ -277,7 +237,7 @@ class Game:
                               (self.process.returncode, what, self.errors()))
             self.log.read()
             return predicate(self.log)
-        return wait_for(what, holds, timeout)
+        return wait_for(what, holds, timeout, WATCH)
 
     def wait_count(self, kind, count, timeout=60):
         """Until the log has `count` lines of `kind`."""
@@ -396,7 +356,7 @@ def measure_play(options, binary, display, work, run, args, size):
                     raise Failure("the game left play at frame %d, before frame %d" % (game.log.frames, frame))
                 return game.log.frames >= frame
             return at
-        wait_for("play frame %d" % first, lambda: (typist.tend(), reached(first)())[1], 60)
+        wait_for("play frame %d" % first, lambda: (typist.tend(), reached(first)())[1], 60, WATCH)
         return measure(game.process.pid, game.clock, display, reached(last), typist)
     finally:
         game.close()
@@ -409,7 +369,7 @@ def measure_floor(options, display, size, audio, seconds):
         # The floor keeps no log: its first second (the device opening, the first frames) is
         # left out as the game's launch is.
         settle = time.monotonic() + 1.0
-        wait_for("the floor settling", lambda: (typist.tend(), time.monotonic() >= settle)[1], 5)
+        wait_for("the floor settling", lambda: (typist.tend(), time.monotonic() >= settle)[1], 5, WATCH)
         end = time.monotonic() + seconds
         if floor.process.poll() is not None:
             raise Failure("the floor ended: %s" % floor.process.stderr.read().decode(errors="replace").strip())

@@ -16,6 +16,16 @@ namespace {
 int clampX(int x) { return std::clamp(x, 0, screenWidth - 1); }
 int clampY(int y) { return std::clamp(y, 0, screenHeight - 1); }
 
+// A box given by any two opposite corners, on the screen, left-top corner first.
+void clampBox(int& x1, int& y1, int& x2, int& y2) {
+    x1 = clampX(x1);
+    y1 = clampY(y1);
+    x2 = clampX(x2);
+    y2 = clampY(y2);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+}
+
 // Vertical radius of a circle point: the display's pixels are taller than wide.
 int aspectScaled(int v) { return (v * 213 * 2 + 256) / 512; }
 
@@ -115,12 +125,7 @@ void Screen::lineTo(int x, int y, int colour) { line(lastX_, lastY_, x, y, colou
 
 void Screen::fillBox(int x1, int y1, int x2, int y2, int colour) {
     useColour(colour);
-    x1 = clampX(x1);
-    y1 = clampY(y1);
-    x2 = clampX(x2);
-    y2 = clampY(y2);
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
+    clampBox(x1, y1, x2, y2);
     for (int y = y1; y <= y2; ++y) {
         for (int x = x1; x <= x2; ++x) {
             plot(x, y);
@@ -255,12 +260,7 @@ void pickDraw(Sprite& sprite) {
 }  // namespace
 
 Sprite Screen::getSprite(int x1, int y1, int x2, int y2) const {
-    x1 = clampX(x1);
-    y1 = clampY(y1);
-    x2 = clampX(x2);
-    y2 = clampY(y2);
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
+    clampBox(x1, y1, x2, y2);
     Sprite sprite;
     sprite.width = x2 - x1 + 1;
     sprite.height = y2 - y1 + 1;

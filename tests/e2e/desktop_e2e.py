@@ -25,6 +25,9 @@ import threading
 import time
 from array import array
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from xdisplay import Failure, Xvfb, wait_for, x_env  # noqa: E402
+
 SKIP = 77
 SCREEN_W, SCREEN_H = 320, 200
 RATE = 48000
@@ -43,71 +46,12 @@ BEEP = samples_at(128)                                # 800 Hz for 4 ticks
 THRUST_NOTE = samples_at(7)                           # a note of the tunes, 7/32 tick
 
 
-class Failure(Exception):
-    pass
-
-
 def check(condition, message):
     if not condition:
         raise Failure(message)
 
 
-def wait_for(what, predicate, timeout, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
-
-
 # --- the X display -------------------------------------------------------------------------
-
-class Xvfb:
-    def __init__(self, work, size=(1280, 1024)):
-        read_end, write_end = os.pipe()
-        self.log = open(os.path.join(work, "xvfb.log"), "wb")
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp",
-             "-noreset"],
-            pass_fds=(write_end,), stdout=self.log, stderr=self.log)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 30
-        os.set_blocking(read_end, False)
-        while not number.endswith(b"\n"):
-            if self.process.poll() is not None:
-                raise Failure("Xvfb ended at start-up (see %s)" % self.log.name)
-            if time.monotonic() > deadline:
-                raise Failure("Xvfb did not report its display")
-            try:
-                chunk = os.read(read_end, 16)
-            except BlockingIOError:
-                time.sleep(0.02)
-                continue
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-
-    def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.log.close()
-
-
-def x_env(display):
-    env = dict(os.environ)
-    env["DISPLAY"] = display
-    env.pop("WAYLAND_DISPLAY", None)
-    env["SDL_VIDEODRIVER"] = "x11"
-    return env
-
 
 def xdotool(display, *args, timeout=20):
     result = subprocess.run(["xdotool", *args], env=x_env(display), capture_output=True, timeout=timeout)
