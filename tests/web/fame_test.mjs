@@ -9,43 +9,17 @@
 // Exit status 0 when the case holds, 1 when it does not, 77 when the browser or the driver is
 // missing.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join, normalize } from 'node:path';
+import { check, launch, loadDriver, parseArguments, runCase, serve, sleep, waitFor as waitUpTo, waitForTest,
+         watchConsole } from './harness.mjs';
 import { shownAtPixelCentres } from './shown.mjs';
 
-const SKIP = 77;
-const here = fileURLToPath(new URL('.', import.meta.url));
 const COLOUR = [0x000000, 0x55ffff, 0xff55ff, 0xffffff];
 
-class Failure extends Error {}
-function check(condition, message) {
-  if (!condition) throw new Failure(message);
-}
-
-const args = process.argv.slice(2);
-const options = {};
-while (args.length > 1) options[args.shift().replace(/^--/, '')] = args.shift();
-options.case = args.shift();
-
-const chromium = process.env.QUOREVAN_CHROMIUM || '/usr/bin/chromium';
-if (!existsSync(chromium)) {
-  console.log(`SKIP: no Chromium at ${chromium} (make deps installs it)`);
-  process.exit(SKIP);
-}
-let puppeteer;
-try {
-  puppeteer = (await import(join(here, 'node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js'))).default;
-} catch (e) {
-  console.log('SKIP: puppeteer-core is not installed in tests/web (make deps runs npm ci there)');
-  process.exit(SKIP);
-}
-if (!existsSync(join(options.web, 'quorevan.wasm'))) {
-  console.log(`SKIP: no web build in ${options.web} (emscripten missing?)`);
-  process.exit(SKIP);
-}
+const options = parseArguments();
+const puppeteer = await loadDriver(options);
 
 const work = mkdtempSync(join(tmpdir(), 'quorevan-fame-'));
 let profiles = 0;
@@ -76,58 +50,23 @@ function verify(script) {
 
 // --- the page -------------------------------------------------------------------------------
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm',
-                '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
-
-function serve(folder) {
-  const server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^\/+/, '');
-    const file = join(folder, path || 'index.html');
-    if (!file.startsWith(folder) || !existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
-    response.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-const server = await serve(normalize(options.web));
+const server = await serve({ folder: normalize(options.web) });
 const base = `http://127.0.0.1:${server.address().port}/index.html`;
 
 // A browser of its own each time: a fresh page knows nothing of the one before.
 async function openPage(address) {
-  const flags = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                 '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-                 `--user-data-dir=${join(work, 'profile-' + ++profiles)}`, '--window-size=800,600'];
-  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: flags,
-                                           defaultViewport: { width: 800, height: 600 } });
+  const browser = await launch(puppeteer, { profile: join(work, 'profile-' + ++profiles),
+                                            window: { width: 800, height: 600 },
+                                            viewport: { width: 800, height: 600 } });
   const page = await browser.newPage();
-  const errors = [];
-  const warnings = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error') errors.push(m.text());
-    if (m.type() === 'warning' || m.type() === 'warn') warnings.push(m.text());
-  });
-  page.on('pageerror', (e) => errors.push(e.message));
+  const { errors, warnings } = watchConsole(page);
   await page.goto(address);
-  await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+  await waitForTest(page);
   return { page, errors, warnings, close: () => browser.close() };
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(page, what, fn, arg, timeout = 30000) {
-  try {
-    await page.waitForFunction(fn, { timeout, polling: 20 }, arg);
-  } catch (e) {
-    throw new Failure(`timed out waiting for ${what}`);
-  }
-}
+// The hall's waits are longer: whole games are played in them.
+const waitFor = (page, what, fn, arg, timeout = 30000) => waitUpTo(page, what, fn, arg, timeout);
 
 async function startGame(page) {
   await page.keyboard.press('Enter');
@@ -350,19 +289,4 @@ const cases = {
   },
 };
 
-const run = cases[options.case];
-if (run === undefined) {
-  console.log('unknown case ' + options.case + '; cases: ' + Object.keys(cases).join(' '));
-  process.exit(2);
-}
-try {
-  await run();
-  console.log(`web.fame.${options.case}: ok`);
-  process.exitCode = 0;
-} catch (e) {
-  console.log(`web.fame.${options.case}: ${e instanceof Failure ? e.message : e.stack}`);
-  process.exitCode = 1;
-} finally {
-  server.close();
-  rmSync(work, { recursive: true, force: true });
-}
+await runCase(cases, options, 'web.fame', work, () => server.close());

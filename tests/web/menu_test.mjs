@@ -6,86 +6,25 @@
 //
 // Exit status 0 when the case holds, 1 when it does not, 77 when the browser or the driver is
 // missing.
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join, normalize } from 'node:path';
+import { Failure, check, launch, loadDriver, parseArguments, serve, sleep, waitFor, waitForTest,
+         watchConsole } from './harness.mjs';
 
-const SKIP = 77;
-const here = fileURLToPath(new URL('.', import.meta.url));
-
-class Failure extends Error {}
-function check(condition, message) {
-  if (!condition) throw new Failure(message);
-}
-
-const args = process.argv.slice(2);
-const options = {};
-while (args.length > 1) options[args.shift().replace(/^--/, '')] = args.shift();
-options.case = args.shift();
-
-const chromium = process.env.QUOREVAN_CHROMIUM || '/usr/bin/chromium';
-if (!existsSync(chromium)) {
-  console.log(`SKIP: no Chromium at ${chromium} (make deps installs it)`);
-  process.exit(SKIP);
-}
-let puppeteer;
-try {
-  puppeteer = (await import(join(here, 'node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js'))).default;
-} catch (e) {
-  console.log('SKIP: puppeteer-core is not installed in tests/web (make deps runs npm ci there)');
-  process.exit(SKIP);
-}
-if (!existsSync(join(options.web, 'quorevan.wasm'))) {
-  console.log(`SKIP: no web build in ${options.web} (emscripten missing?)`);
-  process.exit(SKIP);
-}
+const options = parseArguments();
+const puppeteer = await loadDriver(options);
 const work = mkdtempSync(join(tmpdir(), 'quorevan-menu-'));
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-                '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
-
-function serve(folder) {
-  const server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^\/+/, '');
-    const file = join(folder, path || 'index.html');
-    if (!file.startsWith(folder) || !existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
-    response.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 async function openPage() {
-  const server = await serve(normalize(options.web));
-  const flags = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                 '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-                 `--user-data-dir=${join(work, 'profile')}`, '--window-size=800,600'];
-  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: flags,
-                                           defaultViewport: { width: 800, height: 600 } });
+  const server = await serve({ folder: normalize(options.web) });
+  const browser = await launch(puppeteer, { profile: join(work, 'profile'), window: { width: 800, height: 600 },
+                                            viewport: { width: 800, height: 600 } });
   const page = await browser.newPage();
-  const errors = [];
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(e.message));
+  const { errors } = watchConsole(page);
   await page.goto(`http://127.0.0.1:${server.address().port}/index.html?test`);
-  await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+  await waitForTest(page);
   return { page, errors, close: async () => { await browser.close(); server.close(); } };
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(page, what, fn, arg, timeout = 20000) {
-  try {
-    await page.waitForFunction(fn, { timeout, polling: 20 }, arg);
-  } catch (e) {
-    throw new Failure(`timed out waiting for ${what}`);
-  }
 }
 
 const settingsText = (page) => page.evaluate(() => Object.keys(localStorage).map((k) => localStorage.getItem(k))
@@ -136,7 +75,7 @@ async function roundTrip() {
 
     // Kept for the next visit: the page loaded again shows it.
     await page.reload();
-    await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+    await waitForTest(page);
     const text = await settingsText(page);
     check(/\nvolume = 75\n/.test('\n' + text + '\n'), 'the volume is not kept: ' + JSON.stringify(text));
     check(await page.evaluate(() => Number(document.getElementById('volume').value)) === 75,

@@ -7,41 +7,13 @@
 // Exit status 0 when the case holds, 1 when it does not, 77 when the browser or the driver is
 // missing.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join, normalize } from 'node:path';
+import { check, launch, loadDriver, parseArguments, runCase, serve, waitFor, waitForTest } from './harness.mjs';
 
-const SKIP = 77;
-const here = fileURLToPath(new URL('.', import.meta.url));
-
-class Failure extends Error {}
-function check(condition, message) {
-  if (!condition) throw new Failure(message);
-}
-
-const args = process.argv.slice(2);
-const options = {};
-while (args.length > 1) options[args.shift().replace(/^--/, '')] = args.shift();
-options.case = args.shift();
-
-const chromium = process.env.QUOREVAN_CHROMIUM || '/usr/bin/chromium';
-if (!existsSync(chromium)) {
-  console.log(`SKIP: no Chromium at ${chromium} (make deps installs it)`);
-  process.exit(SKIP);
-}
-let puppeteer;
-try {
-  puppeteer = (await import(join(here, 'node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js'))).default;
-} catch (e) {
-  console.log('SKIP: puppeteer-core is not installed in tests/web (make deps runs npm ci there)');
-  process.exit(SKIP);
-}
-if (!existsSync(join(options.web, 'quorevan.wasm'))) {
-  console.log(`SKIP: no web build in ${options.web} (emscripten missing?)`);
-  process.exit(SKIP);
-}
+const options = parseArguments();
+const puppeteer = await loadDriver(options);
 const work = mkdtempSync(join(tmpdir(), 'quorevan-web-bytes-'));
 
 // What the runner says of these bytes, after the script's name: "LINE: what is wrong".
@@ -56,45 +28,20 @@ function runnerVerdict(bytes) {
   }
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+// This page's own types table, and fewer flags than the other runs: as it has always run.
+const typesOf = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const flags = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+               '--autoplay-policy=no-user-gesture-required'];
 const served = new Map();
 
 async function openPage(query) {
-  const folder = normalize(options.web);
-  const server = createServer((request, response) => {
-    const url = new URL(request.url, 'http://x').pathname;
-    if (served.has(url)) {
-      response.writeHead(200, { 'Content-Type': 'text/plain' });
-      response.end(served.get(url));
-      return;
-    }
-    const file = join(folder, normalize(decodeURIComponent(url)).replace(/^\/+/, '') || 'index.html');
-    if (!file.startsWith(folder) || !existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
-    response.end(readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const flags = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                 '--autoplay-policy=no-user-gesture-required', `--user-data-dir=${join(work, 'profile')}`];
-  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: flags,
-                                           defaultViewport: { width: 800, height: 600 } });
+  const server = await serve({ folder: normalize(options.web) }, { files: served, typesOf });
+  const browser = await launch(puppeteer, { profile: join(work, 'profile'), viewport: { width: 800, height: 600 },
+                                            flags });
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/index.html${query}`);
-  await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+  await waitForTest(page);
   return { page, close: async () => { await browser.close(); server.close(); } };
-}
-
-async function waitFor(page, what, fn, arg, timeout = 20000) {
-  try {
-    await page.waitForFunction(fn, { timeout, polling: 20 }, arg);
-  } catch (e) {
-    throw new Failure(`timed out waiting for ${what}`);
-  }
 }
 
 // Drops a file of `size` bytes (all `fill`) on the page, made in the page itself.
@@ -179,18 +126,4 @@ const cases = {
   },
 };
 
-const run = cases[options.case];
-if (run === undefined) {
-  console.log('unknown case ' + options.case + '; cases: ' + Object.keys(cases).join(' '));
-  process.exit(2);
-}
-try {
-  await run();
-  console.log(`web.${options.case}: ok`);
-  process.exitCode = 0;
-} catch (e) {
-  console.log(`web.${options.case}: ${e instanceof Failure ? e.message : e.stack}`);
-  process.exitCode = 1;
-} finally {
-  rmSync(work, { recursive: true, force: true });
-}
+await runCase(cases, options, 'web', work);

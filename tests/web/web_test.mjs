@@ -8,54 +8,23 @@
 // Exit status 0 when the case holds, 1 when it does not, 77 when the browser or the driver is
 // missing.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer, request as httpRequest } from 'node:http';
+import { cpSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { request as httpRequest } from 'node:http';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gunzipSync } from 'node:zlib';
+import { Failure, check, launch, loadDriver, parseArguments, runCase, serve, sleep, waitFor, waitForTest,
+         watchConsole } from './harness.mjs';
 import { shownAtPixelCentres } from './shown.mjs';
 
-const SKIP = 77;
 const here = fileURLToPath(new URL('.', import.meta.url));
 const COLOUR = [0x000000, 0x55ffff, 0xff55ff, 0xffffff];
 const GREY = [0x000000, 0xcccccc, 0x888888, 0xffffff];
 const samplesAt = (ticks32) => Math.floor((ticks32 * 7500) / 91);
 
-class Failure extends Error {}
-function check(condition, message) {
-  if (!condition) throw new Failure(message);
-}
-
-function parseArguments() {
-  const args = process.argv.slice(2);
-  const options = {};
-  while (args.length > 1) {
-    const name = args.shift();
-    if (!name.startsWith('--')) throw new Failure('unknown argument ' + name);
-    options[name.slice(2)] = args.shift();
-  }
-  options.case = args.shift();
-  return options;
-}
-
-const options = parseArguments();
-const chromium = process.env.QUOREVAN_CHROMIUM || '/usr/bin/chromium';
-if (!existsSync(chromium)) {
-  console.log(`SKIP: no Chromium at ${chromium} (make deps installs it)`);
-  process.exit(SKIP);
-}
-let puppeteer;
-try {
-  puppeteer = (await import(join(here, 'node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js'))).default;
-} catch (e) {
-  console.log('SKIP: puppeteer-core is not installed in tests/web (make deps runs npm ci there)');
-  process.exit(SKIP);
-}
-if (!existsSync(join(options.web, 'quorevan.wasm'))) {
-  console.log(`SKIP: no web build in ${options.web} (emscripten missing?)`);
-  process.exit(SKIP);
-}
+const options = parseArguments(true);
+const puppeteer = await loadDriver(options);
 
 const work = mkdtempSync(join(tmpdir(), 'quorevan-web-'));
 
@@ -85,38 +54,8 @@ function runnerSound(script) {
 
 // --- the page -------------------------------------------------------------------------------
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-                '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
-
 // Files a case serves beside the page, by path.
 const extraFiles = new Map();
-
-// A plain static server of a folder; `site.folder` may change under it (a new build), and with
-// `site.down` every request fails as with no network.
-function serve(site) {
-  const server = createServer((request, response) => {
-    if (site.down) {
-      request.socket.destroy();
-      return;
-    }
-    const url = new URL(request.url, 'http://x').pathname;
-    if (extraFiles.has(url)) {
-      response.writeHead(200, { 'Content-Type': 'text/plain' });
-      response.end(extraFiles.get(url));
-      return;
-    }
-    const path = normalize(decodeURIComponent(url)).replace(/^\/+/, '');
-    const file = join(site.folder, path || 'index.html');
-    if (!file.startsWith(site.folder) || !existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
-    response.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 // The screens tried: a desktop window, and phones and tablets both ways up, with touch.
 const desktop = { width: 800, height: 600, ratio: 1, touch: false };
@@ -131,36 +70,20 @@ const named = (s) => `${s.width}×${s.height} at ${s.ratio}${s.touch ? ' with to
 
 async function openPage(query = '?test', screen = desktop) {
   const site = { folder: normalize(options.web), down: false };
-  const server = await serve(site);
-  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-                `--user-data-dir=${join(work, 'profile')}`, `--window-size=${screen.width},${screen.height}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
-                                           defaultViewport: viewport(screen) });
+  const server = await serve(site, { files: extraFiles });
+  const browser = await launch(puppeteer, { profile: join(work, 'profile'), window: screen,
+                                            viewport: viewport(screen) });
   const page = await browser.newPage();
-  const errors = [];
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(e.message));
+  const { errors } = watchConsole(page);
   const base = `http://127.0.0.1:${server.address().port}/`;
   await page.goto(base + 'index.html' + query);
-  await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+  await waitForTest(page);
   const close = async () => {
     await browser.close();
     server.closeAllConnections();
     server.close();
   };
   return { page, errors, close, base, site, browser };
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(page, what, fn, arg, timeout = 20000) {
-  try {
-    await page.waitForFunction(fn, { timeout, polling: 20 }, arg);
-  } catch (e) {
-    throw new Failure(`timed out waiting for ${what}`);
-  }
 }
 
 // A tap on the start overlay, where its words are, once that is what lies there.
@@ -304,7 +227,7 @@ const cases = {
       if (settings !== '') {
         await page.evaluate((s) => localStorage.setItem('quorevan.settings', s), settings);
         await page.reload();
-        await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+        await waitForTest(page);
       }
       await startGame(page);
       check(await page.evaluate(() => quorevanTest.audioRunning()), 'the audio device is not running');
@@ -464,7 +387,7 @@ cases.settings = async () => {
     const stored = await page.evaluate(() => localStorage.getItem('quorevan.settings'));
     check(/^mute = yes$/m.test(stored || ''), 'local storage holds ' + JSON.stringify(stored));
     await page.reload();
-    await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+    await waitForTest(page);
     check((await page.$eval('#sound', (b) => b.textContent)) === 'sound off', 'the setting was not kept');
     await startGame(page);
     check((await page.evaluate(() => quorevanTest.gain())) === 0, 'sound off still plays');
@@ -848,7 +771,7 @@ cases.offline = async () => {
     await page.setOfflineMode(true);
     const manifest = JSON.parse(readFileSync(join(options.web, 'manifest.webmanifest'), 'utf8'));
     await page.goto(new URL(manifest.start_url, base).href + '?test');
-    await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+    await waitForTest(page);
     await startGame(page);
     const want = runnerSnapshot('', 'end');
     await waitFor(page, 'the colour question offline', (w) => {
@@ -889,7 +812,7 @@ cases.away = async () => {
       if (settings !== '') {
         await page.evaluate((s) => localStorage.setItem('quorevan.settings', s), settings);
         await page.reload();
-        await page.waitForFunction(() => window.quorevanTest !== undefined, { timeout: 15000 });
+        await waitForTest(page);
       }
       await page.evaluate(() => quorevanTest.holdAfter(5));
       await startGame(page);
@@ -1050,18 +973,4 @@ cases.serve = async () => {
   }
 };
 
-const run = cases[options.case];
-if (run === undefined) {
-  console.log('unknown case ' + options.case + '; cases: ' + Object.keys(cases).join(' '));
-  process.exit(2);
-}
-try {
-  await run();
-  console.log(`web.${options.case}: ok`);
-  process.exitCode = 0;
-} catch (e) {
-  console.log(`web.${options.case}: ${e instanceof Failure ? e.message : e.stack}`);
-  process.exitCode = 1;
-} finally {
-  rmSync(work, { recursive: true, force: true });
-}
+await runCase(cases, options, 'web', work);
