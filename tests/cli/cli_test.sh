@@ -303,9 +303,11 @@ chmod 700 "$work"
 # killed, and the files named as they were.
 mkdir -p "$work/spool"
 # (SIGINT and SIGQUIT are left out: a shell starts a job in the background with them ignored.)
+# Each run starts with every signal at its default: one ignored by whatever started this test
+# (nohup ignores SIGHUP) would rightly stay ignored by the runner, and the run would go on.
 for sig in KILL USR1 USR2 ALRM TERM HUP; do
   rm -f "$s"
-  TMPDIR=$work/spool "$runner" --state "$s" --sound "$work/kept" --tones - "$work/endless.script" >/dev/null 2>&1 &
+  TMPDIR=$work/spool env --default-signal "$runner" --state "$s" --sound "$work/kept" --tones - "$work/endless.script" >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 200); do
     [ "$(fds_open $pid)" -ge 6 ] && break
