@@ -219,10 +219,12 @@ void LiveHost::waitWhileSuspended() {
         present();
     }
     platform_.suspended(false);
+    // Told while the run still stands: it goes on from the very clock it stood at, and the
+    // moments between the two readings of the steady clock below count as run, not stood.
+    observer_->event(LiveObserver::Event::resume, observedClock());
     const std::int64_t suspended = platform_.steadyNanoseconds() - *stoodSince_;
     suspendedNanoseconds_ += suspended;
     stoodSince_.reset();
-    observer_->event(LiveObserver::Event::resume, observedClock());
     sound_.resume(suspended);
     throwIfQuitting();
 }
