@@ -123,17 +123,26 @@ class SoundTap(threading.Thread):
     def run(self):
         while not self.done.is_set():
             ready, _, _ = select.select([self.fd], [], [], 0.05)
+            if not (ready and self.take()):
+                time.sleep(0.005)
+        os.close(self.fd)
+
+    def take(self):
+        """Reads what the pipe holds now, under the lock, so what is read is never in between."""
+        with self.lock:
             try:
-                chunk = os.read(self.fd, 1 << 16) if ready else b""
+                chunk = os.read(self.fd, 1 << 16)
             except BlockingIOError:
                 # Readiness can be spurious while the game closes and reopens its device.
                 chunk = b""
-            if chunk:
-                with self.lock:
-                    self.data += chunk
-            else:
-                time.sleep(0.005)
-        os.close(self.fd)
+            self.data += chunk
+            return len(chunk) > 0
+
+    def drain(self):
+        """Takes in at once all that was written before now (a busy machine may leave this
+        thread behind the writer)."""
+        while self.take():
+            pass
 
     def bytes(self):
         with self.lock:
@@ -1199,7 +1208,9 @@ def case_sound_rest(args, display, work):
     try:
         wait_for_screen(game, COLOUR, question, "the colour question")
         rested = game.wait_log("the audio device resting", lambda e: [x for x in e if x.kind == "rest"] or None, 20)
-        # Closed, it is handed nothing more.
+        # Closed, it is handed nothing more. What it wrote before it closed (which was before the
+        # rest was logged) may still be in the pipe: that counts as before.
+        game.tap.drain()
         before = len(game.captured())
         time.sleep(1.0)
         check(len(game.captured()) == before, "the resting device was handed %d samples" %
