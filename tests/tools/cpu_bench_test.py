@@ -16,9 +16,9 @@ import tempfile
 import unittest
 
 TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "cpu-bench.py")
-spec = importlib.util.spec_from_file_location("cpu_bench", TOOL)
-bench = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(bench)
+found = importlib.util.spec_from_file_location("cpu_bench", TOOL)
+bench = importlib.util.module_from_spec(found)
+found.loader.exec_module(bench)
 
 GAME = None
 MS = 1_000_000
