@@ -422,11 +422,55 @@ expect_bad "--verify of a bad line after a game" "late-bad.script:4: unknown key
   --verify "$work/late-bad.script"
 expect_bad "--verify and another output on standard output" "'--verify' and '--state -' both go to standard output" \
   --verify --state - "$work/ok.script"
-expect_bad "--verify with a value" "only one script can be given" --verify "$work/ok.script" "$work/ok.script"
+expect_bad "two scripts without --verify" "only one script can be given" --state "$s" "$work/ok.script" "$work/ok.script"
 expect_full "--verify to a full disk" --verify "$work/ok.script"
 "$runner" --verify "$work/ok.script" >&- 2>"$work/err"
 [ $? -eq 2 ] && grep -q "cannot write '-': standard output is closed" "$work/err" || fail "--verify with stdout closed: $(cat "$work/err")"
 "$runner" --help | grep -q -- '--verify  print a line for each game' || fail "--help says nothing of --verify"
+
+# --verify of many scripts: each line is the script's name, ': ' and what --verify of it alone
+# prints (its game lines, or its one line of error without the program's name); a bad script
+# does not stop the others; the status is 2 when one was not whole; the order is the one given,
+# on any number of threads, from the command line or from names on standard input.
+printf 'keys y space\nat 4 *\nkeys return y space\nat 9 *\nkeys x\n' >"$work/two-games.script"
+batch=("$data/golden/late-game.script" "$work/ok.script" "$work/missing.script" "$work/bad-key.script"
+  "$work/late-bad.script" "$work/folder" "$work/two-games.script" "$data/golden/long-game.script")
+: >"$work/batch.want"
+for f in "${batch[@]}"; do
+  if "$runner" --verify "$f" >"$work/one" 2>"$work/one.err"; then
+    sed "s|^|$f: |" "$work/one" >>"$work/batch.want"
+  else
+    sed "s|^quorevan-replay: |$f: |" "$work/one.err" >>"$work/batch.want"
+  fi
+done
+[ "$(wc -l <"$work/batch.want")" -eq 11 ] || fail "the batch's expected lines: $(cat "$work/batch.want")"
+for jobs in 1 3 8; do
+  "$runner" --jobs "$jobs" --verify "${batch[@]}" >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" -eq 2 ] || fail "--verify of a batch with bad scripts, $jobs jobs: exit status $rc"
+  cmp -s "$work/out" "$work/batch.want" || fail "--verify of a batch, $jobs jobs: $(diff "$work/batch.want" "$work/out" | head -5)"
+  [ "$(cat "$work/err")" = "files 8, games 7, bad 4" ] || fail "--verify of a batch: closing line '$(cat "$work/err")'"
+  printf '%s\n' "${batch[@]}" | sed '3s/$/\r/;4s/^/\n/' | "$runner" --verify - --jobs "$jobs" >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" -eq 2 ] && cmp -s "$work/out" "$work/batch.want" ||
+    fail "--verify - of names on standard input, $jobs jobs: status $rc, $(diff "$work/batch.want" "$work/out" | head -5)"
+done
+"$runner" --verify "$work/ok.script" "$data/golden/late-game.script" --frames 4 >"$work/out" 2>"$work/err" ||
+  fail "--verify of a whole batch: exit status $?"
+[ "$(cat "$work/out")" = "$work/ok.script: game 1: score 0, sectors 0, rating ----- SPACE CADET -----" ] &&
+  [ "$(cat "$work/err")" = "files 2, games 1, bad 0" ] || fail "--verify of a batch with --frames: $(cat "$work/out" "$work/err")"
+printf '%s\n' "$work/ok.script" - | "$runner" --verify - >"$work/out" 2>/dev/null
+[ $? -eq 2 ] && grep -qx -- "-: cannot read script '-': standard input is not a script here" "$work/out" ||
+  fail "--verify - naming standard input: $(cat "$work/out")"
+expect_bad "--verify of a batch with --state" "--state is for one script" --verify --state "$s" "$work/ok.script" "$work/ok.script"
+expect_bad "--verify of a batch with --snap" "--snap is for one script" --snap end:"$work/x.pgm" --verify - 
+expect_bad "--verify of '-' among others" "'-' reads the names of the scripts from standard input" --verify "$work/ok.script" -
+expect_bad "--jobs 0" "--jobs needs a whole number from 1 to 1024, not '0'" --jobs 0 --verify "$work/ok.script" "$work/ok.script"
+expect_bad "--jobs too many" "--jobs needs a whole number from 1 to 1024" --jobs 1025 --verify "$work/ok.script" "$work/ok.script"
+"$runner" --verify - <&- >"$work/out" 2>"$work/err"
+[ $? -eq 2 ] && [ ! -s "$work/out" ] && grep -qx "quorevan-replay: cannot read the names of the scripts: standard input is closed" "$work/err" ||
+  fail "--verify - with standard input closed: $(cat "$work/err")"
+expect_full "--verify of a batch to a full disk" --verify "$work/ok.script" "$work/ok.script"
 
 # Golden replays: same script, same output, byte for byte.
 for script in "$data"/golden/*.script; do

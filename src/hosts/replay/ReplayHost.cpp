@@ -87,6 +87,15 @@ ReplayHost::ReplayHost(script::Script script, Options options)
     findStop();
 }
 
+void ReplayHost::restart(script::LineSource& source) {
+    feed_ = script::ScriptFeed(source);
+    frames_ = 0;
+    games_ = 0;
+    now_ = 0;
+    ended_ = EndReason::leave;
+    findStop();
+}
+
 void ReplayHost::attach(Keyboard& keyboard) {
     keyboard.reserve(keyboardReserveKeys);
     feed_.attach(keyboard);

@@ -57,6 +57,9 @@ public:
     // A script held whole: a copy of the host carries its own place in it.
     ReplayHost(script::Script script, Options options);
 
+    // Starts over on another script, the logs and hooks kept: a batch of verifications plays
+    // each file on the same host (and the program built again on it).
+    void restart(script::LineSource& source);
     // The keyboard the script types into; keys at the top of the script are typed at once.
     void attach(Keyboard& keyboard);
     // Attaches to the program's keyboard and runs it until the script, the frame limit or
