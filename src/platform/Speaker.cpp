@@ -43,7 +43,13 @@ int notePitchHz(int octave, char note) {
 
 int durationTicks32(double ticks) { return static_cast<int>(std::floor(ticks * ticks32PerTick + 0.5)); }
 
-Speaker::Speaker(Host& host) : host_(host), stillClock_(host.stillClock()), heard_(host.hearsTones()) { retime(); }
+Speaker::Speaker(Host& host)
+    : host_(host),
+      stillClock_(host.stillClock()),
+      heard_(host.hearsTones()),
+      untimed_(stillClock_ != nullptr && !heard_ && !host.readsSoundClock()) {
+    retime();
+}
 
 int Speaker::queued() {
     drain(now());

@@ -187,8 +187,10 @@ cmp -s "$work/ref.json" "$work/c.json" || fail "with stderr closed, --state - di
 # An interrupted run removes its temporaries and writes nothing.
 fds_open() { ls "/proc/$1/fd" 2>/dev/null | wc -l; }
 printf 'keys y space\nat 3 6\n' >"$work/endless.script"  # plays millions of frames
+# A snapshot at a frame it never reaches keeps such a run drawing, so it lasts long enough.
+never=(--snap "999999999:$work/never.pgm")
 rm -f "$s"
-"$runner" --state "$s" --sound "$work/kept" "$work/endless.script" 2>/dev/null &
+"$runner" --state "$s" --sound "$work/kept" "${never[@]}" "$work/endless.script" 2>/dev/null &
 pid=$!
 # Under way once its outputs are open.
 for _ in $(seq 200); do
@@ -307,7 +309,7 @@ mkdir -p "$work/spool"
 # (nohup ignores SIGHUP) would rightly stay ignored by the runner, and the run would go on.
 for sig in KILL USR1 USR2 ALRM TERM HUP; do
   rm -f "$s"
-  TMPDIR=$work/spool env --default-signal "$runner" --state "$s" --sound "$work/kept" --tones - "$work/endless.script" >/dev/null 2>&1 &
+  TMPDIR=$work/spool env --default-signal "$runner" --state "$s" --sound "$work/kept" --tones - "${never[@]}" "$work/endless.script" >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 200); do
     [ "$(fds_open $pid)" -ge 6 ] && break
@@ -486,6 +488,16 @@ for script in "$data"/golden/*.script; do
   done
   for when in "${snaps[@]}"; do
     cmp -s "$base.$when.pgm" "$work/$name.$when.pgm" || fail "$name: snapshot $when differs from the golden file"
+  done
+  # With no snapshot nothing is drawn, and with no log the speaker keeps no time: the same game.
+  "$runner" --state "$work/$name.state.json" --sound "$work/$name.sound" --tones "$work/$name.tones" \
+    "$script" 2>"$work/$name.closing"
+  for out in state.json sound tones closing; do
+    cmp -s "$base.$out" "$work/$name.$out" || fail "$name, blind: $out differs from the golden file"
+  done
+  "$runner" --state "$work/$name.state.json" "$script" 2>"$work/$name.closing"
+  for out in state.json closing; do
+    cmp -s "$base.$out" "$work/$name.$out" || fail "$name, blind and unheard: $out differs from the golden file"
   done
 done
 

@@ -24,7 +24,7 @@ NoLines noLines;
 
 }  // namespace
 
-Verifier::Verifier(std::uint64_t lastFrame) : host_(noLines, ReplayHost::Options{lastFrame, {}, {}}) {
+Verifier::Verifier(std::uint64_t lastFrame) : host_(noLines, ReplayHost::Options{lastFrame, {}, {}, true}) {
     host_.onGameEnd([this](const GameState& g) {
         lines_ += prefix_;
         lines_ += verifyLine(host_.games(), g);
@@ -55,6 +55,7 @@ Verdict Verifier::verify(const std::string& path) {
     lines_ = std::string();
     verdict.whole = true;
     verdict.games = ended_;
+    verdict.blindReads = program_->machine.screen.readsWhileBlind();
     return verdict;
 }
 

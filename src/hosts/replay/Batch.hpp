@@ -17,7 +17,8 @@ namespace quorevan::replay {
 struct Verdict {
     std::string lines;
     bool whole = false;
-    std::uint64_t games = 0;  // that ended in it
+    std::uint64_t games = 0;       // that ended in it
+    std::uint64_t blindReads = 0;  // reads of the screen that was not drawn: none, or a fault
 };
 
 // One world for many verifications: the host and the program's store are made once, and each

@@ -48,6 +48,7 @@ constexpr const char* version = "quorevan-replay " QUOREVAN_VERSION "\n";
 
 constexpr int badCommandLine = 2;
 constexpr int writeFailed = 1;
+constexpr int internalFault = 3;
 
 // Ends the run before anything is put in place: the message is printed, the status returned.
 struct Refused {
@@ -282,6 +283,11 @@ bool putInPlace(std::vector<Output>& outputs) {
     return written;
 }
 
+void checkNothingReadBlind(std::uint64_t reads) {
+    if (reads != 0)
+        throw Refused{"the screen was read " + std::to_string(reads) + " times where nothing was drawn", internalFault};
+}
+
 // The files of a batch taken this many at a time: the lines of each lot go out in order as it
 // ends, so memory stays the same however many names come.
 constexpr std::size_t batchLot = 4096;
@@ -302,6 +308,7 @@ int verifyBatch(const Arguments& args, const host::ClosedStreams& streams) {
             ++files;
             games += verdict.games;
             bad += verdict.whole ? 0 : 1;
+            checkNothingReadBlind(verdict.blindReads);
         }
     };
     std::vector<std::string> names;
@@ -388,7 +395,9 @@ int run(int argc, char** argv) {
         return [out](std::string_view block) { out->write(block); };
     };
     script::ScriptReader reader(script.fd);
-    ReplayHost host(reader, ReplayHost::Options{args.frames, sinkFor(sound), sinkFor(tones)});
+    // No picture asked for: nothing is drawn that nothing would read.
+    const bool blind = args.snaps.empty();
+    ReplayHost host(reader, ReplayHost::Options{args.frames, sinkFor(sound), sinkFor(tones), blind});
     auto program = std::make_unique<Program>(host);
     if (!frameSnaps.empty()) {
         host.onFrameShot([&](std::uint64_t frame) {
@@ -401,7 +410,7 @@ int run(int argc, char** argv) {
     }
     // When the player leaves, the end picture is the farewell, before the switch to 80 columns.
     std::optional<Screen> farewellScreen;
-    host.onFarewell([&] { farewellScreen = program->machine.screen; });
+    if (!endSnaps.empty()) host.onFarewell([&] { farewellScreen = program->machine.screen; });
     if (verify != nullptr) host.onGameEnd([&](const GameState& g) { verify->write(verifyLine(host.games(), g)); });
 
     EndReason reason = EndReason::script;
@@ -416,6 +425,8 @@ int run(int argc, char** argv) {
     for (auto& [frame, snap] : frameSnaps) {
         if (!snap.taken) snap.out->file->discard();
     }
+    // A blind run is only right if nothing read the screen it did not draw.
+    checkNothingReadBlind(program->machine.screen.readsWhileBlind());
 
     const bool written = putInPlace(outputs);
     std::cerr << "frames " << host.frames() << ", games " << host.games() << ", ended by " << reasonName(reason)
