@@ -499,6 +499,12 @@ for script in "$data"/golden/*.script; do
   for out in state.json closing; do
     cmp -s "$base.$out" "$work/$name.$out" || fail "$name, blind and unheard: $out differs from the golden file"
   done
+  rm -f "$work/$name".*.pgm
+  "$runner" --state "$work/$name.state.json" "${args[@]}" "$script" 2>"$work/$name.closing"
+  cmp -s "$base.state.json" "$work/$name.state.json" || fail "$name, unheard: the state differs from the golden file"
+  for when in "${snaps[@]}"; do
+    cmp -s "$base.$when.pgm" "$work/$name.$when.pgm" || fail "$name, unheard: snapshot $when differs from the golden file"
+  done
 done
 
 if [ "$failures" -ne 0 ]; then

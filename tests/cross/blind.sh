@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # A run that shows no picture draws nothing once the images are built, and with nobody
 # listening its speaker keeps no timeline: neither may change what the game decides. On the
-# golden scripts and the generated sessions, a drawing run (a snapshot asked for) against a
-# blind one that hears the tones and a blind one that does not: the state, the verify lines,
-# the closing line and the status byte for byte, and the tone logs of the two that hear them;
-# then all of them verified blind in one batch, on threads, against the drawing runs' lines.
+# golden scripts and the generated sessions, a run that draws and hears the tones against one
+# that draws unheard, one blind that hears and one blind and unheard: the state, the verify
+# lines, the closing line and the status byte for byte, the end screens of the two that draw
+# and the tone logs of the two that hear; then all of them verified in one batch, on threads,
+# against the first runs' lines.
 #   blind.sh RUNNER GOLDEN_DIR SESSIONS_DIR
 set -uo pipefail
 runner=$1
@@ -32,8 +33,9 @@ differ=0
 : >"$work/batch.want"
 for script in "${scripts[@]}"; do
   name=$(basename "$script" .script)
-  rm -rf "$work/drawn" "$work/heard" "$work/silent"
+  rm -rf "$work/drawn" "$work/unheard" "$work/heard" "$work/silent"
   play "$work/drawn" "$script" --snap "end:$work/drawn/end.pgm" --tones "$work/drawn/tones"
+  play "$work/unheard" "$script" --snap "end:$work/unheard/end.pgm"
   play "$work/heard" "$script" --tones "$work/heard/tones"
   play "$work/silent" "$script"
   if [ "$(cat "$work/drawn/status")" != 0 ] || [ ! -s "$work/drawn/end.pgm" ]; then
@@ -43,9 +45,11 @@ for script in "${scripts[@]}"; do
   fi
   unequal=()
   for file in state.json verify closing status; do
-    cmp -s "$work/drawn/$file" "$work/heard/$file" || unequal+=("heard:$file")
-    cmp -s "$work/drawn/$file" "$work/silent/$file" || unequal+=("silent:$file")
+    for run in unheard heard silent; do
+      cmp -s "$work/drawn/$file" "$work/$run/$file" || unequal+=("$run:$file")
+    done
   done
+  cmp -s "$work/drawn/end.pgm" "$work/unheard/end.pgm" || unequal+=("unheard:end.pgm")
   cmp -s "$work/drawn/tones" "$work/heard/tones" || unequal+=("heard:tones")
   if [ ${#unequal[@]} -ne 0 ]; then
     echo "DIFFERS: $name: ${unequal[*]}"

@@ -48,9 +48,8 @@ public:
         std::uint64_t lastFrame = 0;  // 0: no limit
         LogSink soundLog;             // `FREQ DUR` a tone, `stop` a silencing
         LogSink tonesLog;             // the same with the sound clock: `START FREQ DUR`, `stop AT`
-        // Nothing reads the screen nor the sound clock (no snapshot is taken, the clock is in
-        // no output): the program draws nothing once its images are built, and its speaker
-        // keeps no timeline unless a log hears it. What the game decides is the same.
+        // Nothing reads the screen (no snapshot is taken): the program draws nothing once its
+        // images are built. What the game decides is the same.
         bool blind = false;
     };
     using FrameShot = std::function<void(std::uint64_t frame)>;
@@ -77,7 +76,9 @@ public:
     std::int64_t nowTicks32() override { return now_; }
     std::int64_t* stillClock() override { return &now_; }
     bool hearsTones() const override { return soundLog_.active() || tonesLog_.active(); }
-    bool readsSoundClock() const override { return !blind_; }
+    // Only the tone log reads the clock, and a log hears the tones: with neither, the speaker
+    // keeps no timeline.
+    bool readsSoundClock() const override { return false; }
     void waitUntilTicks32(std::int64_t ticks32) override;
     void toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) override;
     void speakerStopped(std::int64_t atTicks32) override;
