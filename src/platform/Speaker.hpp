@@ -55,6 +55,9 @@ private:
         int textLength = -1;
         int stepCount = 0;
         std::array<TuneStep, tuneStepCapacity> steps{};
+        // The steps that are no note: all a speaker that keeps no timeline plays of it.
+        int settingCount = 0;
+        std::array<TuneStep, tuneStepCapacity> settings{};
     };
 
     // Queue places wrap by a mask: the queue holds a power of two of entries.
