@@ -435,8 +435,11 @@ expect_full "--verify to a full disk" --verify "$work/ok.script"
 # does not stop the others; the status is 2 when one was not whole; the order is the one given,
 # on any number of threads, from the command line or from names on standard input.
 printf 'keys y space\nat 4 *\nkeys return y space\nat 9 *\nkeys x\n' >"$work/two-games.script"
+# A bad line after the run's end, which playing never reaches; a device that never ends.
+printf 'keys y space\nat 4 *\nkeys return y space\nat 9 *\nkeys x\nat 20 bogus\n' >"$work/bad-after-end.script"
 batch=("$data/golden/late-game.script" "$work/ok.script" "$work/missing.script" "$work/bad-key.script"
-  "$work/late-bad.script" "$work/folder" "$work/two-games.script" "$data/golden/long-game.script")
+  "$work/late-bad.script" "$work/folder" "$work/two-games.script" "$data/golden/long-game.script"
+  "$work/bad-after-end.script" /dev/zero)
 : >"$work/batch.want"
 for f in "${batch[@]}"; do
   if "$runner" --verify "$f" >"$work/one" 2>"$work/one.err"; then
@@ -445,13 +448,13 @@ for f in "${batch[@]}"; do
     sed "s|^quorevan-replay: |$f: |" "$work/one.err" >>"$work/batch.want"
   fi
 done
-[ "$(wc -l <"$work/batch.want")" -eq 11 ] || fail "the batch's expected lines: $(cat "$work/batch.want")"
+[ "$(wc -l <"$work/batch.want")" -eq 13 ] || fail "the batch's expected lines: $(cat "$work/batch.want")"
 for jobs in 1 3 8; do
   "$runner" --jobs "$jobs" --verify "${batch[@]}" >"$work/out" 2>"$work/err"
   rc=$?
   [ "$rc" -eq 2 ] || fail "--verify of a batch with bad scripts, $jobs jobs: exit status $rc"
   cmp -s "$work/out" "$work/batch.want" || fail "--verify of a batch, $jobs jobs: $(diff "$work/batch.want" "$work/out" | head -5)"
-  [ "$(cat "$work/err")" = "files 8, games 7, bad 4" ] || fail "--verify of a batch: closing line '$(cat "$work/err")'"
+  [ "$(cat "$work/err")" = "files 10, games 7, bad 6" ] || fail "--verify of a batch: closing line '$(cat "$work/err")'"
   printf '%s\n' "${batch[@]}" | sed '3s/$/\r/;4s/^/\n/' | "$runner" --verify - --jobs "$jobs" >"$work/out" 2>"$work/err"
   rc=$?
   [ "$rc" -eq 2 ] && cmp -s "$work/out" "$work/batch.want" ||

@@ -6,6 +6,7 @@
 #include <thread>
 #include <variant>
 
+#include "hosts/common/files/Files.hpp"
 #include "hosts/replay/Verify.hpp"
 #include "hosts/script/Printable.hpp"
 #include "hosts/script/ScriptFile.hpp"
@@ -22,6 +23,9 @@ public:
 
 NoLines noLines;
 
+// Larger scripts are read as they play rather than held.
+constexpr std::size_t heldScriptBytes = std::size_t{16} << 20;
+
 }  // namespace
 
 Verifier::Verifier(std::uint64_t lastFrame) : host_(noLines, ReplayHost::Options{lastFrame, {}, {}, true}) {
@@ -35,28 +39,50 @@ Verifier::Verifier(std::uint64_t lastFrame) : host_(noLines, ReplayHost::Options
 Verdict Verifier::verify(const std::string& path) {
     Verdict verdict;
     prefix_ = script::printable(path) + ": ";
+    const auto cannot = [&](const std::string& why) {
+        verdict.lines = prefix_ + script::printable(why) + "\n";
+        return verdict;
+    };
     if (path == "-") {
         // A batch's standard input holds the names, or is where its lines go.
-        verdict.lines = prefix_ + "cannot read script '-': standard input is not a script here\n";
-        return verdict;
+        return cannot("cannot read script '-': standard input is not a script here");
     }
-    auto opened = script::ScriptFile::open(path);
-    if (auto* why = std::get_if<std::string>(&opened)) {
-        verdict.lines = prefix_ + script::printable(*why) + "\n";
-        return verdict;
+    // A plain file of a usual size is held whole and read once, checked as it plays and to its
+    // end after: the same verdict as checking it through before, in one pass. Anything else is
+    // read as the runner alone reads it.
+    const files::SmallFile held = files::readSmallFile(path, heldScriptBytes);
+    if (!held.missing && !held.error) {
+        script::ScriptReader reader{std::string_view(held.contents)};
+        std::optional<script::ScriptError> bad;
+        try {
+            play(reader);
+        } catch (const script::ScriptFailed& failed) {
+            bad = failed.error;
+        }
+        script::ScriptLine line;
+        while (!bad && reader.next(line)) {
+        }
+        if (!bad && reader.failure() != nullptr) bad = *reader.failure();
+        if (bad) return cannot(script::describeError(*bad, path));
+    } else {
+        auto opened = script::ScriptFile::open(path);
+        if (auto* why = std::get_if<std::string>(&opened)) return cannot(*why);
+        play(std::get<std::unique_ptr<script::ScriptFile>>(opened)->fromStart());
     }
-    script::ScriptFile& file = *std::get<std::unique_ptr<script::ScriptFile>>(opened);
-    lines_.clear();
-    ended_ = 0;
-    host_.restart(file.fromStart());
-    program_.emplace(host_);
-    host_.play(*program_);
     verdict.lines = std::move(lines_);
     lines_ = std::string();
     verdict.whole = true;
     verdict.games = ended_;
     verdict.blindReads = program_->machine.screen.readsWhileBlind();
     return verdict;
+}
+
+void Verifier::play(script::LineSource& lines) {
+    lines_.clear();
+    ended_ = 0;
+    host_.restart(lines);
+    program_.emplace(host_);
+    host_.play(*program_);
 }
 
 std::vector<Verdict> verifyAll(const std::vector<std::string>& paths, std::uint64_t lastFrame, unsigned jobs) {

@@ -33,6 +33,9 @@ public:
     Verdict verify(const std::string& path);
 
 private:
+    // A fresh program on the host, played against these lines.
+    void play(script::LineSource& lines);
+
     ReplayHost host_;
     std::optional<Program> program_;
     std::string lines_;
