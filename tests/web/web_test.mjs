@@ -635,6 +635,15 @@ async function tapKey(page, label, holdMs = 0) {
   }
 }
 
+// A key that asks first: the first tap types nothing and says so over the picture; the second does it.
+async function tapTwice(page, label) {
+  const typed = await page.evaluate(() => quorevanTest.keysTyped());
+  await tapKey(page, label);
+  await waitFor(page, `the question of ${label}`, (l) => quorevanTest.notice().includes(`tap ${l} again`), label);
+  check((await page.evaluate(() => quorevanTest.keysTyped())) === typed, `one tap of ${label} typed it`);
+  await tapKey(page, label);
+}
+
 async function waitPad(page, want) {
   await waitFor(page, `the pad's "${want}"`, (w) => quorevanTest.pad() === w, want);
 }
@@ -700,7 +709,7 @@ cases['touch-game'] = async () => {
     await tapKey(page, '↓');
     await tapKey(page, 'fire');
     await tapKey(page, '←', 300);
-    await tapKey(page, 'end');
+    await tapTwice(page, 'end');
     await waitPad(page, 'Return X');
     await sleep(500);
     const script = await page.evaluate(() => quorevanTest.recording());
@@ -713,9 +722,9 @@ cases['touch-game'] = async () => {
     await waitPad(page, 'any key');
     await tapKey(page, 'any key');
     await waitPad(page, '↑ ← → ↓ fire pause end');
-    await tapKey(page, 'end');
+    await tapTwice(page, 'end');
     await waitPad(page, 'Return X');
-    await tapKey(page, 'X');
+    await tapTwice(page, 'X');
     await waitFor(page, 'the offer to play again', () => !quorevanTest.running() &&
                   document.getElementById('message').textContent.includes('play again'), undefined, 20000);
     check((await page.evaluate(() => window.keyboardKeys)) === 0, 'keys came from the keyboard');

@@ -13,6 +13,7 @@
   const settingsKey = 'quorevan.settings';
 
   const stage = document.getElementById('stage');
+  const notice = document.getElementById('notice');
   const canvas = document.getElementById('screen');
   const pad = document.getElementById('pad');
   const chrome = document.getElementById('chrome');
@@ -103,6 +104,8 @@
       frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4), 320, 200);
     }
     view.putImageData(frame, 0, 0, 0, top, 320, bottom - top);
+    // A script spent or taken over gives the pad back to the player's keys.
+    if (watching() !== padWatching) padChanged(padShown);
   }
 
   // --- where everything goes ------------------------------------------------------------------
@@ -166,7 +169,8 @@
   }
 
   // The pad in play: a cross of arrow keys of side `key` under one thumb, under the other the
-  // fire key with the smaller pause and end keys above it; each block `block` square.
+  // fire key with the smaller pause and end keys above it; each block `block` square. The menu
+  // key in the cross's free corner, away from fire and Return.
   function padSlots(crossAt, fireAt, key, gap, small) {
     const block = 3 * key + 2 * gap;
     const half = (block - gap) / 2;
@@ -179,9 +183,12 @@
       fire: big,
       first: rect(fireAt.x, fireAt.y, half, small),
       second: rect(fireAt.x + half + gap, fireAt.y, half, small),
-      // The other screens' two big keys: one under each thumb, as large as fire.
+      // The other screens' two big keys: one under each thumb, as large as fire; over the left
+      // one the menu key and a small key far from the right one's thumb.
       leftBig: rect(crossAt.x, big.y, block, big.height),
       rightBig: big,
+      menu: rect(crossAt.x, crossAt.y, key, small),
+      leftSmall: rect(crossAt.x + block - half, crossAt.y, half, small),
     };
   }
 
@@ -300,6 +307,9 @@
   // The overlay's words where the picture goes.
   function placeWords(r) {
     Object.assign(words.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`, height: `${r.height}px` });
+    // No smaller than the game's own text at the picture's scale: a row of its 25.
+    Object.assign(notice.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`,
+                                  fontSize: `${Math.max(16, Math.round(r.height / 25))}px` });
   }
 
   // A new device pixel ratio (a zoom, another screen) moves the whole device pixels.
@@ -463,25 +473,44 @@
 
   // --- the touch pad --------------------------------------------------------------------------
 
-  // The game's keys for each screen, as [label, what the key types, its place].
+  // The game's keys for each screen, as [label, what the key types, its place]; and while a
+  // script plays, the viewer's. The menu key (the port's Esc) is on every pad. A key marked
+  // `confirm` does nothing at the first tap but say so on the picture: a second tap does it.
+  const menuKey = ['menu', { key: 'Escape' }, 'menu'];
   const pads = [
     [],
     [['Y', { text: 'y' }, 'leftBig'], ['N', { text: 'n' }, 'rightBig']],
     [['any key', { text: ' ' }, 'rightBig']],
     [['↑', { key: 'ArrowUp' }, 'up'], ['←', { key: 'ArrowLeft' }, 'left'], ['→', { key: 'ArrowRight' }, 'right'],
      ['↓', { key: 'ArrowDown' }, 'down'], ['fire', { text: ' ' }, 'fire'], ['pause', { text: 'a' }, 'first'],
-     ['end', { text: '*' }, 'second']],
-    [['Return', { key: 'Enter' }, 'rightBig'], ['X', { text: 'x' }, 'second']],
+     ['end', { text: '*', confirm: 'end the game' }, 'second']],
+    [['Return', { key: 'Enter' }, 'rightBig'], ['X', { text: 'x', confirm: 'leave' }, 'leftSmall']],
   ];
-  const smallSlots = new Set(['first', 'second']);
-  let padShown = -1;
+  const viewerPad = [['back 10 s', { key: 'ArrowLeft' }, 'leftBig'], ['fast', { key: 'ArrowRight' }, 'rightBig'],
+                     ['hold', { text: ' ' }, 'first'], ['take over', { key: 'Enter' }, 'second']];
+  const viewerWords = 'the keys below: take over plays on from here, hold stands still, fast (held) hurries, ' +
+                      'back 10 s winds back';
+  const smallSlots = new Set(['first', 'second', 'menu', 'leftSmall']);
+  const arrows = new Set(['up', 'left', 'right', 'down']);
+  let padShown = -1;  // the game's screen the pad is for
+  let padWatching = false;  // and whether it shows the viewer's keys instead
+  const padDefs = new Map();  // each button on the pad and its key
+
+  function shownPad() {
+    return padWatching ? viewerPad : pads[padShown] || [];
+  }
 
   function padChanged(which) {
-    if (which === padShown) return;
+    const nowWatching = watching();
+    if (which === padShown && nowWatching === padWatching) return;
     padShown = which;
+    padWatching = nowWatching;
+    // The fingers on the old keys keep them until they lift (fingers, below).
     pad.replaceChildren();
+    padDefs.clear();
     pad.className = 'pad' + which;
-    for (const [label, key, slot] of pads[which] || []) {
+    const keys = running ? [...shownPad(), menuKey] : shownPad();
+    for (const [label, key, slot] of keys) {
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = label;
@@ -489,26 +518,104 @@
       button.tabIndex = -1;  // the keyboard has the keys themselves
       if (smallSlots.has(slot)) button.classList.add('small');
       if (slot === 'fire') button.classList.add('fire');
-      const code = 1000 + pad.children.length;
-      button.addEventListener('pointerdown', (event) => {
-        event.preventDefault();
-        event.stopPropagation();
-        noteFocus();
-        button.setPointerCapture(event.pointerId);
-        button.classList.add('down');
-        keyDown(code, key);
-      });
-      for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) {
-        button.addEventListener(end, () => {
-          button.classList.remove('down');
-          keyUp(code);
-        });
-      }
+      padDefs.set(button, { label, key, slot });
       pad.appendChild(button);
     }
+    confirming = null;
     placeKeys();
     followPadListening();
   }
+
+  // Every finger on the pad and the key it holds (or null): the one place a touch key is held.
+  // Its pointer is captured by the stage, which outlives the pad's keys: the key goes up when the
+  // finger lifts, wherever it is and whatever the pad has become since.
+  const fingers = new Map();
+  let fingerCodes = 0;
+  let confirming = null;  // the key whose second tap does it, and until when
+  const confirmMs = 3000;
+
+  function padKeyAt(x, y) {
+    const hit = document.elementFromPoint(x, y);
+    return hit !== null && padDefs.has(hit) ? { button: hit, ...padDefs.get(hit) } : null;
+  }
+
+  // A key goes down for a finger: the game's, or while watching the viewer's (as the keyboard's).
+  function pressFor(finger, def) {
+    finger.def = def;
+    finger.button = def.button;
+    def.button.classList.add('down');
+    finger.code = 1000 + (fingerCodes++ % 1000);
+    finger.viewer = watching() && !portKeys.has(def.key.key);
+    if (finger.viewer) {
+      viewerKey({ key: def.key.text ?? def.key.key, repeat: false }, true);
+    } else {
+      keyDown(finger.code, def.key);
+    }
+  }
+
+  function releaseFor(finger) {
+    if (finger.def === null) return;
+    finger.button.classList.remove('down');
+    if (finger.viewer) {
+      viewerKey({ key: finger.def.key.text ?? finger.def.key.key, repeat: false }, false);
+    } else {
+      keyUp(finger.code);
+    }
+    finger.def = null;
+  }
+
+  function fingerDown(event) {
+    const def = padKeyAt(event.clientX, event.clientY);
+    if (def === null) return;
+    event.preventDefault();
+    event.stopPropagation();
+    noteFocus();
+    stage.setPointerCapture(event.pointerId);
+    const finger = { def: null, button: null, code: 0, viewer: false };
+    fingers.set(event.pointerId, finger);
+    if (def.key.confirm !== undefined) {
+      const now = performance.now();
+      if (confirming === null || confirming.slot !== def.slot || now > confirming.until) {
+        confirming = { slot: def.slot, until: now + confirmMs };
+        note(`tap ${def.label} again to ${def.key.confirm}`, confirmMs);
+        return;
+      }
+      confirming = null;
+      note('');
+    }
+    pressFor(finger, def);
+  }
+
+  // A thumb sliding from one arrow to the next lets the first go and presses the second, as a
+  // D-pad does; off the keys, or onto another kind, it keeps what it holds.
+  function fingerMoved(event) {
+    const finger = fingers.get(event.pointerId);
+    if (finger === undefined || finger.def === null || !arrows.has(finger.def.slot)) return;
+    const def = padKeyAt(event.clientX, event.clientY);
+    if (def === null || !arrows.has(def.slot) || def.button === finger.button) return;
+    releaseFor(finger);
+    pressFor(finger, def);
+  }
+
+  function fingerUp(event) {
+    const finger = fingers.get(event.pointerId);
+    if (finger === undefined) return;
+    fingers.delete(event.pointerId);
+    releaseFor(finger);
+  }
+
+  // A call, the tab hidden, the window losing the keyboard: every finger's key goes up.
+  function releaseFingers() {
+    for (const [id, finger] of fingers) {
+      fingers.delete(id);
+      releaseFor(finger);
+      if (stage.hasPointerCapture(id)) stage.releasePointerCapture(id);
+    }
+  }
+
+  pad.addEventListener('pointerdown', fingerDown);
+  stage.addEventListener('pointermove', fingerMoved);
+  for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) stage.addEventListener(end, fingerUp);
 
   function placeKeys() {
     if (place === null) return;
@@ -518,6 +625,28 @@
       Object.assign(button.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`, height: `${r.height}px` });
     }
   }
+
+  // A line over the top of the picture for a while: what a key asks before it acts.
+  let noteTimer = 0;
+  function note(text, ms = 0) {
+    clearTimeout(noteTimer);
+    notice.textContent = text;
+    notice.classList.toggle('gone', text === '');
+    if (text !== '' && ms > 0) noteTimer = setTimeout(() => note(''), ms);
+  }
+
+  // A tap on the picture while the port's menu is up picks the row the game's menu drew there.
+  canvas.addEventListener('pointerdown', (event) => {
+    if (!running) return;
+    const r = canvas.getBoundingClientRect();
+    const x = Math.floor(((event.clientX - r.left) / r.width) * 320);
+    const y = Math.floor(((event.clientY - r.top) / r.height) * 200);
+    if (x < 0 || x >= 320 || y < 0 || y >= 200) return;
+    if (Module._quorevan_menu_tap(x, y) === 1) {
+      event.preventDefault();
+      wakeGame();
+    }
+  });
 
   // --- the tools ------------------------------------------------------------------------------
 
@@ -824,7 +953,8 @@
       return;
     }
     pendingScript = bytes;
-    detail.textContent = 'watching ' + from + ': Return takes over, space holds, → fast, ← back';
+    detail.textContent = 'watching ' + from + ': ' +
+                         (touchScreen() ? viewerWords : 'Return takes over, space holds, → fast, ← back');
     showOverlay('press a key or tap to watch');
   }
 
@@ -946,6 +1076,7 @@
         // A resting device stays suspended until the next tone wakes it.
         if (hidden) audio.context.suspend(); else if (!audio.resting) audio.context.resume();
       }
+      if (hidden) releaseFingers();
       Module._quorevan_set_hidden(hidden ? 1 : 0);
     }
     const now = hidden || (!focused && pausesAway);
@@ -959,6 +1090,7 @@
   function setFocused(now) {
     if (now === focused) return;
     focused = now;
+    if (!now) releaseFingers();
     // Keys held as the page loses the keyboard are up for the game.
     if (running) Module._quorevan_focus(now ? 1 : 0);
     followSuspension();
@@ -1180,7 +1312,9 @@
       recording,
       watching,
       // The labels of the touch pad's keys for the screen at hand.
-      pad: () => (pads[padShown] || []).map(([label]) => label).join(' '),
+      pad: () => shownPad().map(([label]) => label).join(' '),
+      held: () => [...fingers.values()].filter((f) => f.def !== null).map((f) => f.def.label).join(' '),
+      notice: () => (notice.classList.contains('gone') ? '' : notice.textContent),
       showPad: (which) => padChanged(which),
       keys: () => [...pad.children].map((b) => ({ label: b.textContent, slot: b.dataset.slot, ...box(b) })),
       tools: () => toolList().map((t) => ({ id: t.id, ...box(t) })),
