@@ -645,7 +645,11 @@ async function tapTwice(page, label) {
 }
 
 async function waitPad(page, want) {
-  await waitFor(page, `the pad's "${want}"`, (w) => quorevanTest.pad() === w, want);
+  try {
+    await waitFor(page, `the pad's "${want}"`, (w) => quorevanTest.pad() === w, want);
+  } catch (e) {
+    throw new Failure(`${e.message} (it shows "${await page.evaluate(() => quorevanTest.pad())}")`);
+  }
 }
 
 // Every phone and tablet size both ways up: each screen's keys on the screen, at least 44 px,
@@ -728,6 +732,203 @@ cases['touch-game'] = async () => {
     await waitFor(page, 'the offer to play again', () => !quorevanTest.running() &&
                   document.getElementById('message').textContent.includes('play again'), undefined, 20000);
     check((await page.evaluate(() => window.keyboardKeys)) === 0, 'keys came from the keyboard');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// Waits until the run's own time (the schedule every deadline of it is set in, a held key's
+// repeat among them) has come `seconds` past `from`, however slowly the browser comes to it.
+async function runSeconds(page, from, seconds) {
+  await waitFor(page, `${seconds} s of the run's time`, (t) => quorevanTest.runTime() >= t, from + seconds, 60000);
+}
+
+// The centre of a key of the pad, after checking that a tap there lands on it.
+async function keyCentre(page, label) {
+  const at = await page.evaluate((l) => {
+    const button = [...document.querySelectorAll('#pad button')].find((b) => b.textContent === l);
+    if (button === undefined) return null;
+    const r = button.getBoundingClientRect();
+    const x = (r.left + r.right) / 2;
+    const y = (r.top + r.bottom) / 2;
+    return { x, y, lands: document.elementFromPoint(x, y) === button };
+  }, label);
+  check(at !== null && at.lands, `no ${label} to tap on the pad (${await page.evaluate(() => quorevanTest.pad())})`);
+  return at;
+}
+
+// One tap, one key: a finger down on a key that changes the screen under it, lifted once the pad
+// has become the next screen's, types that key once; 3 s of the game's clock later nothing more
+// has come and the next screen is still up. Y at the question, "any key" at the instruction
+// page (no shot fired in play), Return at the game-over screen.
+cases['one-tap'] = async () => {
+  const { page, errors, close } = await openPage('?test', phones[1]);
+  try {
+    await tapToStart(page);
+    const steps = [['Y N', 'Y', 'any key'], ['any key', 'any key', '↑ ← → ↓ fire pause end'],
+                   ['Return X', 'Return', 'Y N']];
+    for (const [before, label, after] of steps) {
+      if (before === 'Return X') {
+        await tapTwice(page, 'end');
+      }
+      await waitPad(page, before);
+      await waitFor(page, 'the game to wait for a key', () => quorevanTest.awaitingKey());
+      const typed = await page.evaluate(() => quorevanTest.keysTyped());
+      const at = await keyCentre(page, label);
+      await page.evaluate(() => {
+        window.padRebuilt = new Promise((resolve) => {
+          const seen = new MutationObserver(() => {
+            seen.disconnect();
+            resolve();
+          });
+          seen.observe(document.getElementById('pad'), { childList: true });
+        });
+      });
+      await page.touchscreen.touchStart(at.x, at.y);
+      // Lifted as soon as the pad has been rebuilt under the finger, well inside the PC's repeat
+      // delay.
+      await page.evaluate(() => window.padRebuilt);
+      await page.touchscreen.touchEnd();
+      await waitPad(page, after);
+      const lifted = await page.evaluate(() => quorevanTest.runTime());
+      check((await page.evaluate(() => quorevanTest.held())) === '', `${label}: still held after the finger lifted`);
+      await runSeconds(page, lifted, 3);
+      const now = await page.evaluate(() => ({ typed: quorevanTest.keysTyped(), pad: quorevanTest.pad() }));
+      check(now.typed === typed + 1, `one tap of ${label} typed ${now.typed - typed} keys`);
+      check(now.pad === after, `3 s after one tap of ${label} the pad is "${now.pad}", not "${after}"`);
+    }
+    const script = await page.evaluate(() => quorevanTest.recording());
+    check(!/^at \d+ .*\bspace\b/m.test(script), 'a shot was fired: ' + script);
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// A thumb sliding from → to ↑ lets → go and holds ↑ (the page's own record, and the keys the
+// game read: one → only, ↑ repeated at the PC's pace); lifted, nothing is held.
+cases.slide = async () => {
+  const { page, errors, close } = await openPage('?test', phones[5]);
+  try {
+    await tapToStart(page);
+    await waitPad(page, 'Y N');
+    await tapKey(page, 'Y');
+    await waitPad(page, 'any key');
+    await tapKey(page, 'any key');
+    await waitPad(page, '↑ ← → ↓ fire pause end');
+    await waitFor(page, 'play', () => quorevanTest.frames() > 5);
+    const right = await keyCentre(page, '→');
+    const up = await keyCentre(page, '↑');
+    await page.touchscreen.touchStart(right.x, right.y);
+    check((await page.evaluate(() => quorevanTest.held())) === '→', 'the finger on → holds no →');
+    const from = await page.evaluate(() => quorevanTest.runTime());
+    for (let i = 1; i <= 4; ++i) {
+      await page.touchscreen.touchMove(right.x + ((up.x - right.x) * i) / 4, right.y + ((up.y - right.y) * i) / 4);
+    }
+    check((await page.evaluate(() => quorevanTest.held())) === '↑', 'the slide left ' +
+          (await page.evaluate(() => quorevanTest.held())) + ' held');
+    await runSeconds(page, from, 1.5);
+    await page.touchscreen.touchEnd();
+    check((await page.evaluate(() => quorevanTest.held())) === '', 'a key is held after the finger lifted');
+    const lifted = await page.evaluate(() => quorevanTest.runTime());
+    await runSeconds(page, lifted, 1);
+    const played = (await page.evaluate(() => quorevanTest.recording())).split('\n').filter((l) => l.startsWith('at '))
+      .join(' ');
+    const count = (name) => (played.match(new RegExp(`\\b${name}\\b`, 'g')) || []).length;
+    check(count('right') === 1, `→ was read ${count('right')} times, not once: ${played}`);
+    check(count('up') >= 2, `↑ held 1.5 s was read ${count('up')} times: ${played}`);
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// The game's pixel (x, y) on the page, and whether a tap there lands on the picture.
+async function picturePoint(page, x, y) {
+  return page.evaluate((p) => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    const at = { x: r.left + ((p.x + 0.5) / 320) * r.width, y: r.top + ((p.y + 0.5) / 200) * r.height };
+    return { ...at, lands: document.elementFromPoint(at.x, at.y) === document.getElementById('screen') };
+  }, { x, y });
+}
+
+// A tap on the picture at the centre of a text cell of the menu (rows 1-25, columns 1-40).
+async function tapCell(page, row, column) {
+  const at = await picturePoint(page, (column - 1) * 8 + 4, (row - 1) * 8 + 4);
+  check(at.lands, `a tap at row ${row}, column ${column} of the picture lands elsewhere`);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+// The port's menu by touch in play: the menu key opens it and the run stands; HELP's row tapped
+// opens help, its closing line goes back; the hall of fame's row opens it; a tap off the panel
+// plays on.
+cases['menu-touch'] = async () => {
+  const { page, errors, close } = await openPage('?test', phones[6]);
+  try {
+    await tapToStart(page);
+    await waitPad(page, 'Y N');
+    await tapKey(page, 'Y');
+    await waitPad(page, 'any key');
+    await tapKey(page, 'any key');
+    await waitPad(page, '↑ ← → ↓ fire pause end');
+    await waitFor(page, 'play', () => quorevanTest.frames() > 5);
+    const typed = await page.evaluate(() => quorevanTest.keysTyped());
+    await tapKey(page, 'menu');
+    await waitFor(page, 'the menu', () => quorevanTest.menuPage() === 'main');
+    // The main page's rows, as the menu draws them: RESUME on row 7, HELP on 14, HALL OF FAME 15.
+    await tapCell(page, 14, 20);
+    await waitFor(page, 'help', () => quorevanTest.menuPage() === 'help');
+    await tapCell(page, 24, 20);
+    await waitFor(page, 'the menu again', () => quorevanTest.menuPage() === 'main');
+    await tapCell(page, 15, 20);
+    await waitFor(page, 'the hall of fame', () => quorevanTest.menuPage() === 'hall');
+    await tapCell(page, 24, 20);
+    await waitFor(page, 'the menu again', () => quorevanTest.menuPage() === 'main');
+    const frames = await page.evaluate(() => quorevanTest.frames());
+    await tapCell(page, 2, 2);
+    await waitFor(page, 'the menu closed', () => quorevanTest.menuPage() === '');
+    await waitFor(page, 'play again', (f) => quorevanTest.frames() > f + 5, frames);
+    check((await page.evaluate(() => quorevanTest.keysTyped())) === typed, 'taps in the menu reached the game');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// While a script plays the pad is the viewer's, with the words to match, at every phone size
+// both ways up; hold stands the script still and goes on; take over gives the player the keys.
+cases['viewer-pad'] = async () => {
+  extraFiles.set('/long.script', 'keys y g\nat 5 up up 6\nat 400 space\n');
+  const { page, errors, close } = await openPage('?test&play=long.script', phones[0]);
+  try {
+    await waitFor(page, 'the offer to watch', () => document.getElementById('message').textContent.includes('watch'));
+    const words = await page.evaluate(() => document.getElementById('detail').textContent);
+    check(/take over/.test(words) && /hold/.test(words) && /fast/.test(words) && /back 10 s/.test(words) &&
+          !/Return|→/.test(words), 'the words do not match the pad: ' + words);
+    await tapToStart(page);
+    await waitPad(page, 'back 10 s fast hold take over');
+    await waitFor(page, 'play', () => quorevanTest.frames() > 10);
+    for (const screen of phones) {
+      await resized(page, screen);
+      const faults = await layoutFaults(page);
+      check(faults.length === 0, `${named(screen)}, watching: ${faults.join('; ')}`);
+    }
+    await tapKey(page, 'hold');
+    await sleep(300);  // a frame under way ends
+    const held = await page.evaluate(() => quorevanTest.frames());
+    const clock = await page.evaluate(() => quorevanTest.clock());
+    await sleep(1000);
+    check((await page.evaluate(() => quorevanTest.frames())) === held, 'the script played on under hold');
+    await tapKey(page, 'hold');
+    await waitFor(page, 'the script again', (f) => quorevanTest.frames() > f + 5, held);
+    check((await page.evaluate(() => quorevanTest.watching())), 'hold ended the watching');
+    await tapKey(page, 'take over');
+    await waitFor(page, 'the keys handed over', () => !quorevanTest.watching());
+    await waitPad(page, '↑ ← → ↓ fire pause end');
+    check((await page.evaluate(() => quorevanTest.clock())) >= clock, 'the clock went back');
+    await tapTwice(page, 'end');
+    await waitPad(page, 'Return X');
     checkNoErrors(errors);
   } finally {
     await close();

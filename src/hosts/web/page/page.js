@@ -1287,6 +1287,8 @@
       running: () => running,
       frames: () => Module._quorevan_test_frames(),
       clock: () => Module._quorevan_test_clock(),
+      runTime: () => Module._quorevan_test_run_seconds(),
+      awaitingKey: () => Module._quorevan_test_awaiting() === 1,
       gain: () => (audio.gain === null ? null : audio.gain.gain.value),
       // The picture's place in device pixels, and on the page.
       picture: () => place.picture,
