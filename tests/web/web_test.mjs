@@ -659,10 +659,31 @@ cases['touch-layout'] = async () => {
   const { page, errors, close } = await openPage('?test', phones[0]);
   try {
     check(await page.evaluate(() => document.body.classList.contains('touch')), 'a touch screen gets no pad');
-    await tapToStart(page);
-    await waitPad(page, 'Y N');
+    // Before the start the tools keep to an edge: the middle of the screen starts the page.
     for (const screen of phones) {
       await resized(page, screen);
+      const middle = await page.evaluate(() => {
+        const hit = document.elementFromPoint(innerWidth / 2, innerHeight / 2);
+        return document.getElementById('overlay').contains(hit) ? '' : hit.id || hit.tagName;
+      });
+      check(middle === '', `${named(screen)}: the middle of the screen before the start is ${middle}`);
+    }
+    await resized(page, phones[0]);
+    await tapToStart(page);
+    await waitPad(page, 'Y N');
+    const sizes = [];
+    for (const screen of phones) {
+      await resized(page, screen);
+      const shown = await page.evaluate(() => quorevanTest.pictureOnPage());
+      sizes.push(`${screen.width}×${screen.height}: ${Math.round(shown.right - shown.left)}×` +
+                 `${Math.round(shown.bottom - shown.top)}`);
+      // The share line comes over the foot of the picture and takes none of its room.
+      const before = await page.evaluate(() => quorevanTest.picture());
+      await page.evaluate(() => quorevanFame.kept(0, 'a line of the hall of fame'));
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const after = await page.evaluate(() => quorevanTest.picture());
+      check(after.width === before.width && after.height === before.height,
+            `${named(screen)}: the share line shrank the picture from ${before.width} to ${after.width}`);
       for (const which of [1, 2, 3, 4]) {
         await page.evaluate((n) => quorevanTest.showPad(n), which);
         const faults = await layoutFaults(page);
@@ -682,6 +703,7 @@ cases['touch-layout'] = async () => {
       check((await page.evaluate(() => localStorage.getItem('quorevan.settings') || '')).indexOf('mute') < 0,
             `${named(screen)}: a tap at a faded tool worked it`);
     }
+    console.log('the picture, in CSS pixels: ' + sizes.join(', '));
     checkNoErrors(errors);
   } finally {
     await close();

@@ -14,6 +14,8 @@
 
   const stage = document.getElementById('stage');
   const notice = document.getElementById('notice');
+  const fameLine = document.getElementById('fame-line');
+  if (fameLine !== null) stage.appendChild(fameLine);
   const canvas = document.getElementById('screen');
   const pad = document.getElementById('pad');
   const chrome = document.getElementById('chrome');
@@ -195,7 +197,8 @@
   // Every arrangement that fits, for a touch screen: the keys in columns beside the picture, or
   // in a row below it. The one leaving the larger picture wins.
   function touchPlan(box) {
-    const key = Math.round(clamp(Math.min(box.width, box.height) * 0.135, 44, 84));
+    // Keys a thumb finds, and no larger: on a tablet the picture has the room.
+    const key = Math.round(clamp(Math.min(box.width, box.height) * 0.115, 44, 64));
     const gap = Math.max(6, Math.round(key * 0.14));
     const small = Math.max(44, Math.round(key * 0.8));
     const block = 3 * key + 2 * gap;
@@ -280,6 +283,12 @@
     document.body.classList.toggle('bare', !touch && document.fullscreenElement !== null);
     const box = usableBox();
     const plan = touch ? touchPlan(box) : deskPlan(box);
+    if (touch && !running) {
+      // Before the run the tools keep to the top edge: a tap anywhere in the middle starts.
+      const gap = 6;
+      const strip = stacked(Math.max(0, box.width - 2 * gap), gap);
+      plan.boxes = strip.boxes.map((r) => moved(r, box.x + gap, box.y + gap));
+    }
     [chrome, chrome2].forEach((element, i) => {
       const r = plan.boxes[i];
       Object.assign(element.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px` });
@@ -308,8 +317,14 @@
   function placeWords(r) {
     Object.assign(words.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`, height: `${r.height}px` });
     // No smaller than the game's own text at the picture's scale: a row of its 25.
-    Object.assign(notice.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`,
-                                  fontSize: `${Math.max(16, Math.round(r.height / 25))}px` });
+    const text = `${Math.max(16, Math.round(r.height / 25))}px`;
+    Object.assign(notice.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`, fontSize: text });
+    // The share line over the foot of the picture for as long as it is up: it takes no room of
+    // the picture's.
+    if (fameLine !== null) {
+      Object.assign(fameLine.style, { left: `${r.x}px`, bottom: `${window.innerHeight - r.y - r.height}px`,
+                                      width: `${r.width}px` });
+    }
   }
 
   // A new device pixel ratio (a zoom, another screen) moves the whole device pixels.
@@ -1130,6 +1145,7 @@
       hidden = false;
       suspended = false;
       pausesAway = pauseOnFocusLoss();
+      layoutPage();
       showTools();
       followPadListening();
       const script = pendingScript;
@@ -1142,6 +1158,7 @@
           suspended = false;
           document.title = 'QUOREVAN';
           padChanged(0);
+          layoutPage();
           followPadListening();
           status('');
           showTools();
