@@ -68,12 +68,14 @@ const viewport = (s) => ({ width: s.width, height: s.height, deviceScaleFactor: 
                            hasTouch: s.touch });
 const named = (s) => `${s.width}×${s.height} at ${s.ratio}${s.touch ? ' with touch' : ''}`;
 
-async function openPage(query = '?test', screen = desktop) {
+// `prepare` runs in the page before any of its own scripts, on every load.
+async function openPage(query = '?test', screen = desktop, prepare = null) {
   const site = { folder: normalize(options.web), down: false };
   const server = await serve(site, { files: extraFiles });
   const browser = await launch(puppeteer, { profile: join(work, 'profile'), window: screen,
                                             viewport: viewport(screen) });
   const page = await browser.newPage();
+  if (prepare !== null) await page.evaluateOnNewDocument(prepare);
   const { errors } = watchConsole(page);
   const base = `http://127.0.0.1:${server.address().port}/`;
   await page.goto(base + 'index.html' + query);
@@ -951,6 +953,110 @@ cases['viewer-pad'] = async () => {
     check((await page.evaluate(() => quorevanTest.clock())) >= clock, 'the clock went back');
     await tapTwice(page, 'end');
     await waitPad(page, 'Return X');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// A tap at the centre of a tool, after checking that the tap lands on it.
+async function tapTool(page, id) {
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const at = await page.evaluate((i) => {
+    const tool = document.getElementById(i);
+    const r = tool.getBoundingClientRect();
+    const x = (r.left + r.right) / 2;
+    const y = (r.top + r.bottom) / 2;
+    return { x, y, lands: r.width > 0 && document.elementFromPoint(x, y) === tool };
+  }, id);
+  check(at.lands, `a tap at the centre of #${id} lands elsewhere`);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+// A phone's manners: the screen kept awake while the game runs, let go while the page is hidden
+// and when the run ends; the install prompt offered once from the tools; the pad mirrored for
+// the left hand, and remembered.
+cases.manners = async () => {
+  const stubs = () => {
+    window.locks = { requested: 0, released: 0 };
+    const wakeLock = {
+      request: async () => {
+        ++window.locks.requested;
+        const lock = new EventTarget();
+        lock.release = async () => {
+          ++window.locks.released;
+          lock.dispatchEvent(new Event('release'));
+        };
+        return lock;
+      },
+    };
+    Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: wakeLock });
+    window.prompted = 0;
+    // Only the test's offers: the browser's own would prompt for real.
+    window.addEventListener('beforeinstallprompt', (event) => {
+      if (!event.fromTest) event.stopImmediatePropagation();
+    }, true);
+    window.offerInstall = () => {
+      const offer = new Event('beforeinstallprompt', { cancelable: true });
+      offer.fromTest = true;
+      offer.prompt = () => { ++window.prompted; };
+      offer.userChoice = Promise.resolve({ outcome: 'dismissed' });
+      window.dispatchEvent(offer);
+    };
+  };
+  const { page, errors, close } = await openPage('?test', phones[5], stubs);
+  const shown = (id) => page.evaluate((i) => getComputedStyle(document.getElementById(i)).display !== 'none', id);
+  try {
+    check(!(await shown('install')), 'an install tool with nothing to install');
+    await page.evaluate(() => window.offerInstall());
+    check(await shown('install'), 'the install prompt is not offered');
+    await tapTool(page, 'install');
+    await waitFor(page, 'the install tool gone', () => getComputedStyle(document.getElementById('install')).display === 'none');
+    check((await page.evaluate(() => window.prompted)) === 1, 'the install tool did not prompt');
+    await page.evaluate(() => window.offerInstall());
+    check(!(await shown('install')), 'the install prompt is offered twice');
+
+    await tapTool(page, 'hand');
+    check((await page.evaluate(() => document.getElementById('hand').textContent)) === 'pad: left hand',
+          'the pad is not for the left hand');
+    await page.reload();
+    await waitForTest(page);
+    await page.evaluate(() => window.offerInstall());
+    check(!(await shown('install')), 'the install prompt is offered again after a reload');
+    check((await page.evaluate(() => document.getElementById('hand').textContent)) === 'pad: left hand',
+          'the left hand is not remembered');
+
+    check(!(await page.evaluate(() => quorevanTest.wakeLocked())), 'the screen kept awake before the start');
+    await tapToStart(page);
+    await waitFor(page, 'the screen kept awake', () => quorevanTest.wakeLocked());
+    await waitPad(page, 'Y N');
+    await tapKey(page, 'Y');
+    await waitPad(page, 'any key');
+    await tapKey(page, 'any key');
+    await waitPad(page, '↑ ← → ↓ fire pause end');
+    for (const screen of [phones[5], phones[1]]) {
+      await resized(page, screen);
+      const keys = Object.fromEntries((await page.evaluate(() => quorevanTest.keys())).map((k) => [k.label, k]));
+      check(keys.fire.right <= keys['←'].left, `${named(screen)}: fire is not left of the arrows for the left hand`);
+      const faults = await layoutFaults(page);
+      check(faults.length === 0, `${named(screen)}, left-handed: ${faults.join('; ')}`);
+    }
+
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await waitFor(page, 'the lock let go while hidden', () => !quorevanTest.wakeLocked() && window.locks.released === 1);
+    await setHidden(false);
+    await waitFor(page, 'the lock again', () => quorevanTest.wakeLocked() && window.locks.requested === 2);
+    // QUIT in the menu, by touch: the run ends and so does the lock.
+    await tapKey(page, 'menu');
+    await waitFor(page, 'the menu', () => quorevanTest.menuPage() === 'main');
+    await tapCell(page, 16, 20);
+    await waitFor(page, 'the run to end', () => !quorevanTest.running(), undefined, 20000);
+    await waitFor(page, 'the lock let go at the end', () => !quorevanTest.wakeLocked() && window.locks.released === 2);
     checkNoErrors(errors);
   } finally {
     await close();

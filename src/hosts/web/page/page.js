@@ -29,6 +29,8 @@
   const fullButton = document.getElementById('full');
   const saveButton = document.getElementById('save');
   const awayButton = document.getElementById('away');
+  const handButton = document.getElementById('hand');
+  const installButton = document.getElementById('install');
   const statusLine = document.getElementById('status');
   const volumeInput = document.getElementById('volume');
   const speakerButton = document.getElementById('speaker');
@@ -194,6 +196,21 @@
     };
   }
 
+  // Left-handed, the pad is mirrored: the arrows under the right thumb, fire under the left.
+  const handKey = 'quorevan.hand';
+  let leftHanded = false;
+  try {
+    leftHanded = localStorage.getItem(handKey) === 'left';
+  } catch (e) {
+    // no storage: right-handed, as long as the page lasts
+  }
+
+  function handed(box, slots) {
+    if (!leftHanded) return slots;
+    return Object.fromEntries(Object.entries(slots).map(([name, r]) =>
+      [name, rect(2 * box.x + box.width - r.x - r.width, r.y, r.width, r.height)]));
+  }
+
   // Every arrangement that fits, for a touch screen: the keys in columns beside the picture, or
   // in a row below it. The one leaving the larger picture wins.
   function touchPlan(box) {
@@ -203,8 +220,8 @@
     const small = Math.max(44, Math.round(key * 0.8));
     const block = 3 * key + 2 * gap;
     const bottom = box.y + box.height - gap - block;
-    const slots = padSlots({ x: box.x + gap, y: bottom }, { x: box.x + box.width - gap - block, y: bottom }, key, gap,
-                           small);
+    const slots = handed(box, padSlots({ x: box.x + gap, y: bottom }, { x: box.x + box.width - gap - block, y: bottom },
+                                       key, gap, small));
     const plans = [];
 
     // Sideways: a column each side, the picture between; a box above each column's keys, or
@@ -279,6 +296,8 @@
   function layoutPage() {
     const touch = touchScreen();
     document.body.classList.toggle('touch', touch);
+    // The tools of setting up (the pad's hand, the install prompt) only between runs.
+    document.body.classList.toggle('running', running);
     // In fullscreen the keyboard's port keys stand in for the tools.
     document.body.classList.toggle('bare', !touch && document.fullscreenElement !== null);
     const box = usableBox();
@@ -288,6 +307,9 @@
       const gap = 6;
       const strip = stacked(Math.max(0, box.width - 2 * gap), gap);
       plan.boxes = strip.boxes.map((r) => moved(r, box.x + gap, box.y + gap));
+      const below = box.y + strip.height + 2 * gap;
+      const bottom = plan.area.y + plan.area.height;
+      if (plan.area.y < below) plan.area = rect(plan.area.x, below, plan.area.width, Math.max(0, bottom - below));
     }
     [chrome, chrome2].forEach((element, i) => {
       const r = plan.boxes[i];
@@ -692,7 +714,8 @@
 
   // The tools that take focus, in order.
   function toolList() {
-    return toolBars.flatMap((bar) => [...bar.querySelectorAll('button, input')]);
+    return toolBars.flatMap((bar) => [...bar.querySelectorAll('button, input')])
+      .filter((tool) => getComputedStyle(tool).display !== 'none');
   }
 
   function focusTools() {
@@ -778,7 +801,12 @@
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
     } else {
-      document.documentElement.requestFullscreen().catch(() => {});
+      // On a phone the way it is held stays, where the browser allows a lock.
+      document.documentElement.requestFullscreen().then(() => {
+        if (!touchScreen() || !screen.orientation || !screen.orientation.lock) return;
+        screen.orientation.lock(screen.orientation.type.startsWith('portrait') ? 'portrait' : 'landscape')
+          .catch(() => {});
+      }).catch(() => {});
     }
   }
 
@@ -1116,6 +1144,82 @@
     setFocused(true);
   }
 
+  // --- a phone's manners ----------------------------------------------------------------------
+
+  // The screen kept awake while a game runs or is watched. The browser lets the lock go when the
+  // page hides; it is asked for again when the page comes back to a run.
+  let wakeLock = null;  // the lock, 'asking', or null
+  function followWakeLock() {
+    if (!navigator.wakeLock) return;
+    const wanted = running && !document.hidden;
+    if (wanted && wakeLock === null) {
+      wakeLock = 'asking';
+      navigator.wakeLock.request('screen').then((lock) => {
+        wakeLock = lock;
+        lock.addEventListener('release', () => {
+          if (wakeLock === lock) wakeLock = null;
+        });
+        if (!running || document.hidden) followWakeLock();
+      }, () => {
+        wakeLock = null;  // refused (a battery saver): the screen sleeps as it will
+      });
+    } else if (!wanted && wakeLock !== null && wakeLock !== 'asking') {
+      const lock = wakeLock;
+      wakeLock = null;
+      lock.release().catch(() => {});
+    }
+  }
+
+  // The install prompt, offered once from the tools: taken or turned down, it is not offered again.
+  const installKey = 'quorevan.install';
+  let installPrompt = null;
+  function installOffered() {
+    try {
+      return localStorage.getItem(installKey) !== null;
+    } catch (e) {
+      return false;
+    }
+  }
+  window.addEventListener('beforeinstallprompt', (event) => {
+    event.preventDefault();
+    if (installOffered()) return;
+    installPrompt = event;
+    installButton.classList.remove('gone');
+  });
+  function installDone(how) {
+    installPrompt = null;
+    installButton.classList.add('gone');
+    try {
+      localStorage.setItem(installKey, how);
+    } catch (e) {
+      // no storage: offered again next time
+    }
+  }
+  installButton.addEventListener('click', (event) => {
+    const prompt = installPrompt;
+    if (prompt === null) return;
+    prompt.prompt();
+    prompt.userChoice.then((choice) => installDone(choice.outcome), () => installDone('dismissed'));
+    afterClick(event);
+  });
+  window.addEventListener('appinstalled', () => installDone('accepted'));
+
+  function showHand() {
+    handButton.textContent = leftHanded ? 'pad: left hand' : 'pad: right hand';
+  }
+  handButton.addEventListener('click', (event) => {
+    leftHanded = !leftHanded;
+    try {
+      localStorage.setItem(handKey, leftHanded ? 'left' : 'right');
+    } catch (e) {
+      // no storage: for as long as the page lasts
+    }
+    showHand();
+    layoutPage();
+    afterClick(event);
+  });
+  showHand();
+
   // --- the run --------------------------------------------------------------------------------
 
   function showOverlay(text) {
@@ -1146,6 +1250,7 @@
       suspended = false;
       pausesAway = pauseOnFocusLoss();
       layoutPage();
+      followWakeLock();
       showTools();
       followPadListening();
       const script = pendingScript;
@@ -1159,6 +1264,7 @@
           document.title = 'QUOREVAN';
           padChanged(0);
           layoutPage();
+          followWakeLock();
           followPadListening();
           status('');
           showTools();
@@ -1173,6 +1279,7 @@
   }
 
   document.addEventListener('visibilitychange', followSuspension);
+  document.addEventListener('visibilitychange', followWakeLock);
   window.addEventListener('blur', () => setFocused(false));
   window.addEventListener('focus', noteFocus);
 
@@ -1347,6 +1454,7 @@
       status: () => statusLine.textContent,
       suspended: () => suspended,
       padListening: () => padListening,
+      wakeLocked: () => wakeLock !== null && wakeLock !== 'asking',
       menuPage: () => UTF8ToString(Module._quorevan_menu_page()),
       previews: () => previews,
     };
