@@ -339,8 +339,9 @@
   function placeWords(r) {
     Object.assign(words.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`, height: `${r.height}px` });
     // No smaller than the game's own text at the picture's scale: a row of its 25.
-    const text = `${Math.max(16, Math.round(r.height / 25))}px`;
+    const text = `${Math.max(16, Math.round(Math.min(r.height, (r.width * 3) / 4) / 25))}px`;
     Object.assign(notice.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`, fontSize: text });
+    words.style.fontSize = text;
     // The share line over the foot of the picture for as long as it is up: it takes no room of
     // the picture's.
     if (fameLine !== null) {
