@@ -782,11 +782,38 @@ async function keyCentre(page, label) {
   return at;
 }
 
+// The PC's key repeat comes half a second after a key goes down: a finger down and up in less
+// is a tap, whose one key is all the game may get.
+const repeatDelay = 0.5;
+class TooSlow extends Failure {}
+
+// A case of taps, tried again (up to three times, with a fresh page) when the browser was too
+// busy to lift a finger within the repeat delay: that was no tap, and proves nothing either way.
+async function withTaps(name, run) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      return await run();
+    } catch (e) {
+      if (!(e instanceof TooSlow) || attempt === 3) throw e;
+      console.log(`${name}: ${e.message}; once more`);
+    }
+  }
+}
+
+// The run's time a finger was down at most: from before it went down to after it came up.
+async function checkTap(page, label, downBefore) {
+  const upAfter = await page.evaluate(() => quorevanTest.runTime());
+  if (upAfter - downBefore >= repeatDelay - 0.05) {
+    throw new TooSlow(`the finger on ${label} was down for up to ${(upAfter - downBefore).toFixed(2)} s`);
+  }
+  return upAfter;
+}
+
 // One tap, one key: a finger down on a key that changes the screen under it, lifted once the pad
 // has become the next screen's, types that key once; 3 s of the game's clock later nothing more
 // has come and the next screen is still up. Y at the question, "any key" at the instruction
 // page (no shot fired in play), Return at the game-over screen.
-cases['one-tap'] = async () => {
+cases['one-tap'] = () => withTaps('one-tap', async () => {
   const { page, errors, close } = await openPage('?test', phones[1]);
   try {
     await tapToStart(page);
@@ -809,13 +836,13 @@ cases['one-tap'] = async () => {
           seen.observe(document.getElementById('pad'), { childList: true });
         });
       });
+      const down = await page.evaluate(() => quorevanTest.runTime());
       await page.touchscreen.touchStart(at.x, at.y);
-      // Lifted as soon as the pad has been rebuilt under the finger, well inside the PC's repeat
-      // delay.
+      // Lifted as soon as the pad has been rebuilt under the finger, inside the PC's repeat delay.
       await page.evaluate(() => window.padRebuilt);
       await page.touchscreen.touchEnd();
+      const lifted = await checkTap(page, label, down);
       await waitPad(page, after);
-      const lifted = await page.evaluate(() => quorevanTest.runTime());
       check((await page.evaluate(() => quorevanTest.held())) === '', `${label}: still held after the finger lifted`);
       await runSeconds(page, lifted, 3);
       const now = await page.evaluate(() => ({ typed: quorevanTest.keysTyped(), pad: quorevanTest.pad() }));
@@ -828,11 +855,11 @@ cases['one-tap'] = async () => {
   } finally {
     await close();
   }
-};
+});
 
 // A thumb sliding from → to ↑ lets → go and holds ↑ (the page's own record, and the keys the
 // game read: one → only, ↑ repeated at the PC's pace); lifted, nothing is held.
-cases.slide = async () => {
+cases.slide = () => withTaps('slide', async () => {
   const { page, errors, close } = await openPage('?test', phones[5]);
   try {
     await tapToStart(page);
@@ -844,12 +871,14 @@ cases.slide = async () => {
     await waitFor(page, 'play', () => quorevanTest.frames() > 5);
     const right = await keyCentre(page, '→');
     const up = await keyCentre(page, '↑');
+    const from = await page.evaluate(() => quorevanTest.runTime());
     await page.touchscreen.touchStart(right.x, right.y);
     check((await page.evaluate(() => quorevanTest.held())) === '→', 'the finger on → holds no →');
-    const from = await page.evaluate(() => quorevanTest.runTime());
     for (let i = 1; i <= 4; ++i) {
       await page.touchscreen.touchMove(right.x + ((up.x - right.x) * i) / 4, right.y + ((up.y - right.y) * i) / 4);
     }
+    // → is let go on the way, as a tap's finger would be: before its repeat.
+    await checkTap(page, '→', from);
     check((await page.evaluate(() => quorevanTest.held())) === '↑', 'the slide left ' +
           (await page.evaluate(() => quorevanTest.held())) + ' held');
     await runSeconds(page, from, 1.5);
@@ -866,7 +895,7 @@ cases.slide = async () => {
   } finally {
     await close();
   }
-};
+});
 
 // The game's pixel (x, y) on the page, and whether a tap there lands on the picture.
 async function picturePoint(page, x, y) {
@@ -939,10 +968,11 @@ cases['viewer-pad'] = async () => {
       check(faults.length === 0, `${named(screen)}, watching: ${faults.join('; ')}`);
     }
     await tapKey(page, 'hold');
-    await sleep(300);  // a frame under way ends
+    // A frame under way ends; then a second of the run's own time passes with none.
+    await runSeconds(page, await page.evaluate(() => quorevanTest.runTime()), 0.3);
     const held = await page.evaluate(() => quorevanTest.frames());
     const clock = await page.evaluate(() => quorevanTest.clock());
-    await sleep(1000);
+    await runSeconds(page, await page.evaluate(() => quorevanTest.runTime()), 1);
     check((await page.evaluate(() => quorevanTest.frames())) === held, 'the script played on under hold');
     await tapKey(page, 'hold');
     await waitFor(page, 'the script again', (f) => quorevanTest.frames() > f + 5, held);
