@@ -1021,6 +1021,8 @@ cases.manners = async () => {
       },
     };
     Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: wakeLock });
+    window.orientationLocks = [];
+    screen.orientation.lock = async (how) => { window.orientationLocks.push(how); };
     window.prompted = 0;
     // Only the test's offers: the browser's own would prompt for real.
     window.addEventListener('beforeinstallprompt', (event) => {
@@ -1071,6 +1073,15 @@ cases.manners = async () => {
       const faults = await layoutFaults(page);
       check(faults.length === 0, `${named(screen)}, left-handed: ${faults.join('; ')}`);
     }
+
+    // Fullscreen from the tools keeps the way the phone is held.
+    await page.touchscreen.tap(5, 5);  // the tools back
+    await tapTool(page, 'full');
+    await waitFor(page, 'fullscreen', () => document.fullscreenElement !== null);
+    await waitFor(page, 'the orientation locked', () => window.orientationLocks.length === 1);
+    check((await page.evaluate(() => window.orientationLocks[0])) === 'portrait',
+          'upright, fullscreen locks ' + (await page.evaluate(() => window.orientationLocks[0])));
+    await page.evaluate(() => document.exitFullscreen());
 
     const setHidden = (hidden) => page.evaluate((h) => {
       Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
