@@ -540,6 +540,31 @@ TEST_F(Menu, ATapOnARowChoosesItAsReturnThere) {
     EXPECT_FALSE(menu.suspends());
 }
 
+TEST_F(Menu, KeysAreReboundByTaps) {
+    menu.openMenu(PortScreen::play);
+    tapOn(menu, "KEYS");
+    EXPECT_EQ(menu.page(), Page::keys);
+    // The screen's name turns by the side tapped.
+    EXPECT_TRUE(menu.tap(300, 3 * 8 + 4));
+    EXPECT_TRUE(shows("\x1b THE COLOUR QUESTION \x1a"));
+    EXPECT_TRUE(menu.tap(20, 3 * 8 + 4));
+    EXPECT_TRUE(shows("\x1b IN PLAY \x1a"));
+    // SLOWER chosen by a tap, a key added to it by another; a tap while it waits gives up.
+    tapOn(menu, "SLOWER");
+    EXPECT_FALSE(shows("PRESS THE KEY"));
+    tapOn(menu, "SLOWER");
+    EXPECT_TRUE(shows("PRESS THE KEY FOR SLOWER"));
+    EXPECT_TRUE(menu.tap(160, 100));
+    EXPECT_FALSE(shows("PRESS THE KEY"));
+    tapOn(menu, "SLOWER");
+    keys({"d"});
+    EXPECT_EQ(menu.bindings().gameKey(PadScreen::play, key("d")), key("left"));
+    EXPECT_EQ(menu.takeActions().size(), 1u);
+    // Its closing lines go back to the menu.
+    tapOn(menu, "ESC BACK");
+    EXPECT_EQ(menu.page(), Page::main);
+}
+
 TEST_F(Menu, WhatItShowsChangesItsRevision) {
     auto last = menu.revision();
     const auto changes = [&] {

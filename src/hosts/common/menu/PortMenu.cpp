@@ -357,9 +357,23 @@ bool PortMenu::tap(int x, int y) {
                 onMain(!stepped ? Move::pick : leftHalf ? Move::left : Move::right);
             }
             break;
-        case Page::keys:
-            if (!inside(wideTop, wideLeft, wideBottom - 3, wideRight)) onKeys(Move::back, {escapeKey});
+        case Page::keys: {
+            const int line = row - keysFirstLine;
+            if (keys_.capturing() || !inside(wideTop, wideLeft, wideBottom - 3, wideRight)) {
+                onKeys(Move::back, {escapeKey});
+            } else if (row == wideTop + 2) {
+                onKeys(column <= (wideLeft + wideRight) / 2 ? Move::left : Move::right, {});
+            } else if (line >= 0 && line < static_cast<int>(keys_.lines())) {
+                // The first tap chooses the line, the second adds a key to it.
+                if (static_cast<std::size_t>(line) == keys_.line()) {
+                    onKeys(Move::pick, {});
+                } else {
+                    keys_.moveLine(line - static_cast<int>(keys_.line()));
+                    changed();
+                }
+            }
             break;
+        }
         case Page::help:
             if (row >= textRows - 1) {
                 onHelp(Move::back);
