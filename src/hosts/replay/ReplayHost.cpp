@@ -95,10 +95,10 @@ void ReplayHost::attach(Keyboard& keyboard) {
 
 void ReplayHost::findStop() {
     // A recording of a session that stopped in play ends where the window stopped.
-    const std::uint64_t scriptEnd = feed_.endFrame();
+    const std::optional<std::uint64_t> scriptEnd = feed_.endFrame();
     stopFrame_ = std::numeric_limits<std::uint64_t>::max();
     if (lastFrame_ != 0) stopFrame_ = lastFrame_;
-    if (scriptEnd != 0) stopFrame_ = std::min(stopFrame_, scriptEnd);
+    if (scriptEnd) stopFrame_ = std::min(stopFrame_, *scriptEnd);
 }
 
 EndReason ReplayHost::play(Program& program) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "hosts/script/Script.hpp"
 
@@ -46,8 +47,9 @@ public:
     bool pending() { return linePending(); }
     // The rest of the script is dropped: the player's keyboard takes over.
     void abandon();
-    // From an `end F` line read so far: the run ends once play frame F has ended (0: none).
-    std::uint64_t endFrame() const { return endFrame_; }
+    // From an `end F` line read so far: the run ends once play frame F has ended (0: as play
+    // frame 1 would begin).
+    std::optional<std::uint64_t> endFrame() const { return endFrame_; }
 
 private:
     bool linePending();
@@ -62,7 +64,7 @@ private:
     bool havePending_ = false;
     bool sourceDone_ = false;
     std::uint64_t keyStepFrame_ = 0;
-    std::uint64_t endFrame_ = 0;
+    std::optional<std::uint64_t> endFrame_;
     // The key step at which the line read ahead is due; 0 until the first is read, never
     // once none is left.
     std::uint64_t dueFrame_ = 0;
