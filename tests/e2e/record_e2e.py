@@ -392,16 +392,43 @@ def case_refused(args, work):
         (["--shots", kept], "--shots: '%s' is not a folder" % kept),
         (["--record", kept, "--play", bad], runner.split(": ", 1)[1]),
     ]
+    # The game's own files: a recording over any of them, through a link too, would empty them.
+    config = os.path.join(work, "own-config")
+    data = os.path.join(work, "own-data")
+    os.makedirs(os.path.join(config, "quorevan"))
+    os.makedirs(os.path.join(data, "quorevan", "games"))
+    own = {
+        os.path.join(config, "quorevan", "settings"): "volume = 40\n",
+        os.path.join(data, "quorevan", "scores"): "# quorevan hall of fame, version 1\n"
+                                                  "5 1 colour 2026-01-01T00:00:00Z 1 games/a.txt R\n",
+        os.path.join(data, "quorevan", "games", "a.txt"): "keys y\n",
+    }
+    for path, text in own.items():
+        with open(path, "w") as f:
+            f.write(text)
+    link = os.path.join(work, "to-scores")
+    os.symlink(os.path.join(data, "quorevan", "scores"), link)
+    cases += [
+        (["--record", os.path.join(config, "quorevan", "settings")], "it is the settings file"),
+        (["--record", os.path.join(data, "quorevan", "scores")], "it is the hall of fame's index"),
+        (["--record", link], "it is the hall of fame's index"),
+        (["--record", os.path.join(data, "quorevan", "games", "a.txt")], "it is a game the hall of fame keeps"),
+        (["--record", os.path.join(data, "quorevan", "games", "new.txt")], "it is a game the hall of fame keeps"),
+    ]
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     env["SDL_VIDEODRIVER"] = "x11"
+    env["XDG_CONFIG_HOME"] = config
+    env["XDG_DATA_HOME"] = data
     for argv, says in cases:
         result = subprocess.run([args.game, *argv], env=env, capture_output=True, timeout=30)
         err = result.stderr.decode(errors="replace")
         check(result.returncode == 2, "%s: status %d (%r)" % (argv, result.returncode, err))
         check(err.count("\n") == 1 and err.startswith("quorevan: ") and says in err, "%s: said %r" % (argv, err))
     check(open(kept).read() == "keys y\n", "a refused run touched the recording named")
+    for path, text in own.items():
+        check(open(path).read() == text, "a refused recording touched %s" % path)
     # Without a display the recording named is left as it was.
     result = subprocess.run([args.game, "--record", kept], env=env, capture_output=True, timeout=30)
     check(result.returncode == 1 and open(kept).read() == "keys y\n", "no display: the old recording changed")
