@@ -293,6 +293,36 @@ def ended_in_play(args, display, work, xvfb, how):
         game.stop()
 
 
+def ended_before_play(args, display, work, xvfb):
+    # Every signal that asks the game to end ends it as SIGTERM does. Stopped while the images
+    # are built, before play frame 1 and outside a wait, the recording ends with `end 0` and
+    # replays no game of its own; stopped at the colour question (a machine slower than the
+    # signal), it ends with no end line. Each signal is tried until it came in the build.
+    for name in ["SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGQUIT", "SIGVTALRM"]:
+        in_build = False
+        for attempt in range(5):
+            recording = os.path.join(work, "before-%s-%d.txt" % (name, attempt))
+            game = WindowGame(args.game, display, work, ["--record", recording, "--mute"])
+            try:
+                wait_for("the recording's heading", lambda: "# replay: " in open(recording).read(), 10)
+                game.process.send_signal(getattr(signal, name))
+                status, _ = game.wait_end(10)
+                text = open(recording).read()
+                awaited = any(line.startswith("await") for line in open(game.log_file).read().splitlines())
+                ending = "FILE\n" if awaited else "FILE\nend 0\n"
+                check(text.endswith(ending), "%s: the recording ends %r (status %s, %s)" %
+                      (name, text[-80:], status, "at the question" if awaited else "in the image build"))
+                result = subprocess.run([args.replay, "--verify", recording], capture_output=True, timeout=60)
+                check(result.returncode == 0 and result.stdout == b"",
+                      "%s: --verify says %r, %r" % (name, result.stdout[:200], result.stderr[:200]))
+            finally:
+                game.stop()
+            if not awaited:
+                in_build = True
+                break
+        check(in_build, "%s never came while the images were built" % name)
+
+
 def case_full_disk(args, display, work):
     # A recording that cannot be written on (a full disk; here the file size limit) keeps whole
     # lines only and stops; the game plays on, and says so in the window's title and once on
@@ -486,6 +516,7 @@ DISPLAY_CASES = {
     "end-sigterm": lambda a, d, w, x: ended_in_play(a, d, w, x, "sigterm"),
     "end-lost-display": lambda a, d, w, x: ended_in_play(a, d, w, x, "lost display"),
     "end-sighup": lambda a, d, w, x: ended_in_play(a, d, w, x, "sighup"),
+    "end-before-play": ended_before_play,
     "full-disk": case_full_disk,
     "record-stream": case_record_stream,
 }
