@@ -18,6 +18,7 @@
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/script/Script.hpp"
+#include "hosts/script/ScriptFeed.hpp"
 
 namespace quorevan::replay {
 namespace {
@@ -140,6 +141,32 @@ TEST(ScriptReader, EndZeroStopsAsTheFirstFrameWouldBegin) {
     auto program = std::make_unique<Program>(host);
     host.play(*program);
     EXPECT_GT(host.frames(), 0u);
+}
+
+// Standard input that never ends, typing ahead line after line: refused in one line once the
+// keys typed ahead pass the bound, instead of growing until memory runs out.
+TEST(ScriptReader, EndlessTypeAheadOnAStreamIsRefused) {
+    class Endless final : public script::LineSource {
+    public:
+        bool next(script::ScriptLine& line) override {
+            line.lineNumber = ++lines;
+            line.atFrame = 0;
+            line.keys.assign(2, KeyText::character('y'));
+            return true;
+        }
+        std::uint64_t lines = 0;
+    };
+    Endless endless;
+    ReplayHost host(endless, {});
+    auto program = std::make_unique<Program>(host);
+    try {
+        host.play(*program);
+        ADD_FAILURE() << "endless keys were taken";
+    } catch (const script::ScriptFailed& failed) {
+        EXPECT_EQ(failed.error.message, "more than 1048576 keys typed ahead of the game's reads");
+        EXPECT_EQ(failed.error.lineNumber, script::mostKeysAhead / 2 + 1);
+    }
+    EXPECT_LE(program->machine.keyboard.waiting(), script::mostKeysAhead);
 }
 
 TEST(ScriptReader, HugeFrameNumbersSaturate) {

@@ -76,6 +76,9 @@ ReplayHost::ReplayHost(script::LineSource& source, Options options)
       lastFrame_(options.lastFrame),
       soundLog_(std::move(options.soundLog)),
       tonesLog_(std::move(options.tonesLog)) {
+    // Read as it comes (standard input, a pipe): what it types ahead is bounded, since the
+    // stream may never end.
+    feed_.boundTypeAhead();
     findStop();
 }
 
