@@ -474,6 +474,59 @@ TEST_F(Menu, TheHallOfFameListsWhatItsHookGivesAndWatchesTheOneChosen) {
     EXPECT_FALSE(menu.suspends());
 }
 
+// A hall that cannot be read is not an empty one: the page says why, and that is all it says.
+TEST_F(Menu, TheHallOfFameSaysWhenItCannotBeRead) {
+    bool damaged = true;
+    menu.setHallOfFame([&] {
+        if (damaged)
+            menu.hallOfFameTrouble(
+                "the hall of fame '/home/p/.local/share/quorevan/scores' is damaged at line 2 (no score)");
+        return std::vector<std::string>{};
+    });
+    menu.keyPress(press("escape"), PortScreen::gameOver);
+    toItem(Item::hallOfFame);
+    keys({"return"}, PortScreen::gameOver);
+    EXPECT_TRUE(shows("IT CANNOT BE READ:"));
+    EXPECT_TRUE(shows("DAMAGED AT LINE 2"));
+    EXPECT_TRUE(shows("/QUOREVAN/SCO"));
+    EXPECT_FALSE(shows("NO GAMES KEPT YET."));
+    // Mended meanwhile: the next look finds it empty.
+    keys({"escape"}, PortScreen::gameOver);
+    damaged = false;
+    keys({"return"}, PortScreen::gameOver);
+    EXPECT_TRUE(shows("NO GAMES KEPT YET."));
+    EXPECT_FALSE(shows("IT CANNOT BE READ:"));
+}
+
+// More games than the panel has rows: the one chosen is always among those shown, and the
+// panel shows as many as it has rows.
+TEST_F(Menu, TheChosenGameOfTheHallIsAlwaysOnThePanel) {
+    std::vector<std::string> games;
+    for (int i = 1; i <= 20; ++i) games.push_back("GAME " + std::to_string(i) + (i < 10 ? " " : "") + " ENTRY");
+    menu.setHallOfFame([&] { return games; });
+    menu.keyPress(press("escape"), PortScreen::gameOver);
+    toItem(Item::hallOfFame);
+    keys({"return"}, PortScreen::gameOver);
+    for (int chosen = 0; chosen < 20; ++chosen) {
+        ASSERT_TRUE(menu.overlay(picture, shown));
+        int rows = 0;
+        bool seen = false;
+        for (int r = 1; r <= textRows; ++r) {
+            const std::string line = textAt(shown, r);
+            for (int i = 0; i < 20; ++i) {
+                if (line.find(games[static_cast<std::size_t>(i)]) == std::string::npos) continue;
+                ++rows;
+                seen = seen || i == chosen;
+            }
+        }
+        EXPECT_TRUE(seen) << "game " << chosen + 1 << " is chosen but not shown";
+        EXPECT_EQ(rows, 15) << "with game " << chosen + 1 << " chosen";
+        keys({"down"}, PortScreen::gameOver);
+    }
+    keys({"return"}, PortScreen::gameOver);
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::watch, MenuChoice::volume, 19}}));
+}
+
 TEST_F(Menu, WhatItShowsChangesItsRevision) {
     auto last = menu.revision();
     const auto changes = [&] {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "flow/Program.hpp"
 #include "hosts/common/fame/Folder.hpp"
@@ -265,11 +266,19 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
     // The hall of fame as it stands whenever its page opens; a game picked is named with how to
     // watch it (watching it here would end the player's own recording).
     std::vector<std::string> hallRecordings;
+    std::set<std::string> hallTold;
     menu.menu().setHallOfFame([&] {
         std::vector<std::string> lines;
         hallRecordings.clear();
         if (!fameFolder) return lines;
         const fame::Shown shown = fame::hallOfFame(*fameFolder);
+        if (shown.warning) {
+            menu.menu().hallOfFameTrouble(*shown.warning);
+            // Once a session on standard error, with the path in full.
+            if (hallTold.insert(*shown.warning).second) {
+                std::fprintf(stderr, "quorevan: %s\n", script::printable(*shown.warning).c_str());
+            }
+        }
         for (const fame::Row& row : shown.rows) {
             lines.push_back(row.line);
             hallRecordings.push_back(row.recording);
