@@ -484,6 +484,54 @@ TEST(FameFolder, AReadOnlyIndexKeepsTheGameBesideItUntilItCanBeWritten) {
     EXPECT_EQ(names[0], name);
 }
 
+// Where the index cannot be replaced whole (its folder closed to the player), or would grow
+// past what is read back, it is left as it was, never emptied and rewritten where it stands;
+// the game is still kept beside it.
+TEST(FameFolder, AnIndexThatCannotBeReplacedWholeIsLeftAsItWas) {
+    struct Case {
+        const char* what;
+        bool closedFolder;
+        std::size_t indexBytes;  // of the index before: padded to that size when not 0
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a closed folder", true, 0, "its folder is not writable"},
+        {"an index near its limit", false, (1 << 20) - 100, "longer than 1024 KiB"},
+    };
+    for (const Case& c : cases) {
+        TempFolder temp;
+        std::filesystem::create_directories(temp.path / "games");
+        std::string index = "# quorevan hall of fame, version 1\n";
+        for (int i = 0; i < 99; ++i) {
+            index +=
+                std::to_string(1000 + i) + " 1 colour 2026-01-01T00:00:00Z 1 games/g" + std::to_string(i) + ".txt R";
+            // Read whole, but one game more would not be.
+            if (i == 98 && c.indexBytes > index.size()) index += std::string(c.indexBytes - index.size() - 1, 'R');
+            index += "\n";
+        }
+        std::ofstream(temp.path / "scores") << index;
+        ::chmod((temp.path / "scores").c_str(), 0666);
+        for (const auto& made : {temp.path, temp.path / "games", temp.path / "scores"}) {
+            ASSERT_TRUE(test::givePlayer(made));
+        }
+        if (c.closedFolder) ::chmod(temp.path.c_str(), 0555);
+        struct stat before {};
+        ::stat((temp.path / "scores").c_str(), &before);
+        const int status = test::asPlayer([&] {
+            const Kept kept = keepGameInFolder(temp.path, finished(5000), "keys y\n", christmas);
+            if (!kept.warning || kept.warning->find(c.says) == std::string::npos) return 1;
+            if (kept.warning->find("this game is kept in '") == std::string::npos) return 2;
+            return kept.recording.empty() ? 3 : 0;
+        });
+        ::chmod(temp.path.c_str(), 0700);
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_TRUE(slurp(temp.path / "scores") == index) << c.what;
+        struct stat after {};
+        ::stat((temp.path / "scores").c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+    }
+}
+
 // A keep cut short by a kill between the recording and the index: the recording says what it
 // holds, and the next keep takes it back; a file the hall did not write is left alone.
 TEST(FameFolder, ARecordingTheIndexDoesNotNameIsTakenBack) {
