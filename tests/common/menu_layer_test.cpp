@@ -166,7 +166,16 @@ struct Session {
         atFrame.emplace(frame, [this] { type("q", true); });
     }
 
+    // A session that never ends (a quit not taken: the game waits for a key no one types)
+    // is ended after this much of the platform's time, and says so, instead of spinning.
+    static constexpr std::int64_t longestSession = 30LL * 60 * 1'000 * ms;
+    bool overran = false;
+
     void play() {
+        platform.at(longestSession, [this] {
+            overran = true;
+            live.quit();
+        });
         std::unique_ptr<Program> program;
         playSession(session, program, [&](Program& p, std::uint64_t) { live.attach(p.machine); });
         recorder.finish();
@@ -263,6 +272,7 @@ TEST(MenuLayer, CtrlQEndsTheRunAsClosingTheWindowDoesWithItsEndLine) {
         quit.keysFrom(5, {"6", "space"});
         c.quit(quit);
         quit.play();
+        ASSERT_FALSE(quit.overran) << c.what << ": the quit was not taken";
         EXPECT_EQ(quit.keys(), closed.keys()) << c.what;
         EXPECT_EQ(quit.live.frames(), 30) << c.what;
     }
