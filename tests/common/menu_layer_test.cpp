@@ -133,6 +133,14 @@ struct Session {
         }
         live.keyUp(c);
     }
+    // Alt held: the key, and its text as a desktop may still send it.
+    void typeAlt(const std::string& name) {
+        const std::int64_t c = ++code;
+        live.keyDown(c, {name, std::nullopt, false, true});
+        const std::vector<KeyText> text{script::keyNamed(name)};
+        live.textTyped(text);
+        live.keyUp(c);
+    }
     void frameEnded(std::int64_t frame) {
         const auto [first, last] = atFrame.equal_range(frame);
         std::vector<std::function<void()>> due;
@@ -297,6 +305,18 @@ TEST(MenuLayer, ABindingChangesTheKeyTheGameReadsAndTheRecordingHoldsTheBoundKey
     EXPECT_EQ(bound.keys().find(" w"), std::string::npos) << bound.keys();
     // Off the screen bound (the colour question), the key is the game's own.
     EXPECT_NE(bound.keys().find("keys y"), std::string::npos) << bound.keys();
+
+    // With Alt held the key is not the player's binding: it reaches the game as it is.
+    Session alt(bindings);
+    alt.atFrame.emplace(5, [&] { alt.typeAlt("w"); });
+    alt.closeAt(20);
+    alt.play();
+    Session plain;
+    plain.keysFrom(5, {"w"});
+    plain.closeAt(20);
+    plain.play();
+    EXPECT_EQ(alt.keys(), plain.keys());
+    EXPECT_NE(alt.keys().find(" w\n"), std::string::npos) << alt.keys();
 }
 
 }  // namespace

@@ -601,6 +601,31 @@ TEST_F(Menu, GuideOpensItAndStartHeldDoesWhileATapIsStillTheGamesStart) {
     EXPECT_EQ(menu.nextDeadline(), 20100 + PortMenu::startHoldNanoseconds);
 }
 
+// Start pressed, and within its hold the menu opened some other way: letting Start go is no
+// tap for the game, nor an Esc through the menu that would close it again.
+TEST_F(Menu, StartLetGoAfterTheMenuOpenedLeavesItOpen) {
+    for (const bool byPadGuide : {false, true}) {
+        EXPECT_TRUE(menu.padButton(1, PadButton::start, true, 1000, PortScreen::play).empty());
+        if (byPadGuide) {
+            EXPECT_TRUE(menu.padButton(2, PadButton::guide, true, 1100, PortScreen::play).empty());
+        } else {
+            menu.keyPress(press("escape"), PortScreen::play);
+        }
+        ASSERT_EQ(menu.page(), Page::main);
+        menu.tick(1200);
+        const std::vector<PortMenu::PadChange> changes =
+            menu.padButton(1, PadButton::start, false, 1300, PortScreen::play);
+        EXPECT_TRUE(changes.empty()) << "the held-back tap went on, " << changes.size() << " changes";
+        EXPECT_EQ(menu.page(), Page::main);
+        EXPECT_TRUE(menu.suspends());
+        menu.tick(1000 + 2 * PortMenu::startHoldNanoseconds);
+        EXPECT_EQ(menu.page(), Page::main);
+        if (byPadGuide) menu.padButton(2, PadButton::guide, false, 1400, PortScreen::play);
+        menu.keyPress(press("escape"), PortScreen::play);
+        EXPECT_FALSE(menu.suspends());
+    }
+}
+
 TEST_F(Menu, AnyButtonEndsThePauseAndGoesNoFurther) {
     menu.pause(PortScreen::play);
     EXPECT_TRUE(menu.padButton(1, PadButton::a, true, 0, PortScreen::play).empty());
