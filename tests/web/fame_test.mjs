@@ -144,7 +144,10 @@ const cases = {
         check(hall.warning === '' && hall.rows.length === 1, 'the hall: ' + JSON.stringify(hall));
         const [row] = hall.rows;
         recording = await page.evaluate((name) => quorevanFame.recording(name), row.recording);
-        check(recording === await page.evaluate(() => quorevanFame.lastGame()), 'the kept recording is not the last game');
+        // The last game's recording, and the line that says what game it holds.
+        const last = await page.evaluate(() => quorevanFame.lastGame());
+        check(recording.startsWith(last) && /^# kept in the hall of fame: -?\d+ \d+ (colour|grey) \S+ 1\n$/.test(
+          recording.slice(last.length)), 'the kept recording is not the last game: ' + recording.slice(last.length));
         check(/^# recorded by the quorevan web page /.test(recording), 'the recording: ' + recording.slice(0, 80));
         const games = verify(recording);
         check(games.length === 1, `${games.length} games end in the recording`);
