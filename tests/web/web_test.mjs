@@ -383,9 +383,13 @@ cases.settings = async () => {
   const { page, errors, close } = await openPage();
   try {
     check((await page.$eval('#sound', (b) => b.textContent)) === 'sound on', 'sound is not on at first');
+    // Another tab wrote meanwhile: a choice made here is made to what the storage holds now.
+    await page.evaluate(() => localStorage.setItem('quorevan.settings', 'scaling = pixel\n# another tab\n'));
     await page.click('#sound');
     const stored = await page.evaluate(() => localStorage.getItem('quorevan.settings'));
     check(/^mute = yes$/m.test(stored || ''), 'local storage holds ' + JSON.stringify(stored));
+    check(/^scaling = pixel$/m.test(stored) && /^# another tab$/m.test(stored),
+          'the other tab\'s lines were lost: ' + JSON.stringify(stored));
     await page.reload();
     await waitForTest(page);
     check((await page.$eval('#sound', (b) => b.textContent)) === 'sound off', 'the setting was not kept');

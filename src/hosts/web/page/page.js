@@ -59,14 +59,17 @@
   function saveSettings(text) {
     try {
       localStorage.setItem(settingsKey, text);
+      return true;
     } catch (e) {
       // Full (the origin's quota) or off (a private window, storage turned off).
       const why = e && e.name === 'QuotaExceededError' ? "the page's local storage is full"
         : "the page's local storage is off";
-      if (settingsTrouble.has(why)) return;
-      settingsTrouble.add(why);
-      console.warn('QUOREVAN: the settings cannot be kept: ' + why);
-      status('the settings cannot be kept: ' + why);
+      if (!settingsTrouble.has(why)) {
+        settingsTrouble.add(why);
+        console.warn('QUOREVAN: the settings cannot be kept: ' + why);
+        status('the settings cannot be kept: ' + why);
+      }
+      return false;
     }
   }
 
