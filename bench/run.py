@@ -143,8 +143,8 @@ def busy_mix():
 
 def mix_figures(mix):
     """Sprite draws, rows and pixels a frame of a mix."""
-    shapes = [item.split(":") for item in mix.split() if "x" in item.split(":")[0]]
-    sizes = [(*map(int, name.split("x")), int(n) / 1000) for name, n in shapes]
+    shapes = [re.fullmatch(r"(\d+)x(\d+):(\d+)", item) for item in mix.split()]
+    sizes = [(int(m.group(1)), int(m.group(2)), int(m.group(3)) / 1000) for m in shapes if m]
     return (sum(k for _, _, k in sizes), sum(h * k for _, h, k in sizes), sum(w * h * k for w, h, k in sizes))
 
 
