@@ -16,6 +16,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "Mix.hpp"
+
+using namespace quorevan::bench;
 
 namespace {
 
@@ -215,4 +221,80 @@ void BM_LowerBound(benchmark::State& state) {
 }
 BENCHMARK(BM_LowerBound);
 
+// The same frame set by a mix given as data: BM_LowerBound's work at any counted mix, so a
+// stretch is held to a bound that does what it did. Each shape keeps its own corner, and the
+// shapes take turns between a column that sweeps and one that sweeps the other way.
+void lowerBoundAt(benchmark::State& state, const Mix& mix) {
+    auto field = std::make_unique<Field>();
+    struct Drawn {
+        Image image;
+        Rate rate;
+    };
+    std::vector<Drawn> shapes;
+    for (std::size_t i = 0; i < mix.shapes.size(); ++i) {
+        const Mix::Shape& s = mix.shapes[i];
+        shapes.push_back({makeImage(s.width, s.height, 7 + static_cast<unsigned>(i)), Rate{s.milli}});
+    }
+    Rate draws{mix.draws}, gaugePixels{mix.gaugePixels}, debris{mix.debris}, glyphs{mix.glyphs}, tones{mix.tones},
+        keys{mix.keys};
+    std::uint32_t rngState = 5;
+    int toneHead = 0;
+    int toneCount = 0;
+    std::int64_t lastEnd = 0;
+    int x = 300;
+    int sum = 0;
+    int keysSeen = 0;
+    std::uint64_t frame = 0;
+
+    const auto rnd = [&] {
+        rngState = (rngState * 214013u + 1744579u) & 0xFFFFFFu;
+        return static_cast<float>(rngState) / 16777216.0f;
+    };
+    const auto queueTone = [&](int ticks) {
+        if (toneCount == toneEntries) {
+            toneHead = (toneHead + 1) % toneEntries;
+            --toneCount;
+        }
+        lastEnd += ticks;
+        field->toneEnds[static_cast<std::size_t>((toneHead + toneCount) % toneEntries)] = lastEnd;
+        ++toneCount;
+    };
+
+    for (auto _ : state) {
+        x -= 6;
+        if (x < 20) x = 290;
+        for (int n = keys.dueThisFrame(); n > 0; --n) keysSeen += (frame & 63) == 0;
+        for (int n = draws.dueThisFrame(); n > 0; --n) sum += static_cast<int>(150.0f * rnd() + 20.0f + 0.5f);
+        const int y = 20 + (sum & 127);
+        int turn = 0;
+        for (Drawn& d : shapes) {
+            Rate& rate = d.rate;
+            const int px = (turn & 1) == 0 ? x - turn : 300 - x;
+            const int py = y + turn;
+            ++turn;
+            for (int n = rate.dueThisFrame(); n > 0; --n) {
+                if (!rate.drawn) {
+                    rate.lastX = px;
+                    rate.lastY = py;
+                }
+                rate.drawn = !rate.drawn;
+                field->putImage(rate.lastX, rate.lastY, d.image);
+            }
+        }
+        for (int n = gaugePixels.dueThisFrame(); n > 0; --n) field->setPixel(x, 184 + (n & 3), 0);
+        for (int n = debris.dueThisFrame(); n > 0; --n) field->setPixel(x + n, y, n & 3);
+        for (int n = glyphs.dueThisFrame(); n > 0; --n) field->putGlyph(1, 12 + (n & 3), '0' + (sum & 7));
+        for (int n = tones.dueThisFrame(); n > 0; --n) queueTone(7);
+        ++frame;
+    }
+    benchmark::DoNotOptimize(sum + keysSeen + field->screen[100 * rowBytes + 10] + field->toneEnds[3]);
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frame), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
+
+// BM_LowerBoundAt/NAME: the bound at `mix`.
+void quorevan::bench::registerLowerBoundAt(const std::string& name, const Mix& mix) {
+    benchmark::RegisterBenchmark(("BM_LowerBoundAt/" + name).c_str(),
+                                 [mix](benchmark::State& state) { lowerBoundAt(state, mix); });
+}

@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "Mix.hpp"
 #include "flow/Program.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/script/Script.hpp"
@@ -160,6 +163,41 @@ void copyRun(Program& to, const Program& from) {
     std::construct_at(&to.machine.speaker, from.machine.speaker);
 }
 
+#if QUOREVAN_COUNT_WORK
+// What the devices of a run have been handed so far.
+struct Work {
+    ScreenWork screen;
+    std::uint64_t draws = 0;
+    std::uint64_t tones = 0;
+    std::uint64_t keys = 0;
+};
+
+Work workOf(const Machine& m) { return {m.screen.work(), m.rng.draws(), m.speaker.tonesQueued(), m.keyboard.reads()}; }
+
+// The work a frame did on average between two counts, in thousandths.
+bench::Mix mixBetween(const Work& before, const Work& after, std::uint64_t frames) {
+    const auto milli = [frames](std::uint64_t n) {
+        return static_cast<int>((n * 1000 + frames / 2) / std::max<std::uint64_t>(frames, 1));
+    };
+    bench::Mix mix;
+    for (const ScreenWork::Shape& s : after.screen.shapes) {
+        if (s.draws == 0) break;
+        std::uint64_t earlier = 0;
+        for (const ScreenWork::Shape& b : before.screen.shapes) {
+            if (b.width == s.width && b.height == s.height) earlier = b.draws;
+        }
+        if (s.draws > earlier) mix.shapes.push_back({s.width, s.height, milli(s.draws - earlier)});
+    }
+    mix.draws = milli(after.draws - before.draws);
+    mix.gaugePixels = milli(after.screen.linePixels - before.screen.linePixels);
+    mix.debris = milli(after.screen.pixels - before.screen.pixels);
+    mix.glyphs = milli(after.screen.glyphs - before.screen.glyphs);
+    mix.tones = milli(after.tones - before.tones);
+    mix.keys = milli(after.keys - before.keys);
+    return mix;
+}
+#endif
+
 // A stretch of play replayed again and again: the runner playing a script is stopped when
 // frame `from` ends, and the program and its host are put back to that moment whenever
 // frame `to` has ended or the game has. Every pass plays the same frames, so one counted
@@ -189,6 +227,9 @@ public:
         keys = waiting;
 
         prefix_.push_back({});
+#if QUOREVAN_COUNT_WORK
+        const Work workBefore = workOf(program_->machine);
+#endif
         GameState before = game();
         while (true) {
             const bool more = frame();
@@ -198,6 +239,11 @@ public:
             if (!more) break;
         }
         endFrame_ = host_.frames();
+#if QUOREVAN_COUNT_WORK
+        const Work workAfter = workOf(program_->machine);
+        mix_ = mixBetween(workBefore, workAfter, length());
+        if (workAfter.screen.otherDraws != workBefore.screen.otherDraws) mix_.shapes.clear();
+#endif
         endRng_ = program_->machine.rng.state();
         restore();
     }
@@ -222,6 +268,8 @@ public:
     bool sameCourse() const { return host_.frames() == endFrame_ && program_->machine.rng.state() == endRng_; }
 
     bool reached() const { return reached_; }
+    // The counted pass's work a frame (empty outside a counting build).
+    const bench::Mix& mix() const { return mix_; }
     const GameState& game() const { return program_->game; }
     std::uint64_t length() const { return prefix_.size() - 1; }
     // The tally over the first n frames played since the stretch was built.
@@ -241,6 +289,7 @@ private:
     std::vector<Tally> prefix_;
     std::uint64_t endFrame_ = 0;
     std::uint32_t endRng_ = 0;
+    bench::Mix mix_;
 };
 
 void timeStretch(benchmark::State& state, Stretch& stretch) {
@@ -400,9 +449,48 @@ std::string cpuModel() {
     return "unknown";
 }
 
+// The busy mid-game's counted work a frame, on one line; nothing when the pilot's game does
+// not reach it or this is no counting build.
+std::optional<std::string> busyMix() {
+    if (!QUOREVAN_COUNT_WORK) return std::nullopt;
+    const Recording& r = busyRecording(12);
+    if (r.allOutFrame == 0) return std::nullopt;
+    Stretch stretch(r.script, r.allOutFrame, r.allOutFrame + stretchFrames);
+    if (!stretch.reached() || stretch.mix().shapes.empty()) return std::nullopt;
+    return bench::format(stretch.mix());
+}
+
 }  // namespace
 
+// Beside Google Benchmark's own options: --count-mix prints the busy mid-game's counted work
+// a frame (a counting build only) and --bound-mix=MIX adds BM_LowerBoundAt/busy at that mix.
 int main(int argc, char** argv) {
+    std::vector<char*> kept;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--count-mix") {
+            const auto mix = busyMix();
+            if (!mix) {
+                std::fprintf(stderr, "quorevan-bench: --count-mix needs the counting build (cmake --preset count)\n");
+                return 1;
+            }
+            std::printf("%s\n", mix->c_str());
+            return 0;
+        }
+        if (arg.starts_with("--bound-mix=")) {
+            const auto mix = bench::parseMix(arg.substr(12));
+            if (!mix) {
+                std::fprintf(stderr, "quorevan-bench: --bound-mix: not a mix: %s\n", argv[i] + 12);
+                return 1;
+            }
+            bench::registerLowerBoundAt("busy", *mix);
+            continue;
+        }
+        kept.push_back(argv[i]);
+    }
+    bench::registerLowerBoundAt("fixed", bench::fixedMix());
+    argc = static_cast<int>(kept.size());
+    argv = kept.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::AddCustomContext("cpu_model", cpuModel());

@@ -14,6 +14,11 @@ autopilot and its options are unchanged:
            whose counted work a frame is the bound's (bench/README.md); the ratio is this one's.
   heavy    --refuel --games N (2000 by default): every game flown to its end, hit 18 times a
            game, about 1.6 times the bound's sprite pixels a frame; shown beside it.
+
+The bound is held at two mixes: the fixed one first counted, and the busy stretch's own, counted
+each run by the counting build (build-count/, cmake --preset count: the devices tally what they
+are handed; no other build compiles it). BM_LowerBoundAt does the bound's frame at either mix
+by the same code, so their ratio scales BM_LowerBound to the busy stretch's work.
 """
 
 import argparse
@@ -30,6 +35,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILDS = [("g++", "default", "build"), ("clang++", "clang", "build-clang")]
 BUSY = "BM_BusyMidGame/speed:12"
 BOUND = "BM_LowerBound"
+# The same bound's frame set by a mix as data: at the first count's fixed mix, and at the busy
+# stretch's own, counted by the counting build (build-count/).
+BOUND_FIXED = "BM_LowerBoundAt/fixed"
+BOUND_BUSY = "BM_LowerBoundAt/busy"
+COUNTING = ("count", "build-count")
 
 
 def die(message):
@@ -122,14 +132,31 @@ def run_verifications(folder, cpu, typical):
     return {"alone": alone, "drawn": drawn, "batch": batch, "start": start}
 
 
-def run_bench(folder, cpu):
+def busy_mix():
+    """The busy stretch's counted work a frame, as quorevan-bench --bound-mix takes it."""
+    done = subprocess.run([os.path.join(ROOT, COUNTING[1], "bench", "quorevan-bench"), "--count-mix"],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0 or not done.stdout.strip():
+        die(f"the counting build did not count the busy stretch: {done.stderr.strip()}")
+    return done.stdout.strip()
+
+
+def mix_figures(mix):
+    """Sprite draws, rows and pixels a frame of a mix."""
+    shapes = [re.fullmatch(r"(\d+)x(\d+):(\d+)", item) for item in mix.split()]
+    sizes = [(int(m.group(1)), int(m.group(2)), int(m.group(3)) / 1000) for m in shapes if m]
+    return (sum(k for _, _, k in sizes), sum(h * k for _, h, k in sizes), sum(w * h * k for w, h, k in sizes))
+
+
+def run_bench(folder, cpu, mix):
     """quorevan-bench's cases: name -> CPU ns an iteration (ms for the cases timed in ms)."""
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
         path = out.name
     try:
         done = subprocess.run(
-            pinned(cpu, [os.path.join(ROOT, folder, "bench", "quorevan-bench"), f"--benchmark_out={path}",
-                         "--benchmark_out_format=json"]), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pinned(cpu, [os.path.join(ROOT, folder, "bench", "quorevan-bench"), f"--bound-mix={mix}",
+                         f"--benchmark_out={path}", "--benchmark_out_format=json"]),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if done.returncode != 0:
             die(f"{folder}/bench/quorevan-bench failed")
         with open(path) as f:
@@ -179,11 +206,12 @@ def main():
         die("--rounds and --games need a whole number of at least 1")
 
     os.makedirs(os.path.join(ROOT, "build", "bench"), exist_ok=True)
-    for name, preset, folder in BUILDS:
+    for name, preset, folder in BUILDS + [("the counting build", *COUNTING)]:
         print(f"building {name} ({folder}/)...", flush=True)
         log = os.path.join(ROOT, "build", "bench", f"build-{preset}.log")
         quiet(["cmake", "--preset", preset], log)
         quiet(["cmake", "--build", "--preset", preset], log)
+    mix = busy_mix()
     scripts = {}
     for name, options, _ in SESSIONS:
         if name == "heavy":
@@ -200,7 +228,7 @@ def main():
     for r in range(args.rounds):
         print(f"round {r + 1} of {args.rounds}...", flush=True)
         for _, _, folder in BUILDS:
-            benches[folder].append(run_bench(folder, cpu))
+            benches[folder].append(run_bench(folder, cpu, mix))
             for name, _, _ in SESSIONS:
                 for mode in MODES:
                     ns, frames, games = run_replay(folder, cpu, scripts[name], mode)
@@ -230,6 +258,19 @@ def main():
     whole = {key: statistics.median(values) for key, values in replays.items()}
     for (name, mode), label in labels.items():
         print(f"{label:{width}}  " + "  ".join(f"{whole[(folder, name, mode)]:>13.4g} ns" for _, _, folder in BUILDS))
+    draws, rows, pixels = mix_figures(mix)
+    print(f"\nthe busy stretch's counted work a frame: {draws:.2f} sprite draws, {rows:.1f} rows, {pixels:.0f} pixels "
+          f"(the fixed mix: 7.24, 40.7, 670)\n  {mix}")
+    print("the bound at the busy mix, in BM_LowerBound's terms: BM_LowerBound x BM_LowerBoundAt/busy / "
+          "BM_LowerBoundAt/fixed (the same code at both mixes)")
+    for name, _, folder in BUILDS:
+        bound, at_fixed, at_busy = (medians.get((folder, n)) for n in (BOUND, BOUND_FIXED, BOUND_BUSY))
+        busy = medians.get((folder, BUSY))
+        if None in (bound, at_fixed, at_busy, busy):
+            die(f"{folder}: a bound or {BUSY} did not run")
+        like = bound * at_busy / at_fixed
+        print(f"  {name:8} {like:.1f} ns (at the fixed mix {bound:.1f}); {BUSY} {busy:.1f} ns: {like / busy:.3f} of "
+              f"the bound at its own mix, {bound / busy:.3f} at the fixed one")
     print("\nlower bound / runner (at least 0.7 is the goal):")
     for name, _, folder in BUILDS:
         bound = medians.get((folder, BOUND))

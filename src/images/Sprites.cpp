@@ -1,5 +1,6 @@
 #include "images/Sprites.hpp"
 
+#include <cassert>
 #include <cmath>
 
 #include "platform/Host.hpp"
@@ -12,16 +13,54 @@ namespace {
 int nearest(float v) { return static_cast<int>(std::round(v)); }
 
 // Capture the scratch rectangle, then wipe the picture by drawing the capture over it.
-Sprite capture(Screen& screen, Host* host, int x1, int y1, int x2, int y2) {
+Sprite capture(Screen& screen, Host* host, int& pictures, int x1, int y1, int x2, int y2) {
     if (host != nullptr) host->moment(Moment::pictureDrawn);
+    ++pictures;
     Sprite sprite = screen.getSprite(x1, y1, x2, y2);
     screen.putSprite(x1, y1, sprite);
     return sprite;
 }
 
+// Draws and captures every image, telling the host each picture.
+void drawAll(Sprites& sprites, Screen& screen, Rng& rng, Host* host, int& pictures);
+
 }  // namespace
 
+// Puts back a kept build, or keeps this one in the store.
 void buildSprites(Sprites& sprites, Screen& screen, Rng& rng, Host* host) {
+    KeptImages* kept = host != nullptr ? host->keptImages() : nullptr;
+    if (kept != nullptr && kept->kept && kept->rngBefore == rng.state()) {
+        const bool blind = screen.blind();
+#ifndef NDEBUG
+        // Only a fresh program's first build is offered: the screen is cleared and set as the
+        // kept one's was.
+        screen.setBlind(false);
+        assert(screen.pixels() == Screen::Pixels{} && screen.mode() == kept->screen.mode() &&
+               screen.palette() == kept->screen.palette() && screen.background() == kept->screen.background());
+#endif
+        screen = kept->screen;
+        screen.setBlind(blind);
+        sprites = kept->sprites;
+        rng.setState(kept->rngAfter);
+        for (int i = 0; i < kept->pictures; ++i) host->moment(Moment::pictureDrawn);
+        return;
+    }
+    const std::uint32_t rngBefore = rng.state();
+    int pictures = 0;
+    drawAll(sprites, screen, rng, host, pictures);
+    if (kept != nullptr) {
+        kept->kept = true;
+        kept->rngBefore = rngBefore;
+        kept->rngAfter = rng.state();
+        kept->pictures = pictures;
+        kept->screen = screen;
+        kept->sprites = sprites;
+    }
+}
+
+namespace {
+
+void drawAll(Sprites& sprites, Screen& screen, Rng& rng, Host* host, int& pictures) {
     // The images are read back from the screen: drawn even where no picture is shown.
     const bool blind = screen.blind();
     screen.setBlind(false);
@@ -30,24 +69,24 @@ void buildSprites(Sprites& sprites, Screen& screen, Rng& rng, Host* host) {
     screen.lineTo(100, 96, 1);
     screen.lineTo(100, 100, 1);
     screen.paint(102, 99, 2, 1);
-    sprites.ship = capture(screen, host, 100, 96, 120, 100);
+    sprites.ship = capture(screen, host, pictures, 100, 96, 120, 100);
 
     screen.line(100, 100, 104, 96, 1);
     screen.lineTo(108, 100, 1);
     screen.lineTo(100, 100, 1);
     screen.paint(102, 99, 2, 1);
-    sprites.marker = capture(screen, host, 100, 96, 108, 100);
+    sprites.marker = capture(screen, host, pictures, 100, 96, 108, 100);
 
     screen.circle(104, 100, 4, 1);
     screen.paint(104, 100, 2, 1);
-    sprites.orb = capture(screen, host, 100, 96, 108, 104);
+    sprites.orb = capture(screen, host, pictures, 100, 96, 108, 104);
 
     for (int dot = 0; dot < 50; ++dot) {
         const int c = nearest(3.0f * rng.rnd() + 1.0f);
         const int x = nearest(50.0f * rng.rnd() + 100.0f);
         screen.setPixel(x, 100, c);
     }
-    sprites.beam = capture(screen, host, 100, 100, 150, 101);
+    sprites.beam = capture(screen, host, pictures, 100, 100, 150, 101);
 
     screen.line(100, 100, 120, 100, 2);
     screen.lineTo(115, 97, 2);
@@ -56,7 +95,7 @@ void buildSprites(Sprites& sprites, Screen& screen, Rng& rng, Host* host) {
     screen.paint(110, 99, 1, 2);
     screen.fillBox(108, 94, 112, 96, 2);
     screen.line(102, 95, 108, 95, 3);
-    sprites.cruiser = capture(screen, host, 100, 94, 120, 100);
+    sprites.cruiser = capture(screen, host, pictures, 100, 94, 120, 100);
 
     screen.circle(120, 120, 6, 3);
     screen.paint(120, 120, 3, 3);
@@ -66,7 +105,7 @@ void buildSprites(Sprites& sprites, Screen& screen, Rng& rng, Host* host) {
     screen.fillBox(119, 106, 122, 114, 2);
     screen.fillBox(119, 126, 121, 128, 2);
     screen.fillBox(113, 128, 128, 130, 2);
-    sprites.base = capture(screen, host, 112, 105, 128, 130);
+    sprites.base = capture(screen, host, pictures, 112, 105, 128, 130);
 
     screen.circle(101, 100, 3, 1);
     screen.paint(101, 100, 1, 1);
@@ -76,7 +115,7 @@ void buildSprites(Sprites& sprites, Screen& screen, Rng& rng, Host* host) {
     screen.line(98, 105, 99, 105, 1);
     screen.fillBox(94, 98, 95, 99, 1);
     screen.fillBox(107, 101, 108, 102, 1);
-    sprites.satellite = capture(screen, host, 92, 94, 108, 105);
+    sprites.satellite = capture(screen, host, pictures, 92, 94, 108, 105);
 
     for (int dot = 0; dot < 40; ++dot) {
         const int c = nearest(4.0f * rng.rnd());
@@ -84,15 +123,17 @@ void buildSprites(Sprites& sprites, Screen& screen, Rng& rng, Host* host) {
         const int x = nearest(16.0f * rng.rnd() + 40.0f);
         screen.setPixel(x, y, c);
     }
-    sprites.bolt = capture(screen, host, 40, 99, 56, 101);
+    sprites.bolt = capture(screen, host, pictures, 40, 99, 56, 101);
 
     screen.line(100, 100, 110, 99, 2);
     screen.lineTo(115, 100, 2);
     screen.lineTo(110, 101, 2);
     screen.lineTo(100, 100, 2);
     screen.paint(108, 100, 1, 2);
-    sprites.flame = capture(screen, host, 100, 99, 115, 101);
+    sprites.flame = capture(screen, host, pictures, 100, 99, 115, 101);
     screen.setBlind(blind);
 }
+
+}  // namespace
 
 }  // namespace quorevan

@@ -5,6 +5,7 @@
 namespace quorevan {
 
 struct GameState;
+struct KeptImages;
 
 // Points in a run where a host may want to show the screen although nothing waits.
 enum class Moment : std::uint8_t {
@@ -58,6 +59,9 @@ public:
     // The game ended inside or at the top of a frame; the game-over screen comes next.
     virtual void gameEnds(const GameState&) {}
     virtual void moment(Moment) {}
+    // Asked at each build of the images: a store for the build to keep itself in, or to be
+    // put back from, offered by a host that knows this build starts as the kept one did.
+    virtual KeptImages* keptImages() { return nullptr; }
 };
 
 }  // namespace quorevan

@@ -16,6 +16,9 @@ bool Keyboard::type(KeyText key) {
 }
 
 KeyText Keyboard::inkey() {
+#if QUOREVAN_COUNT_WORK
+    ++reads_;
+#endif
     if (head_ == keys_.size()) return KeyText::none();
     const KeyText key = keys_[head_++];
     if (head_ == keys_.size()) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/KeyText.hpp"
+#include "platform/WorkCount.hpp"
 
 namespace quorevan {
 
@@ -34,6 +35,9 @@ public:
     // A watched script types past the type-ahead limit; the player's own keys meet it again.
     void limitTypeAhead(std::size_t keys) { limit_ = keys; }
     std::size_t typeAheadLimit() const { return limit_; }
+#if QUOREVAN_COUNT_WORK
+    std::uint64_t reads() const { return reads_; }
+#endif
     // Null to stop listening. The observer must not type into this keyboard.
     void observeReads(KeyReadObserver* observer) { observer_ = observer; }
 
@@ -42,6 +46,9 @@ private:
     std::size_t head_ = 0;
     std::size_t limit_;
     KeyReadObserver* observer_ = nullptr;
+#if QUOREVAN_COUNT_WORK
+    std::uint64_t reads_ = 0;
+#endif
 };
 
 }  // namespace quorevan

@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "platform/WorkCount.hpp"
+
 namespace quorevan {
 
 // Each single-precision step rounds to single precision, as the old interpreter's did, and the
@@ -22,6 +24,9 @@ public:
 
     // The draw rnd() makes, as the new 24-bit state itself.
     std::uint32_t next() {
+#if QUOREVAN_COUNT_WORK
+        ++draws_;
+#endif
         state_ = (state_ * 214013u + 1744579u) & modulusMask;
         return state_;
     }
@@ -34,9 +39,15 @@ public:
 
     std::uint32_t state() const { return state_; }
     void setState(std::uint32_t state) { state_ = state & modulusMask; }
+#if QUOREVAN_COUNT_WORK
+    std::uint64_t draws() const { return draws_; }
+#endif
 
 private:
     std::uint32_t state_ = launchState;
+#if QUOREVAN_COUNT_WORK
+    std::uint64_t draws_ = 0;
+#endif
 };
 
 }  // namespace quorevan

@@ -137,6 +137,9 @@ void Screen::fillBox(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void Screen::setPixel(int x, int y, int colour) {
+#if QUOREVAN_COUNT_WORK
+    ++work_.pixels;
+#endif
     useColour(colour);
     plot(x, y);
 }
@@ -337,6 +340,9 @@ void Screen::newLine() {
 }
 
 void Screen::putCharacter(unsigned char code) {
+#if QUOREVAN_COUNT_WORK
+    ++work_.glyphs;
+#endif
     if (cursorColumn_ > textColumns) newLine();
     if (blind_) {
         ++cursorColumn_;

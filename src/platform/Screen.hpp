@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/WorkCount.hpp"
+
 namespace quorevan {
 
 inline constexpr int screenWidth = 320;
@@ -70,6 +72,9 @@ public:
             static_cast<unsigned>(y1) <= static_cast<unsigned>(y2) && static_cast<unsigned>(y2) < screenHeight &&
             static_cast<unsigned>(colour) <= 3) {
             drawingColour_ = colour;
+#if QUOREVAN_COUNT_WORK
+            work_.linePixels += static_cast<std::uint64_t>(y2 - y1 + 1);
+#endif
             if (!blind_) {
                 for (int y = y1; y <= y2; ++y) {
                     pixels_[static_cast<std::size_t>(y * screenWidth + x1)] = static_cast<std::uint8_t>(colour);
@@ -92,6 +97,9 @@ public:
     // function, where the compiler would stop), so each place keeps its own call of the
     // shape's draw and the call's target is foretold by the place, not guessed among shapes.
     [[gnu::always_inline]] void putSprite(int x, int y, const Sprite& sprite) {
+#if QUOREVAN_COUNT_WORK
+        work_.sprite(sprite.width, sprite.height);
+#endif
         if (blind_) return;
         const int corner = y * screenWidth + x;
         if (static_cast<unsigned>(x) < sprite.drawColumns && static_cast<unsigned>(corner) < sprite.drawCorners) {
@@ -127,6 +135,9 @@ public:
     int drawingColour() const { return drawingColour_; }
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
+#if QUOREVAN_COUNT_WORK
+    const ScreenWork& work() const { return work_; }
+#endif
 
 private:
     void noteRead() const {
@@ -159,6 +170,9 @@ private:
     int cursorColumn_ = 1;
     bool blind_ = false;
     mutable std::uint64_t readsWhileBlind_ = 0;
+#if QUOREVAN_COUNT_WORK
+    ScreenWork work_;
+#endif
 };
 
 }  // namespace quorevan

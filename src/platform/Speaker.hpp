@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/Host.hpp"
+#include "platform/WorkCount.hpp"
 
 namespace quorevan {
 
@@ -37,6 +38,9 @@ public:
     int octave() const { return octave_; }
     // Tones queued and not yet ended (none where no timeline is kept).
     int queued();
+#if QUOREVAN_COUNT_WORK
+    std::uint64_t tonesQueued() const { return tonesQueued_; }
+#endif
 
     // One command of a tune's text; a value of keepValue leaves the setting as it is.
     struct TuneStep {
@@ -67,6 +71,9 @@ private:
     // Every tone comes through here, dozens a frame late in a game: kept inline, with no
     // call to the host when its clock is still and nobody hears.
     void enqueue(int frequencyHz, int ticks32) {
+#if QUOREVAN_COUNT_WORK
+        ++tonesQueued_;
+#endif
         if (untimed_) return;
         std::int64_t at = now();
         if (foreground_) {
@@ -115,6 +122,9 @@ private:
     void run(TuneStep step);
     const ParsedTune* parsed(std::string_view tune);
 
+#if QUOREVAN_COUNT_WORK
+    std::uint64_t tonesQueued_ = 0;
+#endif
     Host& host_;
     std::int64_t* stillClock_;  // the host's clock, kept here, or null: the host is asked
     bool heard_;

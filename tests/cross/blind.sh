@@ -4,8 +4,8 @@
 # golden scripts and the generated sessions, a run that draws and hears the tones against one
 # that draws unheard, one blind that hears and one blind and unheard: the state, the verify
 # lines, the closing line and the status byte for byte, the end screens of the two that draw
-# and the tone logs of the two that hear; then all of them verified in one batch, on threads,
-# against the first runs' lines.
+# and the tone logs of the two that hear; then all of them verified in one batch, in one
+# thread and on four, against the first runs' lines.
 #   blind.sh RUNNER GOLDEN_DIR SESSIONS_DIR
 set -uo pipefail
 runner=$1
@@ -58,12 +58,16 @@ for script in "${scripts[@]}"; do
   sed "s|^|$script: |" "$work/drawn/verify" >>"$work/batch.want"
 done
 
-"$runner" --jobs 4 --verify "${scripts[@]}" >"$work/batch" 2>"$work/batch.closing"
-status=$?
-if [ "$status" -ne 0 ] || ! cmp -s "$work/batch" "$work/batch.want"; then
-  echo "DIFFERS: the batch of all ${#scripts[@]} (status $status): $(diff "$work/batch.want" "$work/batch" | head -4)"
-  differ=$((differ + 1))
-fi
+# In one thread every file after the first starts from the images the first one built; over
+# four, each thread's first builds them.
+for jobs in 1 4; do
+  "$runner" --jobs $jobs --verify "${scripts[@]}" >"$work/batch" 2>"$work/batch.closing"
+  status=$?
+  if [ "$status" -ne 0 ] || ! cmp -s "$work/batch" "$work/batch.want"; then
+    echo "DIFFERS: the batch of all ${#scripts[@]} on $jobs (status $status): $(diff "$work/batch.want" "$work/batch" | head -4)"
+    differ=$((differ + 1))
+  fi
+done
 
 echo "blind runs: $((${#scripts[@]} - differ)) of ${#scripts[@]} scripts decide the same as drawing runs"
 [ "$differ" -eq 0 ]

@@ -81,6 +81,7 @@ void Verifier::play(script::LineSource& lines) {
     lines_.clear();
     ended_ = 0;
     host_.restart(lines);
+    host_.offerKeptImages(images_.get());
     program_.emplace(host_);
     host_.play(*program_);
 }

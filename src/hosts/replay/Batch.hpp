@@ -8,6 +8,7 @@
 
 #include "flow/Program.hpp"
 #include "hosts/replay/ReplayHost.hpp"
+#include "images/Sprites.hpp"
 
 namespace quorevan::replay {
 
@@ -22,7 +23,8 @@ struct Verdict {
 };
 
 // One world for many verifications: the host and the program's store are made once, and each
-// file starts from a fresh program on them, as a process of its own would.
+// file starts from a fresh program on them, as a process of its own would, its images put
+// back as the first file's build left them.
 class Verifier {
 public:
     // `lastFrame` as `--frames` (0: no limit) for every file.
@@ -37,6 +39,8 @@ private:
     void play(script::LineSource& lines);
 
     ReplayHost host_;
+    // The images as the first file's program built them: every file's program starts alike.
+    std::unique_ptr<KeptImages> images_ = std::make_unique<KeptImages>();
     std::optional<Program> program_;
     std::string lines_;
     std::string prefix_;

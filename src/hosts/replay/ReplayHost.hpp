@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "hosts/script/Script.hpp"
@@ -69,6 +70,10 @@ public:
     // the player ends the run; the logs are complete when it returns.
     EndReason play(Program& program);
     void onFrameShot(FrameShot shot) { frameShot_ = std::move(shot); }
+    // The next build of the images (a fresh program's first) keeps itself in `kept`, or is
+    // put back from it; null offers none. Offered once: later builds draw.
+    void offerKeptImages(KeptImages* kept) { keptImages_ = kept; }
+    KeptImages* keptImages() override { return std::exchange(keptImages_, nullptr); }
     void onFarewell(std::function<void()> farewell) { farewell_ = std::move(farewell); }
     // A game ended: its state as it ended, before the game-over screen.
     void onGameEnd(std::function<void(const GameState&)> ended) { gameEnd_ = std::move(ended); }
@@ -113,6 +118,7 @@ private:
     bool blind_;
     LogBlock soundLog_;
     LogBlock tonesLog_;
+    KeptImages* keptImages_ = nullptr;
     std::uint64_t frames_ = 0;
     std::uint64_t stopFrame_ = 0;
     std::uint64_t games_ = 0;
