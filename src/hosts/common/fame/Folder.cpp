@@ -1,10 +1,5 @@
 #include "hosts/common/fame/Folder.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -22,12 +17,10 @@ std::optional<std::string> makeFolders(const std::filesystem::path& folder) {
     std::filesystem::path at;
     for (const auto& part : folder) {
         at /= part;
-        if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) {
-            return "cannot make the folder '" + at.string() + "': " + std::strerror(errno);
-        }
+        if (!files::makeFolder(at)) return "cannot make the folder '" + at.string() + "': " + std::strerror(errno);
     }
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "'" + folder.string() + "' is no folder";
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return "'" + folder.string() + "' is no folder";
     return std::nullopt;
 }
 
@@ -42,20 +35,11 @@ std::optional<std::filesystem::path> fameFolder(const std::function<const char*(
     return std::nullopt;
 }
 
-FolderStorage::~FolderStorage() {
-    // Closing the folder lets go of its lock.
-    if (lock_ >= 0) ::close(lock_);
-}
+FolderStorage::~FolderStorage() { files::unlockFolder(lock_); }
 
 std::optional<std::string> FolderStorage::lockForWriting() {
     if (auto why = makeFolders(folder_ / "games")) return why;
-    lock_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock_ < 0) return "cannot open the folder '" + folder_.string() + "': " + std::strerror(errno);
-    while (::flock(lock_, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        return "cannot lock the folder '" + folder_.string() + "': " + std::strerror(errno);
-    }
-    return std::nullopt;
+    return files::lockFolder(folder_, lock_);
 }
 
 Storage::Text FolderStorage::read(const std::string& name) {
@@ -68,12 +52,9 @@ Storage::Written FolderStorage::write(const std::string& name, std::string_view 
     return {};
 }
 
-void FolderStorage::remove(const std::string& name) { ::unlink((folder_ / name).c_str()); }
+void FolderStorage::remove(const std::string& name) { files::removeName(folder_ / name); }
 
-bool FolderStorage::exists(const std::string& name) {
-    struct stat st {};
-    return ::lstat((folder_ / name).c_str(), &st) == 0 || errno != ENOENT;
-}
+bool FolderStorage::exists(const std::string& name) { return files::nameTaken(folder_ / name); }
 
 Kept keepGameInFolder(const std::optional<std::filesystem::path>& folder, const FinishedGame& game,
                       std::string_view recording, std::int64_t now) {

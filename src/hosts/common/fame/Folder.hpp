@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hosts/common/fame/Keeper.hpp"
+#include "hosts/common/files/System.hpp"
 
 namespace quorevan::fame {
 
@@ -41,7 +42,7 @@ public:
 
 private:
     std::filesystem::path folder_;
-    int lock_ = -1;
+    files::FolderLock lock_;
 };
 
 // Keeps the game in the folder (under its lock), among the best keptGames; with no folder

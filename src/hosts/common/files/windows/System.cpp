@@ -1,0 +1,81 @@
+#include "hosts/common/files/System.hpp"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "hosts/common/files/windows/Wide.hpp"
+
+namespace quorevan::files {
+
+using windows::failed;
+using windows::longName;
+
+std::filesystem::path pathFromUtf8(std::string_view name) { return windows::fromUtf8(name); }
+
+int openToRead(const std::filesystem::path& path) {
+    return ::_wopen(longName(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+std::ptrdiff_t readSome(int fd, char* into, std::size_t size) {
+    return ::_read(fd, into, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+std::ptrdiff_t writeSome(int fd, const char* from, std::size_t size) {
+    return ::_write(fd, from, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+bool resize(int fd, std::uint64_t size) {
+    const errno_t error = ::_chsize_s(fd, static_cast<long long>(size));
+    if (error != 0) errno = error;
+    return error == 0;
+}
+
+bool makeFolder(const std::filesystem::path& folder) {
+    // The folder inherits its parent's access, which in the player's profile is the player's.
+    if (::CreateDirectoryW(longName(folder).c_str(), nullptr) != 0) return true;
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) return true;
+    return failed();
+}
+
+bool nameTaken(const std::filesystem::path& path) {
+    if (::GetFileAttributesW(longName(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+bool removeName(const std::filesystem::path& path) { return ::DeleteFileW(longName(path).c_str()) != 0 || failed(); }
+
+std::optional<std::string> lockFolder(const std::filesystem::path& folder, FolderLock& lock) {
+    // A folder cannot be locked itself: a lock file in it stands for it, locked whole.
+    const std::filesystem::path name = folder / "lock";
+    const HANDLE file = ::CreateFileW(longName(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        failed();
+        return "cannot open the folder '" + folder.string() + "': " + std::strerror(errno);
+    }
+    OVERLAPPED whole{};
+    if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) == 0) {
+        failed();
+        ::CloseHandle(file);
+        return "cannot lock the folder '" + folder.string() + "': " + std::strerror(errno);
+    }
+    lock.handle = reinterpret_cast<std::intptr_t>(file);
+    return std::nullopt;
+}
+
+void unlockFolder(FolderLock& lock) {
+    if (lock.handle == -1) return;
+    // Closing the file lets go of its lock.
+    ::CloseHandle(reinterpret_cast<HANDLE>(lock.handle));
+    lock.handle = -1;
+}
+
+}  // namespace quorevan::files
