@@ -261,8 +261,9 @@ int run(int argc, char** argv) {
         }
     }
     if (S_ISREG(script.st.st_mode)) {
+        const files::Destination scriptFile = files::descriptorDestination(script.fd);
         for (const Output& out : outputs) {
-            if (out.file->destination().isFile(script.st.st_dev, script.st.st_ino)) {
+            if (out.file->destination().isFile(scriptFile.device, scriptFile.inode)) {
                 refuse("cannot write '" + out.name + "': it is the script");
             }
         }

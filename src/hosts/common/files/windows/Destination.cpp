@@ -21,12 +21,13 @@ using windows::longName;
 std::string reason(DWORD error) { return std::strerror(errnoFor(error)); }
 
 // The file's volume and index stand for POSIX's device and inode: the same pair, the same file.
-void takeFile(Destination& where, HANDLE file) {
+bool takeFile(Destination& where, HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileInformationByHandle(file, &info) == 0) return;
+    if (::GetFileInformationByHandle(file, &info) == 0) return false;
     where.device = static_cast<dev_t>(info.dwVolumeSerialNumber);
     where.inode = static_cast<ino_t>((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
     where.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    return true;
 }
 
 // The path the open file really has, links and junctions followed.
@@ -66,10 +67,8 @@ Destination descriptorDestination(int fd) {
     where.way = Way::descriptor;
     where.descriptor = fd;
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-    if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK) {
-        where.exists = true;
-        takeFile(where, handle);
-    }
+    if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK)
+        where.exists = takeFile(where, handle);
     return where;
 }
 
