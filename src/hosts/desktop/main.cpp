@@ -21,6 +21,7 @@
 #include "hosts/desktop/Descriptors.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/DesktopSettings.hpp"
+#include "hosts/desktop/Ending.hpp"
 #include "hosts/desktop/Gamepads.hpp"
 #include "hosts/desktop/Options.hpp"
 #include "hosts/desktop/TestLog.hpp"
@@ -90,19 +91,6 @@ void tell(const std::optional<std::string>& line) {
     if (line) std::fprintf(stderr, "quorevan: %s\n", script::printable(*line).c_str());
 }
 
-// The terminal closing (SIGHUP) ends the run as SIGTERM does, through SDL's own handler: the
-// recording gets its last line and the window's size is kept. Left alone when it is ignored
-// (nohup).
-extern "C" void hangUpAsTerminate(int) { std::raise(SIGTERM); }
-void endOnHangUpAsOnTerminate() {
-    struct sigaction now {};
-    if (::sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
-    struct sigaction handler {};
-    handler.sa_handler = hangUpAsTerminate;
-    sigemptyset(&handler.sa_mask);
-    ::sigaction(SIGHUP, &handler, nullptr);
-}
-
 int play(Options options) {
     SessionFiles files;
     if (std::string whyNot; !prepareSession(options, files, whyNot)) {
@@ -147,7 +135,7 @@ int play(Options options) {
         files.record.abandon();
         return 1;
     }
-    endOnHangUpAsOnTerminate();
+    endRunsAsTheWindowCloses();
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver != nullptr && showsNothing(driver) && !askedFor(driver)) {
         std::fprintf(stderr, "quorevan: %s\n", noDisplayLine().c_str());
@@ -206,7 +194,8 @@ int showScores(bool outputClosed) {
         return 1;
     }
     if (scores.text.empty()) {
-        std::fprintf(stderr, "quorevan: no game finished yet (the hall of fame is kept in '%s')\n", folder->c_str());
+        std::fprintf(stderr, "quorevan: no game finished yet (the hall of fame is kept in '%s')\n",
+                     folder->string().c_str());
         return 0;
     }
     if (outputClosed || std::fputs(scores.text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
@@ -226,7 +215,7 @@ int main(int argc, char** argv) {
     // A file size limit or a pipe whose reader went away is a failed write (the recording says
     // so), not the end of the game.
     files::failWritesPastTheSizeLimit();
-    std::signal(SIGPIPE, SIG_IGN);
+    host::writesToAClosedPipeFail();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parseOptions(arguments);
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
@@ -248,5 +237,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    return play(std::get<Options>(parsed));
+    const int status = play(std::get<Options>(parsed));
+    runEnded();
+    return status;
 }

@@ -26,15 +26,6 @@ std::optional<std::string> makeFolders(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> fameFolder(const std::function<const char*(const char*)>& environment) {
-    const char* data = environment("XDG_DATA_HOME");
-    // The base directory rules ignore a relative XDG path.
-    if (data != nullptr && data[0] == '/') return std::filesystem::path(data) / "quorevan";
-    const char* home = environment("HOME");
-    if (home != nullptr && home[0] != '\0') return std::filesystem::path(home) / ".local" / "share" / "quorevan";
-    return std::nullopt;
-}
-
 FolderStorage::~FolderStorage() { files::unlockFolder(lock_); }
 
 std::optional<std::string> FolderStorage::lockForWriting() {
