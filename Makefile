@@ -71,6 +71,22 @@ cross:
 	  fi; \
 	done
 
+# The game and the runner for 64-bit Windows, built with MinGW-w64 and packed with their README
+# and the licence into build/windows/quorevan-windows-x64.zip. SDL2, libpng and zlib are built
+# for Windows from Debian's source packages once, into ~/.cache/quorevan (tools/windows-libs.sh);
+# the icon is drawn by the native quorevan-icons.
+windows: deps-windows configure
+	cmake --build build --target quorevan-icons
+	@libs=$$(bash tools/windows-libs.sh | tail -n 1) && \
+	  cmake --preset windows -DQUOREVAN_WINDOWS_LIBS="$$libs" -DQUOREVAN_ICON_TOOL="$(CURDIR)/build/quorevan-icons"
+	cmake --build build/windows --target windows-zip
+	@echo "make windows: build/windows/quorevan-windows-x64.zip"
+
+# A release in build/dist/: the source tarball, the .deb, the Windows zip and the page as a zip,
+# with SHA256SUMS.
+dist: deb windows web
+	bash tools/make-dist.sh build/dist
+
 # Every test, then the whole suite again under AddressSanitizer and UBSan.
 test: build-tests
 	ctest --preset default

@@ -38,7 +38,7 @@ if(QUOREVAN_DESKTOP)
 
   # The zip: the two programs, the players' README and the licence, in a folder of its own.
   set(zip_folder ${PROJECT_BINARY_DIR}/windows/QUOREVAN)
-  set(zip ${PROJECT_BINARY_DIR}/windows/quorevan-windows-x64.zip)
+  set(zip ${PROJECT_BINARY_DIR}/quorevan-windows-x64.zip)
   add_custom_command(OUTPUT ${zip}
                      COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_folder} ${zip}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_folder}
