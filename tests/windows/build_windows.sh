@@ -23,8 +23,12 @@ libraries=$(bash "$source_dir/tools/windows-libs.sh" | tail -n 1)
 cmake -S "$source_dir" --preset windows -B "$binary_dir" -DQUOREVAN_WINDOWS_LIBS="$libraries" \
   -DQUOREVAN_ICON_TOOL="$icon_tool" >/dev/null
 cmake --build "$binary_dir" --target "$@"
+# Wine links the prefix's Pictures, Desktop and Documents to the home it is made in: a home of
+# its own, so what the tests save there stays in the build tree.
 if [ ! -e "$prefix/system.reg" ]; then
   echo "making the Wine prefix $prefix"
-  WINEPREFIX=$prefix wineboot --init >/dev/null 2>&1 || true
-  WINEPREFIX=$prefix wineserver --wait || true
+  rm -rf "$prefix" "$prefix-home"
+  mkdir -p "$prefix-home"
+  HOME="$prefix-home" XDG_CONFIG_HOME="$prefix-home/.config" WINEPREFIX=$prefix wineboot --init >/dev/null 2>&1 || true
+  HOME="$prefix-home" WINEPREFIX=$prefix wineserver --wait || true
 fi

@@ -2,7 +2,8 @@
 """The Windows game under Wine and Xvfb, as a player meets it.
 
 quorevan.exe opens its window on the colour question exactly as the native runner draws it,
-plays a short game typed with xdotool while it records it, keeps that game in its hall of fame
+plays a short game typed with xdotool while it records it, saves a screenshot in Pictures,
+keeps that game in its hall of fame
 (`quorevan.exe --scores` lists it with the score `quorevan-replay --verify` computes from the
 recording), and the recording, closed with the window, replays natively to the picture the
 window ended on.
@@ -16,6 +17,7 @@ Exit status 0 when it holds, 1 when it does not, 77 when there is no Xvfb or Win
 import argparse
 import glob
 import os
+import pwd
 import re
 import shutil
 import subprocess
@@ -26,6 +28,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import desktop_e2e as e2e  # noqa: E402
 from desktop_e2e import COLOUR, Failure, Replay, check, wait_for  # noqa: E402
+from record_e2e import png_screen  # noqa: E402
 
 # rank, score, rating, sectors, colour or grey, date, path: columns two spaces apart.
 SCORES_LINE = re.compile(r"^ ?(\d+)  +(-?\d+)  (.{23,24}?) +(\d+) sectors  (colour|grey) +"
@@ -33,9 +36,24 @@ SCORES_LINE = re.compile(r"^ ?(\d+)  +(-?\d+)  (.{23,24}?) +(\d+) sectors  (colo
 VERIFY_LINE = re.compile(r"^game (\d+): score (-?\d+), sectors (\d+), rating (.+)$")
 
 
+def profile(prefix):
+    """The player's folder in the prefix: Wine names it after the user who runs it."""
+    return os.path.join(prefix, "drive_c", "users", pwd.getpwuid(os.getuid()).pw_name)
+
+
+def pictures_folder(prefix):
+    folder = os.path.join(profile(prefix), "Pictures")
+    check(os.path.isdir(folder), "no Pictures folder in the prefix")
+    return folder
+
+
+def shots_in(folder):
+    return sorted(name for name in os.listdir(folder) if name.startswith("quorevan-") and name.endswith(".png"))
+
+
 def game_folders(prefix):
     """The game's own folders in the prefix: settings (roaming) and the hall of fame (local)."""
-    return glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "*", "QUOREVAN"))
+    return glob.glob(os.path.join(profile(prefix), "AppData", "*", "QUOREVAN"))
 
 
 def unix_path(prefix, windows_path):
@@ -84,6 +102,9 @@ def run(args, display, work):
     check(prefix is not None and os.path.isdir(prefix), "no Wine prefix in WINEPREFIX")
     for folder in game_folders(prefix):
         shutil.rmtree(folder)
+    pictures = pictures_folder(prefix)
+    for name in shots_in(pictures):
+        os.remove(os.path.join(pictures, name))
     # A Wine server left from runs without a display (the runner's) would hold its desktop
     # without one: this run starts its own, on this display.
     subprocess.run(["wineserver", "-k"], capture_output=True, timeout=30)
@@ -117,6 +138,11 @@ def run(args, display, work):
         before = open(recording, "rb").read()
         end = replay.end(before.decode())
         e2e.wait_for_screen(game, COLOUR, end, "the window at the runner's end picture of the recording", 30)
+        # F12 saves the picture in Pictures.
+        game.keys("F12")
+        saved = wait_for("the screenshot in Pictures", lambda: shots_in(pictures), 10)
+        check(len(saved) == 1, "screenshots: %r" % saved)
+        check(png_screen(os.path.join(pictures, saved[0])) == end, "the screenshot is not the runner's end picture")
         game.close_window()
         status, _ = game.wait_end(20)
         check(status == 0, "exit status %d after closing the window" % status)
