@@ -53,3 +53,9 @@ if(QUOREVAN_DESKTOP)
                      COMMENT "Packing quorevan-windows-x64.zip" VERBATIM)
   add_custom_target(windows-zip DEPENDS ${zip})
 endif()
+
+# The files room, the places and the calendar as Windows has them, checked under Wine by
+# tests/windows (files_test.cpp): Windows' own calls, which the native tests never reach.
+add_executable(quorevan-windows-test EXCLUDE_FROM_ALL tests/windows/files_test.cpp)
+target_link_libraries(quorevan-windows-test PRIVATE quorevan_fame quorevan_settings quorevan_files quorevan_process
+                                                    quorevan_warnings)

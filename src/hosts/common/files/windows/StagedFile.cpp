@@ -63,11 +63,22 @@ int openTemporaryIn(const fs::path& folder, std::string& name) {
 bool moveInPlace(const std::string& temporary, const fs::path& target, bool exists) {
     const std::wstring from = longName(fromUtf8(temporary));
     const std::wstring to = longName(target);
-    if (exists &&
-        ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0) {
-        return true;
+    // What the player set on the old file stays: ReplaceFileW keeps it, a move (and Wine's
+    // ReplaceFileW) would not.
+    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD before = exists ? ::GetFileAttributesW(to.c_str()) : INVALID_FILE_ATTRIBUTES;
+    const bool replaced = exists && ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                                   nullptr, nullptr) != 0;
+    if (!replaced && ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        return failed();
     }
-    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 || failed();
+    if (before != INVALID_FILE_ATTRIBUTES && (before & kept) != 0) {
+        const DWORD now = ::GetFileAttributesW(to.c_str());
+        if (now != INVALID_FILE_ATTRIBUTES && (now & kept) != (before & kept)) {
+            ::SetFileAttributesW(to.c_str(), (now & ~kept) | (before & kept));
+        }
+    }
+    return true;
 }
 
 }  // namespace windows
