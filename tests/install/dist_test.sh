@@ -24,6 +24,8 @@ if [ -e "$tree/build" ] || [ -e "$tree/.git" ]; then
   exit 1
 fi
 jobs=${QUOREVAN_DIST_JOBS:-4}
+# The unpacked tree is no clone, even inside this one's build folder: git looks no higher.
+export GIT_CEILING_DIRECTORIES="$work/empty"
 cd "$tree"
 cmake --preset default >"$work/configure.log"
 if ! cmake --build --preset default -j "$jobs" >"$work/build.log" 2>&1; then
