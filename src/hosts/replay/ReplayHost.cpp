@@ -74,6 +74,7 @@ void LogBlock::flush() {
 ReplayHost::ReplayHost(script::LineSource& source, Options options)
     : feed_(source),
       lastFrame_(options.lastFrame),
+      blind_(options.blind),
       soundLog_(std::move(options.soundLog)),
       tonesLog_(std::move(options.tonesLog)) {
     findStop();
@@ -82,8 +83,18 @@ ReplayHost::ReplayHost(script::LineSource& source, Options options)
 ReplayHost::ReplayHost(script::Script script, Options options)
     : feed_(std::move(script)),
       lastFrame_(options.lastFrame),
+      blind_(options.blind),
       soundLog_(std::move(options.soundLog)),
       tonesLog_(std::move(options.tonesLog)) {
+    findStop();
+}
+
+void ReplayHost::restart(script::LineSource& source) {
+    feed_ = script::ScriptFeed(source);
+    frames_ = 0;
+    games_ = 0;
+    now_ = 0;
+    ended_ = EndReason::leave;
     findStop();
 }
 
@@ -105,6 +116,7 @@ EndReason ReplayHost::play(Program& program) {
     EndReason reason = EndReason::leave;
     try {
         attach(program.machine.keyboard);
+        program.machine.screen.setBlind(blind_);
         runProgram(program);
     } catch (const RunEnded&) {
         reason = ended_;
