@@ -175,6 +175,19 @@ void hallOfFame(const fs::path& work) {
     check(files::makeFolder(hall / "games") && files::makeFolder(hall / "games"), "a folder is made, once");
     check(!files::nameTaken(hall / "games" / "x.txt"), "a free name is free");
     check(files::nameTaken(hall / "games"), "a folder's name is taken");
+
+    // The recordings: plain files only; one removed, a folder of that name never.
+    check(!files::replaceFile(hall / "games" / "b.txt", "b") && !files::replaceFile(hall / "games" / "a.txt", "a"),
+          "two recordings are written");
+    files::makeFolder(hall / "games" / "c.txt");
+    auto listed = files::plainFilesIn(hall / "games");
+    std::sort(listed.begin(), listed.end());
+    check(listed == std::vector<std::string>{"a.txt", "b.txt"}, "the plain files are listed, not a folder");
+    files::removeOwnPlainFile(hall / "games", "a.txt");
+    files::removeOwnPlainFile(hall / "games", "c.txt");
+    check(namesIn(hall / "games") == std::vector<std::string>{"b.txt", "c.txt"},
+          "a plain file is removed, a folder not");
+    check(files::plainFilesIn(hall / "none").empty(), "a missing folder lists nothing");
 }
 
 void places() {

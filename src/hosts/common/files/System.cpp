@@ -1,5 +1,6 @@
 #include "hosts/common/files/System.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,6 +29,35 @@ bool nameTaken(const std::filesystem::path& path) {
 }
 
 bool removeName(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
+
+std::vector<std::string> plainFilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return names;
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* found = ::readdir(listing)) {
+        struct stat st {};
+        if (::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            names.emplace_back(found->d_name);
+        }
+    }
+    ::closedir(listing);
+    return names;
+}
+
+void removeOwnPlainFile(const std::filesystem::path& folder, const std::string& leaf) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstatat(fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        ::unlinkat(fd, leaf.c_str(), 0);
+    }
+    ::close(fd);
+}
 
 std::optional<std::string> lockFolder(const std::filesystem::path& folder, FolderLock& lock) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

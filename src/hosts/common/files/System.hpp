@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The calls of the operating system that take a different form on POSIX and on Windows, for
 // the rooms' logic to be written once: System.cpp is POSIX's, windows/System.cpp Windows'.
@@ -30,6 +31,13 @@ bool makeFolder(const std::filesystem::path& folder);
 bool nameTaken(const std::filesystem::path& path);
 // Takes the name away; false with errno set (ENOENT when there was none).
 bool removeName(const std::filesystem::path& path);
+
+// The names of the plain files in `folder` (no folder, no link), the folder itself never
+// reached through a link; none when it cannot be read.
+std::vector<std::string> plainFilesIn(const std::filesystem::path& folder);
+// Removes `leaf` from `folder` when it is a plain file of ours (not a link, not another's), the
+// folder never reached through a link.
+void removeOwnPlainFile(const std::filesystem::path& folder, const std::string& leaf);
 
 // A lock on a folder, held until closed, taken by one process at a time (waiting for it).
 struct FolderLock {

@@ -51,6 +51,47 @@ bool nameTaken(const std::filesystem::path& path) {
 
 bool removeName(const std::filesystem::path& path) { return ::DeleteFileW(longName(path).c_str()) != 0 || failed(); }
 
+namespace {
+
+// A folder itself, not a link or junction to one.
+bool plainFolder(const std::wstring& folder) {
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+bool plainFile(DWORD attributes) {
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> plainFilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    const std::wstring wide = longName(folder);
+    if (!plainFolder(wide)) return names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((wide + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (plainFile(found.dwFileAttributes)) {
+            const std::u8string name = std::filesystem::path(found.cFileName).u8string();
+            names.emplace_back(name.begin(), name.end());
+        }
+    } while (::FindNextFileW(search, &found) != 0);
+    ::FindClose(search);
+    return names;
+}
+
+// Every file in the player's own folders is the player's: what Windows lets us delete is ours.
+void removeOwnPlainFile(const std::filesystem::path& folder, const std::string& leaf) {
+    const std::wstring wide = longName(folder);
+    if (!plainFolder(wide)) return;
+    const std::wstring file = longName(folder / windows::fromUtf8(leaf));
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && plainFile(attributes)) ::DeleteFileW(file.c_str());
+}
+
 std::optional<std::string> lockFolder(const std::filesystem::path& folder, FolderLock& lock) {
     // A folder cannot be locked itself: a lock file in it stands for it, locked whole.
     const std::filesystem::path name = folder / "lock";
