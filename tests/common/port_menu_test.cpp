@@ -474,6 +474,97 @@ TEST_F(Menu, TheHallOfFameListsWhatItsHookGivesAndWatchesTheOneChosen) {
     EXPECT_FALSE(menu.suspends());
 }
 
+// A tap at the centre of the cells where the overlay shows `text` (the game's pixels), found in
+// what it drew: the rows the finger meets are the rows the player sees.
+bool tapOn(PortMenu& m, std::string_view text, int nth = 0) {
+    Screen::Pixels picture{}, shown{};
+    if (!m.overlay(picture, shown)) return false;
+    for (int r = 1; r <= textRows; ++r) {
+        const auto at = textAt(shown, r).find(text);
+        if (at == std::string::npos || nth-- > 0) continue;
+        const int x = static_cast<int>(at) * 8 + static_cast<int>(text.size()) * 4;
+        return m.tap(x, (r - 1) * 8 + 4);
+    }
+    ADD_FAILURE() << "nothing shows " << text;
+    return false;
+}
+
+TEST_F(Menu, ATapOnARowChoosesItAsReturnThere) {
+    EXPECT_FALSE(menu.tap(160, 100));  // nothing up: not the menu's
+    menu.openMenu(PortScreen::play);
+    EXPECT_TRUE(tapOn(menu, "HELP"));
+    EXPECT_EQ(menu.page(), Page::help);
+    EXPECT_EQ(menu.helpPage(), 0);
+    // Help turns by the side tapped; its closing line goes back to the menu.
+    EXPECT_TRUE(menu.tap(300, 100));
+    EXPECT_EQ(menu.helpPage(), 1);
+    EXPECT_TRUE(menu.tap(10, 100));
+    EXPECT_EQ(menu.helpPage(), 0);
+    EXPECT_TRUE(tapOn(menu, "ESC BACK"));
+    EXPECT_EQ(menu.page(), Page::main);
+    EXPECT_EQ(menu.item(), Item::help);
+
+    // The volume steps by the half of its row tapped; mute toggles.
+    const int volume = menu.choices().volume;
+    tapOn(menu, "VOLUME");
+    EXPECT_EQ(menu.choices().volume, volume - PortMenu::volumeStep);
+    EXPECT_TRUE(menu.tap(33 * 8 - 4, 7 * 8 + 4));  // the right end of the volume's row
+    EXPECT_EQ(menu.choices().volume, volume);
+    tapOn(menu, "MUTE");
+    EXPECT_TRUE(menu.choices().mute);
+    EXPECT_EQ(menu.takeActions().size(), 3u);
+
+    // The hall of fame's entries by their rows; the one tapped is watched.
+    menu.setHallOfFame([] {
+        return std::vector<std::string>{"1. 1234 POINTS 310 SECTORS", "2. 640 POINTS 220 SECTORS"};
+    });
+    tapOn(menu, "HALL OF FAME");
+    EXPECT_EQ(menu.page(), Page::hallOfFame);
+    EXPECT_TRUE(tapOn(menu, "2. 640 POINTS"));
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::watch, MenuChoice::volume, 1}}));
+    EXPECT_FALSE(menu.suspends());
+
+    // Off the panel goes back; RESUME plays on; QUIT asks to end.
+    menu.openMenu(PortScreen::play);
+    EXPECT_TRUE(menu.tap(2, 2));
+    EXPECT_FALSE(menu.suspends());
+    menu.openMenu(PortScreen::play);
+    tapOn(menu, "RESUME");
+    EXPECT_FALSE(menu.suspends());
+    menu.openMenu(PortScreen::play);
+    tapOn(menu, "QUIT");
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::quit, MenuChoice::volume, 0}}));
+    // PAUSED: any tap plays on.
+    menu.pause(PortScreen::play);
+    EXPECT_TRUE(menu.tap(160, 100));
+    EXPECT_FALSE(menu.suspends());
+}
+
+TEST_F(Menu, KeysAreReboundByTaps) {
+    menu.openMenu(PortScreen::play);
+    tapOn(menu, "KEYS");
+    EXPECT_EQ(menu.page(), Page::keys);
+    // The screen's name turns by the side tapped.
+    EXPECT_TRUE(menu.tap(300, 3 * 8 + 4));
+    EXPECT_TRUE(shows("\x1b THE COLOUR QUESTION \x1a"));
+    EXPECT_TRUE(menu.tap(20, 3 * 8 + 4));
+    EXPECT_TRUE(shows("\x1b IN PLAY \x1a"));
+    // SLOWER chosen by a tap, a key added to it by another; a tap while it waits gives up.
+    tapOn(menu, "SLOWER");
+    EXPECT_FALSE(shows("PRESS THE KEY"));
+    tapOn(menu, "SLOWER");
+    EXPECT_TRUE(shows("PRESS THE KEY FOR SLOWER"));
+    EXPECT_TRUE(menu.tap(160, 100));
+    EXPECT_FALSE(shows("PRESS THE KEY"));
+    tapOn(menu, "SLOWER");
+    keys({"d"});
+    EXPECT_EQ(menu.bindings().gameKey(PadScreen::play, key("d")), key("left"));
+    EXPECT_EQ(menu.takeActions().size(), 1u);
+    // Its closing lines go back to the menu.
+    tapOn(menu, "ESC BACK");
+    EXPECT_EQ(menu.page(), Page::main);
+}
+
 TEST_F(Menu, WhatItShowsChangesItsRevision) {
     auto last = menu.revision();
     const auto changes = [&] {

@@ -159,6 +159,16 @@ const cases = {
         link = await page.$eval('#fame-line input', (e) => e.value);
         check(link.startsWith(base + '#watch=') && /^[A-Za-z0-9_-]+$/.test(link.split('#watch=')[1]),
               'the link: ' + link.slice(0, 120));
+        // Where the browser has a share sheet, the link goes to it.
+        await page.evaluate(() => {
+          window.sheet = [];
+          navigator.share = async (what) => { window.sheet.push(what); };
+        });
+        await tap(page, '#share');
+        await waitFor(page, 'the share sheet', () => window.sheet.length === 1);
+        const sheet = await page.evaluate(() => window.sheet[0]);
+        check(sheet.url === link, 'the share sheet got ' + JSON.stringify(sheet));
+        await waitFor(page, 'the line saying so', () => quorevanFame.line().startsWith('shared'));
         checkNoErrors(errors);
       } finally {
         await close();

@@ -303,6 +303,15 @@ EMSCRIPTEN_KEEPALIVE int quorevan_set_choice(const char* key, const char* value)
     return 1;
 }
 
+// A tap on the picture at the game's pixel (x, y): while the port's menu is up it chooses the
+// row tapped (1); otherwise it is not the menu's (0).
+EMSCRIPTEN_KEEPALIVE int quorevan_menu_tap(int x, int y) {
+    Session& s = session();
+    if (!s.menu || !s.menu->menu().tap(x, y)) return 0;
+    s.menu->after();
+    return 1;
+}
+
 // What the port's menu shows: "" for nothing, else paused, main, keys, help or hall (for tests).
 EMSCRIPTEN_KEEPALIVE const char* quorevan_menu_page() {
     Session& s = session();

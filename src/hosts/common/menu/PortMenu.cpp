@@ -331,6 +331,71 @@ void PortMenu::onHall(Move move) {
     changed();
 }
 
+int PortMenu::hallFirst() const {
+    const int count = static_cast<int>(hall_.size());
+    return std::clamp(hallItem_ - hallLines / 2, 0, std::max(count - hallLines, 0));
+}
+
+bool PortMenu::tap(int x, int y) {
+    if (pages_.empty()) return false;
+    // The text cell under the finger, as Canvas counts them.
+    const int row = y / 8 + 1;
+    const int column = x / 8 + 1;
+    const auto inside = [&](int top, int left, int bottom, int right) {
+        return row >= top && row <= bottom && column >= left && column <= right;
+    };
+    switch (pages_.back()) {
+        case Page::paused: closeAll(); break;
+        case Page::main:
+            if (!inside(mainTop, mainLeft, mainBottom, mainRight)) {
+                closeAll();
+            } else if (row >= mainFirstItem && row < mainFirstItem + items) {
+                item_ = row - mainFirstItem;
+                changed();
+                const bool stepped = item() == Item::volume || item() == Item::scaling;
+                const bool leftHalf = column <= (mainLeft + mainRight) / 2;
+                onMain(!stepped ? Move::pick : leftHalf ? Move::left : Move::right);
+            }
+            break;
+        case Page::keys: {
+            const int line = row - keysFirstLine;
+            if (keys_.capturing() || !inside(wideTop, wideLeft, wideBottom - 3, wideRight)) {
+                onKeys(Move::back, {escapeKey});
+            } else if (row == wideTop + 2) {
+                onKeys(column <= (wideLeft + wideRight) / 2 ? Move::left : Move::right, {});
+            } else if (line >= 0 && line < static_cast<int>(keys_.lines())) {
+                // The first tap chooses the line, the second adds a key to it.
+                if (static_cast<std::size_t>(line) == keys_.line()) {
+                    onKeys(Move::pick, {});
+                } else {
+                    keys_.moveLine(line - static_cast<int>(keys_.line()));
+                    changed();
+                }
+            }
+            break;
+        }
+        case Page::help:
+            if (row >= textRows - 1) {
+                onHelp(Move::back);
+            } else {
+                onHelp(column <= textColumns / 3 ? Move::left : Move::right);
+            }
+            break;
+        case Page::hallOfFame: {
+            const int entry = hallFirst() + row - hallFirstLine;
+            if (!inside(wideTop, wideLeft, wideBottom - 2, wideRight)) {
+                onHall(Move::back);
+            } else if (row >= hallFirstLine && row < hallFirstLine + hallLines &&
+                       entry < static_cast<int>(hall_.size())) {
+                hallItem_ = entry;
+                onHall(Move::pick);
+            }
+            break;
+        }
+    }
+    return true;
+}
+
 std::vector<PortMenu::PadChange> PortMenu::padButton(int pad, PadButton button, bool down, std::int64_t now,
                                                      PortScreen screen) {
     Pad& p = pads_[pad];
@@ -496,7 +561,7 @@ void PortMenu::drawHall(Canvas& canvas) const {
         return;
     }
     const int count = static_cast<int>(hall_.size());
-    const int first = std::clamp(hallItem_ - hallLines / 2, 0, std::max(count - hallLines, 0));
+    const int first = hallFirst();
     for (int i = first; i < count && i < first + hallLines; ++i) {
         const int row = hallFirstLine + i - first;
         const bool chosen = i == hallItem_;

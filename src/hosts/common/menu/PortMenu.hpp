@@ -107,6 +107,13 @@ public:
 
     // Open from outside (the page's own buttons, say).
     void openMenu(PortScreen screen);
+    // A tap (a finger, a mouse) on the picture at the game's pixel (x, y) while something is up:
+    // a row of the menu or the hall of fame chooses it as Return there would, the volume and
+    // scaling rows step by the half tapped, help and the keys page's screens turn by the side
+    // tapped, a keys line tapped is chosen and tapped again takes a key, and a tap off the panel
+    // or on its closing lines goes back (a key being taken is given up). False when nothing is
+    // up.
+    bool tap(int x, int y);
     void openHelp(PortScreen screen);
     void pause(PortScreen screen);
 
@@ -149,6 +156,7 @@ private:
     void onHelp(Move move);
     void onHall(Move move);
     void onKeys(Move move, const PortKeyPress& key);
+    int hallFirst() const;
 
     void drawPaused(class Canvas& canvas) const;
     void drawMain(Canvas& canvas) const;

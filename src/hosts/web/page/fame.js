@@ -178,6 +178,20 @@
     const text = lastGame();
     if (text === '') return '';
     latestLink = await linkFor(text);
+    // The phone's share sheet where there is one; the link copied elsewhere, or when the sheet
+    // cannot open.
+    if (navigator.share) {
+      try {
+        await navigator.share({ title: 'QUOREVAN', text: 'a game of QUOREVAN', url: latestLink });
+        show('shared: ', latestLink);
+        return latestLink;
+      } catch (e) {
+        if (e.name === 'AbortError') {
+          show('share this game: ', latestLink);
+          return latestLink;
+        }
+      }
+    }
     let copied = false;
     try {
       await navigator.clipboard.writeText(latestLink);
