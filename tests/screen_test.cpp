@@ -137,12 +137,11 @@ TEST(ScreenSprite, CornersOffTheScreen) {
         int x, y;
         int left, top, columns, rows;
     };
-    // A negative corner lands on the edge; a far corner off the screen clips.
+    // A negative corner lands on the edge; a far corner off the screen clips, a column past the
+    // right edge never wrapping onto the next row (x = 321 - width: its last column alone).
     const Case cases[] = {
-        {-5, 10, 0, 10, 4, 3},
-        {7, -2, 7, 0, 4, 3},
-        {-9, -9, 0, 0, 4, 3},
-        {318, 198, 318, 198, 2, 2},
+        {-5, 10, 0, 10, 4, 3},    {7, -2, 7, 0, 4, 3},      {-9, -9, 0, 0, 4, 3},       {318, 198, 318, 198, 2, 2},
+        {316, 10, 316, 10, 4, 3}, {317, 10, 317, 10, 3, 3}, {317, 197, 317, 197, 3, 3},
     };
     for (const Case& c : cases) {
         Screen screen;

@@ -565,6 +565,59 @@ TEST_F(Menu, KeysAreReboundByTaps) {
     EXPECT_EQ(menu.page(), Page::main);
 }
 
+// A hall that cannot be read is not an empty one: the page says why, and that is all it says.
+TEST_F(Menu, TheHallOfFameSaysWhenItCannotBeRead) {
+    bool damaged = true;
+    menu.setHallOfFame([&] {
+        if (damaged)
+            menu.hallOfFameTrouble(
+                "the hall of fame '/home/p/.local/share/quorevan/scores' is damaged at line 2 (no score)");
+        return std::vector<std::string>{};
+    });
+    menu.keyPress(press("escape"), PortScreen::gameOver);
+    toItem(Item::hallOfFame);
+    keys({"return"}, PortScreen::gameOver);
+    EXPECT_TRUE(shows("IT CANNOT BE READ:"));
+    EXPECT_TRUE(shows("DAMAGED AT LINE 2"));
+    EXPECT_TRUE(shows("/QUOREVAN/SCO"));
+    EXPECT_FALSE(shows("NO GAMES KEPT YET."));
+    // Mended meanwhile: the next look finds it empty.
+    keys({"escape"}, PortScreen::gameOver);
+    damaged = false;
+    keys({"return"}, PortScreen::gameOver);
+    EXPECT_TRUE(shows("NO GAMES KEPT YET."));
+    EXPECT_FALSE(shows("IT CANNOT BE READ:"));
+}
+
+// More games than the panel has rows: the one chosen is always among those shown, and the
+// panel shows as many as it has rows.
+TEST_F(Menu, TheChosenGameOfTheHallIsAlwaysOnThePanel) {
+    std::vector<std::string> games;
+    for (int i = 1; i <= 20; ++i) games.push_back("GAME " + std::to_string(i) + (i < 10 ? " " : "") + " ENTRY");
+    menu.setHallOfFame([&] { return games; });
+    menu.keyPress(press("escape"), PortScreen::gameOver);
+    toItem(Item::hallOfFame);
+    keys({"return"}, PortScreen::gameOver);
+    for (int chosen = 0; chosen < 20; ++chosen) {
+        ASSERT_TRUE(menu.overlay(picture, shown));
+        int rows = 0;
+        bool seen = false;
+        for (int r = 1; r <= textRows; ++r) {
+            const std::string line = textAt(shown, r);
+            for (int i = 0; i < 20; ++i) {
+                if (line.find(games[static_cast<std::size_t>(i)]) == std::string::npos) continue;
+                ++rows;
+                seen = seen || i == chosen;
+            }
+        }
+        EXPECT_TRUE(seen) << "game " << chosen + 1 << " is chosen but not shown";
+        EXPECT_EQ(rows, 15) << "with game " << chosen + 1 << " chosen";
+        keys({"down"}, PortScreen::gameOver);
+    }
+    keys({"return"}, PortScreen::gameOver);
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::watch, MenuChoice::volume, 19}}));
+}
+
 TEST_F(Menu, WhatItShowsChangesItsRevision) {
     auto last = menu.revision();
     const auto changes = [&] {
@@ -637,6 +690,31 @@ TEST_F(Menu, GuideOpensItAndStartHeldDoesWhileATapIsStillTheGamesStart) {
     EXPECT_EQ(menu.nextDeadline(), 20000 + PortMenu::startHoldNanoseconds);
     menu.padGone(1);
     EXPECT_EQ(menu.nextDeadline(), 20100 + PortMenu::startHoldNanoseconds);
+}
+
+// Start pressed, and within its hold the menu opened some other way: letting Start go is no
+// tap for the game, nor an Esc through the menu that would close it again.
+TEST_F(Menu, StartLetGoAfterTheMenuOpenedLeavesItOpen) {
+    for (const bool byPadGuide : {false, true}) {
+        EXPECT_TRUE(menu.padButton(1, PadButton::start, true, 1000, PortScreen::play).empty());
+        if (byPadGuide) {
+            EXPECT_TRUE(menu.padButton(2, PadButton::guide, true, 1100, PortScreen::play).empty());
+        } else {
+            menu.keyPress(press("escape"), PortScreen::play);
+        }
+        ASSERT_EQ(menu.page(), Page::main);
+        menu.tick(1200);
+        const std::vector<PortMenu::PadChange> changes =
+            menu.padButton(1, PadButton::start, false, 1300, PortScreen::play);
+        EXPECT_TRUE(changes.empty()) << "the held-back tap went on, " << changes.size() << " changes";
+        EXPECT_EQ(menu.page(), Page::main);
+        EXPECT_TRUE(menu.suspends());
+        menu.tick(1000 + 2 * PortMenu::startHoldNanoseconds);
+        EXPECT_EQ(menu.page(), Page::main);
+        if (byPadGuide) menu.padButton(2, PadButton::guide, false, 1400, PortScreen::play);
+        menu.keyPress(press("escape"), PortScreen::play);
+        EXPECT_FALSE(menu.suspends());
+    }
 }
 
 TEST_F(Menu, AnyButtonEndsThePauseAndGoesNoFurther) {

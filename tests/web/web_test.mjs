@@ -15,7 +15,7 @@ import { join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gunzipSync } from 'node:zlib';
 import { Failure, check, launch, loadDriver, parseArguments, runCase, serve, sleep, waitFor, waitForTest,
-         watchConsole } from './harness.mjs';
+         waitWhileRunning, watchConsole } from './harness.mjs';
 import { shownAtPixelCentres } from './shown.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -385,9 +385,13 @@ cases.settings = async () => {
   const { page, errors, close } = await openPage();
   try {
     check((await page.$eval('#sound', (b) => b.textContent)) === 'sound on', 'sound is not on at first');
+    // Another tab wrote meanwhile: a choice made here is made to what the storage holds now.
+    await page.evaluate(() => localStorage.setItem('quorevan.settings', 'scaling = pixel\n# another tab\n'));
     await page.click('#sound');
     const stored = await page.evaluate(() => localStorage.getItem('quorevan.settings'));
     check(/^mute = yes$/m.test(stored || ''), 'local storage holds ' + JSON.stringify(stored));
+    check(/^scaling = pixel$/m.test(stored) && /^# another tab$/m.test(stored),
+          'the other tab\'s lines were lost: ' + JSON.stringify(stored));
     await page.reload();
     await waitForTest(page);
     check((await page.$eval('#sound', (b) => b.textContent)) === 'sound off', 'the setting was not kept');
@@ -457,15 +461,15 @@ cases.watch = async () => {
     await page.evaluate(() => quorevanTest.holdAfter(30));
     await startGame(page);
     check(await page.evaluate(() => quorevanTest.watching()), 'not watching');
-    await waitFor(page, 'frame 30', () => quorevanTest.holding(), undefined, 30000);
+    await waitWhileRunning(page, 'frame 30', () => quorevanTest.holding());
     await sleep(100);
     await checkPicture(page, 'watched frame 30', runnerSnapshot(script, 30), COLOUR);
     await page.evaluate(() => { quorevanTest.holdAfter(0); quorevanTest.release(); });
     // The script is spent: the keys are the player's.
-    await waitFor(page, 'the keys handed over', () => !quorevanTest.watching());
+    await waitWhileRunning(page, 'the keys handed over', () => !quorevanTest.watching());
     const before = await page.evaluate(() => quorevanTest.frames());
     await page.keyboard.type('*');
-    await waitFor(page, 'the game-over screen', () => quorevanTest.pad() === 'Return X');
+    await waitWhileRunning(page, 'the game-over screen', () => quorevanTest.pad() === 'Return X');
     check((await page.evaluate(() => quorevanTest.frames())) >= before, 'frames went back');
     checkNoErrors(errors);
   } finally {
@@ -1197,9 +1201,9 @@ cases.away = async () => {
       await startGame(page);
       await page.keyboard.type('y');
       await page.keyboard.type('g');
-      await waitFor(page, 'frame 5', () => quorevanTest.holding(), undefined, 30000);
+      await waitWhileRunning(page, 'frame 5', () => quorevanTest.holding());
       await page.evaluate(() => quorevanTest.release());
-      await waitFor(page, 'frame 15', () => quorevanTest.frames() >= 15);
+      await waitWhileRunning(page, 'frame 15', () => quorevanTest.frames() >= 15);
       const now = () => page.evaluate(() => ({ frames: quorevanTest.frames(), clock: quorevanTest.clock(),
                                                samples: quorevanTest.samples().length, title: document.title,
                                                suspended: quorevanTest.suspended(),
@@ -1219,7 +1223,7 @@ cases.away = async () => {
         check(during.frames > before.frames && !during.suspended, `${what}: the run stopped without the keyboard`);
       }
       await page.evaluate(() => window.dispatchEvent(new Event('focus')));
-      await waitFor(page, 'ten more frames', (t) => quorevanTest.frames() >= t, during.frames + 10);
+      await waitWhileRunning(page, 'ten more frames', (t) => quorevanTest.frames() >= t, during.frames + 10);
       const after = await now();
       check(!after.suspended && after.title === 'QUOREVAN', `${what}: still suspended with the keyboard back`);
       // Ten frames are half a second of play (about 291 sound-clock units); a pause's 1.8 s

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,14 +152,21 @@ void logs(const fs::path& work) {
     check(contents(path) == "keys y\nat 3 6\n", "the log holds its lines, no CRLF");
     check(!log.restart() && !log.append("again\n"), "a log starts over");
     check(contents(path) == "again\n", "the log started over holds only what came after");
+
+    // The file is this log's alone: a second is refused, and the first goes on writing.
+    auto second = files::LineLog::prepare(utf8(path));
+    check(std::holds_alternative<std::string>(second) &&
+              std::get<std::string>(second) == "another quorevan is writing it",
+          "a second log into the same file is refused");
+    check(!log.append("more\n") && contents(path) == "again\nmore\n", "the first log writes on past its lock");
 }
 
 void hallOfFame(const fs::path& work) {
     // Two holders of the hall's lock cannot both have it.
     const fs::path hall = work / "hall";
     fs::create_directory(hall);
-    files::FolderLock first;
-    check(!files::lockFolder(hall, first), "the hall is locked");
+    auto first = std::make_unique<files::FolderLock>();
+    check(!first->take(hall), "the hall is locked");
     HANDLE lockFile =
         ::CreateFileW((hall / "lock").c_str(), GENERIC_READ | GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -166,7 +174,7 @@ void hallOfFame(const fs::path& work) {
     const bool second =
         ::LockFileEx(lockFile, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole) != 0;
     check(!second, "a second lock on the hall is refused while the first is held");
-    files::unlockFolder(first);
+    first.reset();
     const bool afterwards =
         ::LockFileEx(lockFile, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole) != 0;
     check(afterwards, "the hall's lock is free once let go");

@@ -8,18 +8,15 @@ SettingsKeeper::SettingsKeeper(std::optional<std::filesystem::path> path, host::
     : path_(std::move(path)), file_(std::move(file)) {}
 
 void SettingsKeeper::fullscreenChanged(bool fullscreen) {
-    host::setChoiceLine(file_.settings, "fullscreen", fullscreen ? "yes" : "no");
-    write();
+    write([&](host::Settings& s) { host::setChoiceLine(s, "fullscreen", fullscreen ? "yes" : "no"); });
 }
 
 void SettingsKeeper::choiceChanged(std::string_view key, std::string_view value) {
-    host::setChoiceLine(file_.settings, key, value);
-    write();
+    write([&](host::Settings& s) { host::setChoiceLine(s, key, value); });
 }
 
 void SettingsKeeper::bindingsChanged(const host::KeyBindings& bindings) {
-    host::storeKeyBindings(bindings, file_.settings);
-    write();
+    write([&](host::Settings& s) { host::storeKeyBindings(bindings, s); });
 }
 
 void SettingsKeeper::windowResized(host::Size size, bool fullscreen, std::int64_t atNanoseconds) {
@@ -35,15 +32,21 @@ void SettingsKeeper::writeIfDue(std::int64_t nowNanoseconds) {
 
 void SettingsKeeper::writePending() {
     if (!pendingSize_) return;
-    host::setChoiceLine(file_.settings, "window", host::windowSetting(*pendingSize_));
+    const std::string size = host::windowSetting(*pendingSize_);
     pendingSize_.reset();
-    write();
+    write([&](host::Settings& s) { host::setChoiceLine(s, "window", size); });
 }
 
-void SettingsKeeper::write() {
+// The change goes into the file as it is now, not the copy read at the start: another window's
+// choices and the player's own edits stay.
+void SettingsKeeper::write(const std::function<void(host::Settings&)>& change) {
+    change(file_.settings);
     if (!path_ || !file_.writable) return;
-    file_.settings = host::documentedSettings(file_.settings);
-    if (auto error = host::writeSettingsFile(*path_, file_.settings)) {
+    const auto documented = [&](host::Settings& now) {
+        change(now);
+        now = host::documentedSettings(now);
+    };
+    if (auto error = host::updateSettingsFile(*path_, documented, &file_.settings)) {
         if (!errorTold_) error_ = std::move(error);
     }
 }

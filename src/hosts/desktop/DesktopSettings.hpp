@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,7 @@ public:
     std::optional<std::string> takeError();
 
 private:
-    void write();
+    void write(const std::function<void(host::Settings&)>& change);
 
     std::optional<std::filesystem::path> path_;
     host::SettingsFile file_;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "flow/Program.hpp"
 #include "hosts/common/fame/Folder.hpp"
@@ -17,6 +18,7 @@
 #include "hosts/common/session/KeepGames.hpp"
 #include "hosts/common/session/Session.hpp"
 #include "hosts/common/session/ViewerKeys.hpp"
+#include "hosts/common/settings/Settings.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/KeyMap.hpp"
 #include "hosts/desktop/Video.hpp"
@@ -136,6 +138,17 @@ void RecordFile::stopped(const std::optional<std::string>& why) {
     if (told_) told_("recording stopped: " + *why);
 }
 
+std::vector<files::OwnFile> ownFiles() {
+    const auto environment = [](const char* name) { return std::getenv(name); };
+    std::vector<files::OwnFile> own;
+    if (const auto settings = host::settingsPath(environment)) own.push_back({*settings, "the settings file"});
+    if (const auto fame = fame::fameFolder(environment)) {
+        own.push_back({*fame / std::string(fame::indexName), "the hall of fame's index"});
+        own.push_back({*fame / "games", "a game the hall of fame keeps", true});
+    }
+    return own;
+}
+
 bool prepareSession(const Options& options, SessionFiles& files, std::string& whyNot) {
     if (!options.play.empty()) {
         auto opened = script::ScriptFile::open(options.play);
@@ -169,6 +182,12 @@ bool prepareSession(const Options& options, SessionFiles& files, std::string& wh
         if (files.script && where.exists && files.script->readsFile(where.device, where.inode)) {
             files.record.abandon();
             whyNot = "cannot write '" + options.record + "': it is the script to watch";
+            return false;
+        }
+        // A recording over the game's own files would empty them.
+        if (const auto own = files::ownFileAt(where, ownFiles())) {
+            files.record.abandon();
+            whyNot = "cannot write '" + options.record + "': it is " + *own;
             return false;
         }
     }
@@ -246,11 +265,19 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
     // The hall of fame as it stands whenever its page opens; a game picked is named with how to
     // watch it (watching it here would end the player's own recording).
     std::vector<std::string> hallRecordings;
+    std::set<std::string> hallTold;
     menu.menu().setHallOfFame([&] {
         std::vector<std::string> lines;
         hallRecordings.clear();
         if (!fameFolder) return lines;
         const fame::Shown shown = fame::hallOfFame(*fameFolder);
+        if (shown.warning) {
+            menu.menu().hallOfFameTrouble(*shown.warning);
+            // Once a session on standard error, with the path in full.
+            if (hallTold.insert(*shown.warning).second) {
+                std::fprintf(stderr, "quorevan: %s\n", script::printable(*shown.warning).c_str());
+            }
+        }
         for (const fame::Row& row : shown.rows) {
             lines.push_back(row.line);
             hallRecordings.push_back(row.recording);

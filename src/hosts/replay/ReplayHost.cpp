@@ -77,6 +77,9 @@ ReplayHost::ReplayHost(script::LineSource& source, Options options)
       blind_(options.blind),
       soundLog_(std::move(options.soundLog)),
       tonesLog_(std::move(options.tonesLog)) {
+    // Read as it comes (standard input, a pipe): what it types ahead is bounded, since the
+    // stream may never end.
+    feed_.boundTypeAhead();
     findStop();
 }
 
@@ -106,10 +109,10 @@ void ReplayHost::attach(Keyboard& keyboard) {
 
 void ReplayHost::findStop() {
     // A recording of a session that stopped in play ends where the window stopped.
-    const std::uint64_t scriptEnd = feed_.endFrame();
+    const std::optional<std::uint64_t> scriptEnd = feed_.endFrame();
     stopFrame_ = std::numeric_limits<std::uint64_t>::max();
     if (lastFrame_ != 0) stopFrame_ = lastFrame_;
-    if (scriptEnd != 0) stopFrame_ = std::min(stopFrame_, scriptEnd);
+    if (scriptEnd) stopFrame_ = std::min(stopFrame_, *scriptEnd);
 }
 
 EndReason ReplayHost::play(Program& program) {

@@ -83,7 +83,11 @@ public:
     void toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) override;
     void speakerStopped(std::int64_t atTicks32) override;
     void awaitKey() override;
-    void frameBegins(const GameState&) override { ++frames_; }
+    void frameBegins(const GameState&) override {
+        // `end 0`: no frame of play is the script's.
+        if (frames_ >= stopFrame_) end(EndReason::frames);
+        ++frames_;
+    }
     void beforeKeyStep(const GameState&) override {
         if (feed_.keyStep(frames_)) findStop();
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,7 @@ struct Session {
     std::optional<host::Recorder> recorder;
     std::unique_ptr<script::ScriptText> script;  // to watch at the next run
     std::optional<host::Settings> settings;
+    bool storageKeeps = true;  // the last write went into the page's storage
     std::optional<host::Choices> choices;
     std::string answer;  // the text last handed to the page
     std::array<int, 6> layout{};
@@ -82,11 +84,22 @@ host::Choices& choices() {
     return *s.choices;
 }
 
+// A change is made to the settings as the page's storage holds them now, so another tab's
+// choices stay; while the storage keeps nothing (off, full), to this page's own.
+void changeSettings(const std::function<void(host::Settings&)>& change) {
+    Session& s = session();
+    host::Settings now = s.storageKeeps ? host::parseSettings(pageLoadSettings()) : settings();
+    change(now);
+    now = host::documentedSettings(now);
+    settings() = now;
+    const std::string text = host::formatSettings(now);
+    // What would not be read back whole is not written.
+    if (text.size() <= host::mostSettingsBytes) s.storageKeeps = pageSaveSettings(text);
+}
+
 // Keeps a choice in the settings in local storage, and plays by it from the next sample.
 void keepChoice(std::string_view key, std::string_view value) {
-    host::setChoiceLine(settings(), key, value);
-    settings() = host::documentedSettings(settings());
-    pageSaveSettings(host::formatSettings(settings()));
+    changeSettings([&](host::Settings& now) { host::setChoiceLine(now, key, value); });
     const host::Choices& c = choices();
     if (session().host) session().host->setSound(c.volume, c.speaker);
 }
@@ -124,9 +137,7 @@ void menuChoice(host::MenuChoice choice, const host::MenuChoices& made) {
 
 void menuBindings(const host::KeyBindings& bindings) {
     choices().keys = bindings;
-    host::storeKeyBindings(bindings, settings());
-    settings() = host::documentedSettings(settings());
-    pageSaveSettings(host::formatSettings(settings()));
+    changeSettings([&](host::Settings& now) { host::storeKeyBindings(bindings, now); });
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "hosts/common/fame/Folder.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "hosts/common/files/Files.hpp"
+#include "hosts/common/files/System.hpp"
 
 namespace quorevan::fame {
 
@@ -26,11 +28,9 @@ std::optional<std::string> makeFolders(const std::filesystem::path& folder) {
 
 }  // namespace
 
-FolderStorage::~FolderStorage() { files::unlockFolder(lock_); }
-
 std::optional<std::string> FolderStorage::lockForWriting() {
     if (auto why = makeFolders(folder_ / "games")) return why;
-    return files::lockFolder(folder_, lock_);
+    return lock_.take(folder_);
 }
 
 Storage::Text FolderStorage::read(const std::string& name) {
@@ -39,11 +39,34 @@ Storage::Text FolderStorage::read(const std::string& name) {
 }
 
 Storage::Written FolderStorage::write(const std::string& name, std::string_view text) {
-    if (auto error = files::replaceFile(folder_ / name, text)) return {Outcome::failed, *error};
+    const std::filesystem::path path = folder_ / name;
+    // What could not be read back is never written.
+    if (name == indexName && text.size() > indexLimitBytes) {
+        return {Outcome::failed, "cannot write '" + path.string() + "': it would be " +
+                                     files::tooLongFor(indexLimitBytes) + ", more than is read back"};
+    }
+    if (auto why = files::replaceWhole(path, text))
+        return {Outcome::failed, "cannot write '" + path.string() + "': " + *why};
     return {};
 }
 
-void FolderStorage::remove(const std::string& name) { files::removeName(folder_ / name); }
+std::vector<std::string> FolderStorage::recordings() {
+    std::vector<std::string> names;
+    for (const std::string& leaf : files::plainFilesIn(folder_ / "games")) {
+        std::string name = "games/" + leaf;
+        if (validRecordingName(name)) names.push_back(std::move(name));
+    }
+    // In the order they were made: their names start with the date.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Only a plain file of ours inside our own games/ folder: never through a link (a linked games/
+// or a linked recording leads elsewhere), never another's file.
+void FolderStorage::remove(const std::string& name) {
+    if (!validRecordingName(name)) return;
+    files::removeOwnPlainFile(folder_ / "games", name.substr(std::string_view("games/").size()));
+}
 
 bool FolderStorage::exists(const std::string& name) { return files::nameTaken(folder_ / name); }
 

@@ -9,11 +9,29 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hosts/common/files/Destination.hpp"
+#include "hosts/common/files/Io.hpp"
+
 namespace quorevan::files {
 
 std::filesystem::path pathFromUtf8(std::string_view name) { return std::filesystem::path(name); }
 
 int openToRead(const std::filesystem::path& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); }
+
+int openToWrite(const std::filesystem::path& path, bool create) {
+    return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+}
+
+int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
+
+bool rewind(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0; }
+
+bool lockNow(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
 
 std::ptrdiff_t readSome(int fd, char* into, std::size_t size) { return ::read(fd, into, size); }
 
@@ -59,23 +77,71 @@ void removeOwnPlainFile(const std::filesystem::path& folder, const std::string& 
     ::close(fd);
 }
 
-std::optional<std::string> lockFolder(const std::filesystem::path& folder, FolderLock& lock) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return "cannot open the folder '" + folder.string() + "': " + std::strerror(errno);
-    while (::flock(fd, LOCK_EX) != 0) {
+std::optional<std::string> lockFolder(const std::filesystem::path& folder, int& fd) {
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) return "cannot open the folder '" + folder.string() + "': " + std::strerror(errno);
+    while (::flock(opened, LOCK_EX) != 0) {
         if (errno == EINTR) continue;
         const int error = errno;
-        ::close(fd);
+        ::close(opened);
         return "cannot lock the folder '" + folder.string() + "': " + std::strerror(error);
     }
-    lock.handle = fd;
+    fd = opened;
     return std::nullopt;
 }
 
-void unlockFolder(FolderLock& lock) {
-    // Closing the folder lets go of its lock.
-    if (lock.handle >= 0) ::close(static_cast<int>(lock.handle));
-    lock.handle = -1;
+std::string nameOf(const std::filesystem::path& path) { return path.string(); }
+
+void closeFile(int fd) { ::close(fd); }
+
+int openToReadNow(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+std::optional<Kind> kindOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    if (S_ISDIR(st.st_mode)) return Kind::folder;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return Kind::pipe;
+    return S_ISREG(st.st_mode) ? Kind::file : Kind::other;
+}
+
+std::FILE* streamOf(int fd) {
+    const int copy = ::dup(fd);
+    std::FILE* stream = copy < 0 ? nullptr : ::fdopen(copy, "wb");
+    if (stream == nullptr && copy >= 0) {
+        const int error = errno;
+        ::close(copy);
+        errno = error;
+    }
+    return stream;
+}
+
+int openUnseen(const std::filesystem::path& folder, std::string& temporary) {
+    temporary.clear();
+#ifdef O_TMPFILE
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) return unnamed;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+#endif
+    temporary = (folder / ".quorevan-XXXXXX").string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) temporary.clear();
+    return fd;
+}
+
+bool giveNewFileMode(int fd) { return ::fchmod(fd, 0666 & ~currentUmask()) == 0; }
+
+bool nameUnseen(int fd, const std::string& temporary, const std::filesystem::path& path) {
+    if (temporary.empty()) return linkUnnamed(fd, path.string());
+    return ::link(temporary.c_str(), path.c_str()) == 0;
+}
+
+void dropUnseen(int fd, const std::string& temporary) {
+    const int error = errno;
+    ::close(fd);
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    errno = error;
 }
 
 }  // namespace quorevan::files

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,15 @@ std::filesystem::path pathFromUtf8(std::string_view name);
 
 // A file opened for reading only (never a terminal of ours), or -1.
 int openToRead(const std::filesystem::path& path);
+// Opened for writing, never a terminal of ours; made first (0666 less the umask) when `create`.
+int openToWrite(const std::filesystem::path& path, bool create);
+// A second descriptor on the same open file (never 0-2), or -1.
+int duplicate(int fd);
+// Back to the start.
+bool rewind(int fd);
+// Takes the file's own lock now or not at all: false with errno set (EWOULDBLOCK: another holds
+// it). Held until `fd` is closed; what is written through other descriptors is not hindered.
+bool lockNow(int fd);
 // Up to `size` bytes: how many, 0 at the end, or -1.
 std::ptrdiff_t readSome(int fd, char* into, std::size_t size);
 std::ptrdiff_t writeSome(int fd, const char* from, std::size_t size);
@@ -39,11 +49,31 @@ std::vector<std::string> plainFilesIn(const std::filesystem::path& folder);
 // folder never reached through a link.
 void removeOwnPlainFile(const std::filesystem::path& folder, const std::string& leaf);
 
-// A lock on a folder, held until closed, taken by one process at a time (waiting for it).
-struct FolderLock {
-    std::intptr_t handle = -1;
-};
-std::optional<std::string> lockFolder(const std::filesystem::path& folder, FolderLock& lock);
-void unlockFolder(FolderLock& lock);
+// An exclusive lock standing for the whole folder, waited for; held until `fd` is closed. The
+// reason in one line when it cannot be had.
+std::optional<std::string> lockFolder(const std::filesystem::path& folder, int& fd);
+
+// The path as the program writes names: UTF-8.
+std::string nameOf(const std::filesystem::path& path);
+void closeFile(int fd);
+// Opened for reading without waiting (on a pipe with no writer), or -1.
+int openToReadNow(const std::filesystem::path& path);
+enum class Kind { file, folder, pipe, other };
+// What the open file is; nothing with errno set when that cannot be told.
+std::optional<Kind> kindOf(int fd);
+// A stdio stream writing through a copy of `fd` (closed with the stream), or null.
+std::FILE* streamOf(int fd);
+
+// A file no one sees yet, in `folder`, to be given a name when it is whole: unnamed where the
+// system has such files (`temporary` empty), else under a hidden name (in `temporary`). -1 with
+// errno set when there is none to be had.
+int openUnseen(const std::filesystem::path& folder, std::string& temporary);
+// The mode a new file gets (0666 less the umask).
+bool giveNewFileMode(int fd);
+// Gives the unseen file the name `path`, never over another file: false with errno set (EEXIST:
+// the name is taken).
+bool nameUnseen(int fd, const std::string& temporary, const std::filesystem::path& path);
+// Closes it, and takes its hidden name away.
+void dropUnseen(int fd, const std::string& temporary);
 
 }  // namespace quorevan::files

@@ -98,6 +98,7 @@ void PortMenu::push(Page page) {
             helpPage_ = 0;
             break;
         case Page::hallOfFame:
+            hallTrouble_.clear();
             hall_ = hallOfFame_ ? hallOfFame_() : std::vector<std::string>{};
             hallItem_ = 0;
             break;
@@ -555,6 +556,24 @@ void PortMenu::drawHelp(Canvas& canvas) const {
 void PortMenu::drawHall(Canvas& canvas) const {
     canvas.panel(wideTop, wideLeft, wideBottom, wideRight);
     canvas.centred(wideTop + 1, wideLeft, wideRight, "HALL OF FAME", inkTitle, inkPaper);
+    if (hall_.empty() && !hallTrouble_.empty()) {
+        canvas.centred(hallFirstLine, wideLeft, wideRight, "IT CANNOT BE READ:", inkText, inkPaper);
+        // The reason in words across the panel's width, as many rows as it takes.
+        constexpr std::size_t width = wideRight - wideLeft - 3;
+        std::string rest = hallTrouble_;
+        for (int row = hallFirstLine + 2; !rest.empty() && row < wideBottom - 2; ++row) {
+            std::size_t cut = rest.size() <= width ? rest.size() : rest.rfind(' ', width);
+            if (cut == std::string::npos || cut == 0) cut = std::min(width, rest.size());
+            std::string line = rest.substr(0, cut);
+            std::transform(line.begin(), line.end(), line.begin(),
+                           [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+            canvas.text(row, wideLeft + 2, line, inkText, inkPaper);
+            rest.erase(0, cut);
+            while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+        }
+        canvas.centred(wideBottom - 1, wideLeft, wideRight, "ESC BACK", inkAccent, inkPaper);
+        return;
+    }
     if (hall_.empty()) {
         canvas.centred(hallFirstLine + 2, wideLeft, wideRight, "NO GAMES KEPT YET.", inkText, inkPaper);
         canvas.centred(wideBottom - 1, wideLeft, wideRight, "ESC BACK", inkAccent, inkPaper);

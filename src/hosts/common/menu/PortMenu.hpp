@@ -133,6 +133,9 @@ public:
     // Where the hall of fame's entries come from, a line each (at most 36 characters), best
     // first; asked whenever its page opens.
     void setHallOfFame(std::function<std::vector<std::string>()> entries) { hallOfFame_ = std::move(entries); }
+    // Said by the hook when the hall cannot be read (damaged, unreadable): the page shows why,
+    // not that no game was kept.
+    void hallOfFameTrouble(std::string why) { hallTrouble_ = std::move(why); }
 
     // What is up, for the host's tests and title: nothing, PAUSED, the menu or one of its pages.
     enum class Page : std::uint8_t { paused, main, keys, help, hallOfFame };
@@ -174,6 +177,7 @@ private:
     int helpPage_ = 0;
     std::vector<std::string> hall_;
     int hallItem_ = 0;
+    std::string hallTrouble_;
     std::function<std::vector<std::string>()> hallOfFame_;
     std::vector<MenuAction> actions_;
     std::uint64_t revision_ = 0;

@@ -58,11 +58,23 @@
     }
   }
 
+  // Said once each: the settings then last as long as the page.
+  const settingsTrouble = new Set();
+
   function saveSettings(text) {
     try {
       localStorage.setItem(settingsKey, text);
+      return true;
     } catch (e) {
-      // Storage may be off (a private window): the settings then last as long as the page.
+      // Full (the origin's quota) or off (a private window, storage turned off).
+      const why = e && e.name === 'QuotaExceededError' ? "the page's local storage is full"
+        : "the page's local storage is off";
+      if (!settingsTrouble.has(why)) {
+        settingsTrouble.add(why);
+        console.warn('QUOREVAN: the settings cannot be kept: ' + why);
+        status('the settings cannot be kept: ' + why);
+      }
+      return false;
     }
   }
 

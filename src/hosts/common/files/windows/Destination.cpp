@@ -62,6 +62,24 @@ bool Destination::sameFileAs(const Destination& other) const {
     return exists && other.exists && device == other.device && inode == other.inode;
 }
 
+std::optional<std::string> ownFileAt(const Destination& where, const std::vector<OwnFile>& own) {
+    for (const OwnFile& file : own) {
+        if (file.folder) {
+            std::error_code error;
+            const fs::path real = fs::canonical(file.path, error);
+            if (!error && !where.path.empty() && fs::equivalent(where.path.parent_path(), real, error))
+                return file.what;
+            continue;
+        }
+        const std::u8string name = file.path.u8string();
+        auto located = locate(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+        if (const auto* at = std::get_if<Destination>(&located); at != nullptr && where.sameFileAs(*at)) {
+            return file.what;
+        }
+    }
+    return std::nullopt;
+}
+
 Destination descriptorDestination(int fd) {
     Destination where;
     where.way = Way::descriptor;

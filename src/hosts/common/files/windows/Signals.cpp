@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -39,6 +40,10 @@ BOOL WINAPI removeTemporaries(DWORD) {
 }
 
 }  // namespace
+
+// Windows' C runtime raises these two when a console asks (Ctrl+C, Ctrl+Break); the rest come
+// to the console control handlers.
+std::vector<int> signalsAskingToEnd() { return {SIGINT, SIGTERM, SIGBREAK}; }
 
 void failWritesPastTheSizeLimit() {}
 
