@@ -99,6 +99,10 @@ void names(const fs::path& work) {
     check(!files::replaceFile(greek, "\xcf\x80\n"), "a file with a Greek name is written");
     check(contents(greek) == "\xcf\x80\n", "a file with a Greek name is read back");
     check(::GetFileAttributesW(greek.c_str()) != INVALID_FILE_ATTRIBUTES, "the Greek name is the file's own");
+    const auto refusedGreek = files::replaceFile(work / fs::path(u8"\u03c0") / "x.txt", "x");
+    check(refusedGreek &&
+              *refusedGreek == "cannot write '" + utf8(work / fs::path(u8"\u03c0") / "x.txt") + "': no such folder",
+          "a Greek name is told in UTF-8 when it cannot be written: " + refusedGreek.value_or("written"));
     const auto located = files::locate(utf8(greek));
     check(std::holds_alternative<files::Destination>(located), "a Greek name given as UTF-8 is found");
 
