@@ -1,28 +1,43 @@
 # Thin wrapper over the CMake presets. `make play` and `make test` set up a fresh
 # Debian 12 machine themselves.
-.PHONY: all deps deps-play configure build play web serve cross test test-fast bench fuzz soak format clean install \
-        uninstall deb
+.PHONY: all deps deps-build deps-play deps-deb deps-windows configure build configure-tests build-tests play web \
+        serve cross test test-fast bench fuzz soak format clean install uninstall deb windows dist
 
 # Where `make install` puts the game; DESTDIR (for staging) goes in front of it.
 PREFIX ?= /usr/local
 
 all: build
 
+# Each goal installs only its own set: the tests' tools come with `make test` alone.
 deps:
 	@bash tools/install-deps.sh test
 
-deps-play:
-	@bash tools/install-deps.sh play
+deps-build deps-play:
+	@bash tools/install-deps.sh build
 
-configure: deps
-	cmake --preset default
+deps-deb:
+	@bash tools/install-deps.sh deb
+
+deps-windows:
+	@bash tools/install-deps.sh windows
+
+# The programs and what an install ships, without the tests and benchmarks (and their tools).
+configure: deps-build
+	cmake --preset play
 
 build: configure
+	cmake --build build
+
+# Everything, the tests and benchmarks included.
+configure-tests: deps
+	cmake --preset default
+
+build-tests: configure-tests
 	cmake --build --preset default
 
 # Only what building and playing needs, and only the game; CMake's and Ninja's chatter is
 # kept in build/play.log unless something fails.
-play: deps-play
+play: deps-build
 	@echo "building the game..."
 	@mkdir -p build
 	@{ cmake --preset play && cmake --build --preset play; } >build/play.log 2>&1 || \
@@ -31,7 +46,7 @@ play: deps-play
 
 # The static folder build/web/: the page, the game as WebAssembly, the icon and the manifest.
 # The icon is drawn by the game's own image code, so it comes from the native build.
-web: build
+web: deps build
 	@command -v emcc >/dev/null || { echo "make web: emscripten (emcc) is not installed; run make deps"; exit 1; }
 	cmake --preset web
 	cmake --build --preset web
@@ -59,21 +74,37 @@ cross:
 	  fi; \
 	done
 
+# The game and the runner for 64-bit Windows, built with MinGW-w64 and packed with their README
+# and the licence into build/windows/quorevan-windows-x64.zip. SDL2, libpng and zlib are built
+# for Windows from Debian's source packages once, into ~/.cache/quorevan (tools/windows-libs.sh);
+# the icon is drawn by the native quorevan-icons.
+windows: deps-windows configure
+	cmake --build build --target quorevan-icons
+	@libs=$$(bash tools/windows-libs.sh | tail -n 1) && \
+	  cmake --preset windows -DQUOREVAN_WINDOWS_LIBS="$$libs" -DQUOREVAN_ICON_TOOL="$(CURDIR)/build/quorevan-icons"
+	cmake --build build/windows --target windows-zip
+	@echo "make windows: build/windows/quorevan-windows-x64.zip"
+
+# A release in build/dist/: the source tarball, the .deb, the Windows zip and the page as a zip,
+# with SHA256SUMS.
+dist: deb windows web
+	bash tools/make-dist.sh build/dist
+
 # Every test, then the whole suite again under AddressSanitizer and UBSan.
-test: build
+test: build-tests
 	ctest --preset default
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
 
 # Only the plain build's tests, for a quick round while working.
-test-fast: build
+test-fast: build-tests
 	ctest --preset default
 
 # Both builds (g++ in build/, clang++ in build-clang/): quorevan-bench and the runner as a whole
 # process on a long session, each against its build's lower bound, on one core.
 # BENCH_FLAGS="--cpu 5 --rounds 5" picks the core and the rounds.
-bench: build
+bench: build-tests
 	python3 bench/run.py $(BENCH_FLAGS)
 
 fuzz: deps
@@ -81,7 +112,7 @@ fuzz: deps
 	cmake --build --preset fuzz
 	bash fuzz/run.sh 60
 
-soak: build
+soak: build-tests
 	QUOREVAN_SOAK=1 ctest --preset default -R Soak --timeout 0
 
 # The programs, menu entry, icons, metadata, manual pages and documents under $(DESTDIR)$(PREFIX).
@@ -93,7 +124,7 @@ uninstall:
 	cmake --build --preset default --target uninstall
 
 # A Debian package of the two programs, built with Debian's own tools into build/.
-deb: deps
+deb: deps-deb
 	bash tools/make-deb.sh build
 
 format:

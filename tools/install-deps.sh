@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
 # Installs, from Debian's archive, whatever one set of work needs and this machine lacks:
-#   play  building and playing the game
-#   test  that, and everything the tests, benchmarks and sanitizer builds need (the default)
+#   build    building, playing and installing the game (`play` is the same set)
+#   deb      that, and Debian's packaging tools
+#   windows  that, and what cross-builds the game for Windows and runs it under Wine
+#   test     all of these, and everything the tests, benchmarks and sanitizer builds need (the default)
 # Safe to run again: it does nothing when all is there. apt's own output goes to a log that
 # is shown only when something fails.
 set -euo pipefail
 
 set_name="${1:-test}"
 
-play_packages=(
+build_packages=(
   cmake ninja-build g++
   libsdl2-dev libpng-dev
 )
 
+deb_packages=(
+  "${build_packages[@]}"
+  debhelper dpkg-dev lintian build-essential
+)
+
+# MinGW-w64 with POSIX threads for std::thread; dpkg-dev unpacks the libraries' source
+# packages; Wine, Xvfb and xdotool run and drive what was built; zip packs it.
+windows_packages=(
+  "${build_packages[@]}"
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev
+  wine wine64 xvfb xauth xdotool zip
+)
+
 test_packages=(
-  "${play_packages[@]}"
+  "${deb_packages[@]}"
+  "${windows_packages[@]}"
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
-  desktop-file-utils appstream man-db lintian debhelper dpkg-dev build-essential
+  desktop-file-utils appstream man-db
   emscripten chromium
   # The runner built for other machines and run there, compared with the native one's: Debian's
   # cross compilers for 32-bit x86 and 64-bit Arm (which, unlike gcc-multilib's -m32, install
@@ -31,16 +47,21 @@ if ! command -v node >/dev/null; then
 fi
 
 case "$set_name" in
-  play) packages=("${play_packages[@]}") ;;
+  build | play) packages=("${build_packages[@]}") ;;
+  deb) packages=("${deb_packages[@]}") ;;
+  windows) packages=("${windows_packages[@]}") ;;
   test) packages=("${test_packages[@]}") ;;
   *)
-    echo "install-deps.sh: unknown set '$set_name' (play or test)" >&2
+    echo "install-deps.sh: unknown set '$set_name' (build, deb, windows or test)" >&2
     exit 2
     ;;
 esac
 
 missing=()
+declare -A seen=()
 for p in "${packages[@]}"; do
+  if [ -n "${seen[$p]:-}" ]; then continue; fi
+  seen[$p]=1
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi

@@ -11,7 +11,7 @@ fi
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 for tool in dpkg-buildpackage dh lintian dpkg-parsechangelog; do
   if ! command -v "$tool" >/dev/null; then
-    echo "make-deb: $tool is missing (make deps installs the packaging tools)" >&2
+    echo "make-deb: $tool is missing (make deps-deb installs the packaging tools)" >&2
     exit 2
   fi
 done

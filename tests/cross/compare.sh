@@ -3,8 +3,9 @@
 # generated sessions: every output byte for byte (state, screens, sound and tone logs, the
 # verify lines, the closing line and the exit status).
 #   compare.sh MACHINE NATIVE FOREIGN GOLDEN_DIR SESSIONS_DIR
-# MACHINE is i386 or aarch64 (run as it is where this machine can, else under qemu) or web (the
-# web build's runner, on node). Status 77 with one line when the runner or what runs it is missing.
+# MACHINE is i386 or aarch64 (run as it is where this machine can, else under qemu), web (the
+# web build's runner, on node) or windows (the runner built for Windows, under Wine). Status 77
+# with one line when the runner or what runs it is missing.
 set -uo pipefail
 machine=$1
 native=$2
@@ -34,8 +35,15 @@ case "$machine" in
       exit 77
     fi
     ;;
+  windows)
+    if ! command -v wine >/dev/null; then
+      echo "SKIP: wine is not installed (make deps-windows installs it)"
+      exit 77
+    fi
+    run=(wine "$foreign")
+    ;;
   *)
-    echo "compare.sh: unknown machine '$machine' (i386, aarch64 or web)" >&2
+    echo "compare.sh: unknown machine '$machine' (i386, aarch64, web or windows)" >&2
     exit 2
     ;;
 esac
@@ -50,17 +58,27 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # A runner built without libpng refuses a PNG snapshot before the run: status 2, one line,
-# nothing written.
+# nothing written. The one for Windows has libpng: its picture is the native one's.
 failures=0
-"${run[@]}" --state "$work/refused.json" --snap "end:$work/refused.png" "$golden/long-game.script" \
-  >"$work/out" 2>"$work/err"
-status=$?
-if [ "$status" -ne 2 ] || [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q "writes PGM only, not PNG" "$work/err" ||
-  [ -s "$work/out" ] || [ -n "$(ls -A "$work" | grep -v '^out$\|^err$')" ]; then
-  echo "FAIL: a PNG snapshot: status $status, $(head -c 300 "$work/err"), left: $(ls -A "$work" | paste -sd ' ')"
-  failures=1
+if [ "$machine" = windows ]; then
+  "$native" --snap "end:$work/native.png" "$golden/long-game.script" 2>/dev/null
+  "${run[@]}" --snap "end:$work/foreign.png" "$golden/long-game.script" 2>/dev/null
+  if ! cmp -s "$work/native.png" "$work/foreign.png"; then
+    echo "FAIL: the end picture as PNG differs from the native runner's"
+    failures=1
+  fi
+  rm -f "$work"/*.png
+else
+  "${run[@]}" --state "$work/refused.json" --snap "end:$work/refused.png" "$golden/long-game.script" \
+    >"$work/out" 2>"$work/err"
+  status=$?
+  if [ "$status" -ne 2 ] || [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q "writes PGM only, not PNG" "$work/err" ||
+    [ -s "$work/out" ] || [ -n "$(ls -A "$work" | grep -v '^out$\|^err$')" ]; then
+    echo "FAIL: a PNG snapshot: status $status, $(head -c 300 "$work/err"), left: $(ls -A "$work" | paste -sd ' ')"
+    failures=1
+  fi
+  rm -f "$work/out" "$work/err"
 fi
-rm -f "$work/out" "$work/err"
 
 # Every output the runner has: the screen every 2500 frames and at the end, both sound logs,
 # the state and the verify lines; then its closing line and exit status.

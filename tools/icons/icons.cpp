@@ -5,6 +5,8 @@
 //                                           launcher may cut any shape inside its circle
 //   quorevan-icons screen FILE.pgm FILE.png a runner snapshot in the colour display's colours,
 //                                           5 x 6 pixels per screen pixel (the 4:3 picture)
+//   quorevan-icons ico FILE.ico            the ship icon for Windows: 16, 24, 32, 48, 64 and 256
+//                                           pixels, each a PNG inside the icon file
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/common/picture/Icon.hpp"
 #include "hosts/common/picture/Png.hpp"
@@ -22,7 +25,8 @@ using namespace quorevan;
 namespace {
 
 constexpr const char* usage =
-    "usage: quorevan-icons icon|maskable SIZE FILE.png | quorevan-icons screen SNAPSHOT.pgm FILE.png\n";
+    "usage: quorevan-icons icon|maskable SIZE FILE.png | quorevan-icons screen SNAPSHOT.pgm FILE.png | "
+    "quorevan-icons ico FILE.ico\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quorevan-icons: %s\n", message.c_str());
@@ -85,9 +89,57 @@ int writeFile(const std::string& path, Write write) {
     return 0;
 }
 
+// The icon at `size` as PNG bytes.
+std::optional<std::string> iconPng(int size) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), std::fclose);
+    if (!file || !host::writeArgbPng(file.get(), host::shipIcon(size), size) || std::fflush(file.get()) != 0) {
+        return std::nullopt;
+    }
+    std::rewind(file.get());
+    std::string bytes;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) bytes.append(block, got);
+    return bytes;
+}
+
+void putLittle(std::string& out, unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// An icon file (ICONDIR, then an entry a size, then the pictures): Windows takes PNG pictures in
+// it since Vista.
+int writeIco(const std::string& path) {
+    const std::vector<int> sizes = {16, 24, 32, 48, 64, 256};
+    std::vector<std::string> pictures;
+    for (const int size : sizes) {
+        auto png = iconPng(size);
+        if (!png) return fail("cannot draw the " + std::to_string(size) + " px icon");
+        pictures.push_back(std::move(*png));
+    }
+    std::string ico;
+    putLittle(ico, 0, 2);
+    putLittle(ico, 1, 2);
+    putLittle(ico, static_cast<unsigned>(sizes.size()), 2);
+    auto offset = static_cast<unsigned>(6 + 16 * sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const auto side = static_cast<unsigned>(sizes[i] >= 256 ? 0 : sizes[i]);
+        putLittle(ico, side, 1);
+        putLittle(ico, side, 1);
+        putLittle(ico, 0, 2);
+        putLittle(ico, 1, 2);
+        putLittle(ico, 32, 2);
+        putLittle(ico, static_cast<unsigned>(pictures[i].size()), 4);
+        putLittle(ico, offset, 4);
+        offset += static_cast<unsigned>(pictures[i].size());
+    }
+    for (const auto& picture : pictures) ico += picture;
+    return writeFile(path, [&](std::FILE* out) { return std::fwrite(ico.data(), 1, ico.size(), out) == ico.size(); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "ico") return writeIco(argv[2]);
     if (argc != 4) {
         std::fputs(usage, stderr);
         return 2;
@@ -114,5 +166,5 @@ int main(int argc, char** argv) {
         const auto image = host::screenImage(*screen, host::displayColours(DisplayMode::colour, 0, 1), 5, 6);
         return writeFile(argv[3], [&](std::FILE* out) { return host::writePng(out, image); });
     }
-    return fail("unknown command '" + std::string(command) + "' (icon, maskable or screen)");
+    return fail("unknown command '" + std::string(command) + "' (icon, maskable, screen or ico)");
 }

@@ -14,6 +14,7 @@
 #include "flow/Program.hpp"
 #include "hosts/common/fame/Folder.hpp"
 #include "hosts/common/picture/Shots.hpp"
+#include "hosts/common/process/Clock.hpp"
 #include "hosts/common/session/KeepGames.hpp"
 #include "hosts/common/session/Session.hpp"
 #include "hosts/common/session/ViewerKeys.hpp"
@@ -241,9 +242,7 @@ int runSession(DesktopHost& host, Video& video, const Options& options, SessionF
     std::unique_ptr<Program> program;
     const auto shoot = [&] {
         if (program == nullptr) return;
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
+        const std::tm local = host::localTime(static_cast<std::int64_t>(std::time(nullptr)));
         const auto saved = host::saveShot(files.shots.empty() ? host::defaultShotFolder() : files.shots,
                                           program->machine.screen, local);
         if (const auto* error = std::get_if<host::ShotError>(&saved)) {

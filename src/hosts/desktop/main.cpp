@@ -21,6 +21,7 @@
 #include "hosts/desktop/Descriptors.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/DesktopSettings.hpp"
+#include "hosts/desktop/Ending.hpp"
 #include "hosts/desktop/Gamepads.hpp"
 #include "hosts/desktop/Options.hpp"
 #include "hosts/desktop/TestLog.hpp"
@@ -90,24 +91,6 @@ void tell(const std::optional<std::string>& line) {
     if (line) std::fprintf(stderr, "quorevan: %s\n", script::printable(*line).c_str());
 }
 
-// Every signal that asks the game to end (the terminal closing, SIGUSR1, SIGALRM, ...) ends the
-// run as SIGTERM does, through SDL's own handler: the recording gets its last line and the
-// window's size is kept. One ignored (nohup) or taken by SDL already is left alone.
-extern "C" void endAsTerminate(int) { std::raise(SIGTERM); }
-void endOnEverySignalAsOnTerminate() {
-    for (const int signal : files::signalsAskingToEnd()) {
-        if (signal == SIGTERM || signal == SIGINT) continue;
-        struct sigaction now {};
-        if (::sigaction(signal, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_DFL) {
-            continue;
-        }
-        struct sigaction handler {};
-        handler.sa_handler = endAsTerminate;
-        sigemptyset(&handler.sa_mask);
-        ::sigaction(signal, &handler, nullptr);
-    }
-}
-
 int play(Options options) {
     SessionFiles files;
     if (std::string whyNot; !prepareSession(options, files, whyNot)) {
@@ -152,7 +135,7 @@ int play(Options options) {
         files.record.abandon();
         return 1;
     }
-    endOnEverySignalAsOnTerminate();
+    endRunsAsTheWindowCloses();
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver != nullptr && showsNothing(driver) && !askedFor(driver)) {
         std::fprintf(stderr, "quorevan: %s\n", noDisplayLine().c_str());
@@ -211,7 +194,8 @@ int showScores(bool outputClosed) {
         return 1;
     }
     if (scores.text.empty()) {
-        std::fprintf(stderr, "quorevan: no game finished yet (the hall of fame is kept in '%s')\n", folder->c_str());
+        std::fprintf(stderr, "quorevan: no game finished yet (the hall of fame is kept in '%s')\n",
+                     folder->string().c_str());
         return 0;
     }
     if (outputClosed || std::fputs(scores.text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
@@ -231,7 +215,7 @@ int main(int argc, char** argv) {
     // A file size limit or a pipe whose reader went away is a failed write (the recording says
     // so), not the end of the game.
     files::failWritesPastTheSizeLimit();
-    std::signal(SIGPIPE, SIG_IGN);
+    host::writesToAClosedPipeFail();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parseOptions(arguments);
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
@@ -253,5 +237,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    return play(std::get<Options>(parsed));
+    const int status = play(std::get<Options>(parsed));
+    runEnded();
+    return status;
 }

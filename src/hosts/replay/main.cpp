@@ -17,6 +17,7 @@
 
 #include "flow/Program.hpp"
 #include "hosts/common/files/Files.hpp"
+#include "hosts/common/files/System.hpp"
 #include "hosts/common/picture/Palette.hpp"
 #if QUOREVAN_PNG
 #include "hosts/common/picture/Png.hpp"
@@ -207,7 +208,7 @@ void openScript(const std::string& path, const host::ClosedStreams& streams, Ope
         if (streams.input) refuse("cannot read script '-': standard input is closed");
         script.fd = STDIN_FILENO;
     } else {
-        script.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        script.fd = files::openToRead(files::pathFromUtf8(path));
         if (script.fd < 0) refuse("cannot read script '" + path + "': " + std::strerror(errno));
     }
     if (::fstat(script.fd, &script.st) != 0) refuse("cannot read script '" + path + "': " + std::strerror(errno));
@@ -341,7 +342,7 @@ int run(int argc, char** argv) {
     host::ClosedStreams streams;
     if (!host::reopenClosedStandardStreams(streams)) std::_Exit(writeFailed);
     // A closed pipe and a file size limit are failed writes, reported like any other.
-    std::signal(SIGPIPE, SIG_IGN);
+    host::writesToAClosedPipeFail();
     files::failWritesPastTheSizeLimit();
     const Arguments args = parseArguments(argc, argv);
     if (args.info != nullptr) {
@@ -382,8 +383,9 @@ int run(int argc, char** argv) {
         }
     }
     if (S_ISREG(script.st.st_mode)) {
+        const files::Destination scriptFile = files::descriptorDestination(script.fd);
         for (const Output& out : outputs) {
-            if (out.file->destination().isFile(script.st.st_dev, script.st.st_ino)) {
+            if (out.file->destination().isFile(scriptFile.device, scriptFile.inode)) {
                 refuse("cannot write '" + out.name + "': it is the script");
             }
         }

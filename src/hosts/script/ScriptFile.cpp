@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "hosts/common/files/Io.hpp"
+#include "hosts/common/files/System.hpp"
 
 namespace quorevan::script {
 
@@ -16,7 +17,7 @@ std::variant<std::unique_ptr<ScriptFile>, std::string> ScriptFile::open(const st
     std::unique_ptr<ScriptFile> script(new ScriptFile());
     int from = STDIN_FILENO;
     if (path != "-") {
-        from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        from = files::openToRead(files::pathFromUtf8(path));
         if (from < 0) return cannot(std::strerror(errno));
         script->fd_ = from;
         script->owned_ = true;

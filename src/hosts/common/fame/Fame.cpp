@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "hosts/common/process/Clock.hpp"
+
 namespace quorevan::fame {
 
 namespace {
@@ -49,7 +51,7 @@ bool parseStamp(std::string_view text, std::int64_t& when) {
     utc.tm_hour = hour;
     utc.tm_min = minute;
     utc.tm_sec = second;
-    when = static_cast<std::int64_t>(timegm(&utc));
+    when = host::utcSeconds(utc);
     // A date the writer would write otherwise (a leap second, the 31st of April) is no date:
     // read and written back, it would change.
     return utcStamp(when) == text;
@@ -165,18 +167,14 @@ std::size_t place(Index& index, Entry entry, std::size_t keep, std::vector<Entry
 }
 
 std::string localDate(std::int64_t when) {
-    const auto t = static_cast<std::time_t>(when);
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = host::localTime(when);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
     return text;
 }
 
 std::string utcStamp(std::int64_t when) {
-    const auto t = static_cast<std::time_t>(when);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
+    const std::tm utc = host::utcTime(when);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;

@@ -1,16 +1,11 @@
 #include "hosts/common/fame/Folder.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "hosts/common/files/Files.hpp"
+#include "hosts/common/files/System.hpp"
 
 namespace quorevan::fame {
 
@@ -24,25 +19,14 @@ std::optional<std::string> makeFolders(const std::filesystem::path& folder) {
     std::filesystem::path at;
     for (const auto& part : folder) {
         at /= part;
-        if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) {
-            return "cannot make the folder '" + at.string() + "': " + std::strerror(errno);
-        }
+        if (!files::makeFolder(at)) return "cannot make the folder '" + at.string() + "': " + std::strerror(errno);
     }
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "'" + folder.string() + "' is no folder";
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return "'" + folder.string() + "' is no folder";
     return std::nullopt;
 }
 
 }  // namespace
-
-std::optional<std::filesystem::path> fameFolder(const std::function<const char*(const char*)>& environment) {
-    const char* data = environment("XDG_DATA_HOME");
-    // The base directory rules ignore a relative XDG path.
-    if (data != nullptr && data[0] == '/') return std::filesystem::path(data) / "quorevan";
-    const char* home = environment("HOME");
-    if (home != nullptr && home[0] != '\0') return std::filesystem::path(home) / ".local" / "share" / "quorevan";
-    return std::nullopt;
-}
 
 std::optional<std::string> FolderStorage::lockForWriting() {
     if (auto why = makeFolders(folder_ / "games")) return why;
@@ -68,22 +52,10 @@ Storage::Written FolderStorage::write(const std::string& name, std::string_view 
 
 std::vector<std::string> FolderStorage::recordings() {
     std::vector<std::string> names;
-    const int games = ::open((folder_ / "games").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (games < 0) return names;
-    DIR* listing = ::fdopendir(games);
-    if (listing == nullptr) {
-        ::close(games);
-        return names;
+    for (const std::string& leaf : files::plainFilesIn(folder_ / "games")) {
+        std::string name = "games/" + leaf;
+        if (validRecordingName(name)) names.push_back(std::move(name));
     }
-    while (const dirent* found = ::readdir(listing)) {
-        const std::string name = std::string("games/") + found->d_name;
-        struct stat st {};
-        if (validRecordingName(name) && ::fstatat(games, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode)) {
-            names.push_back(name);
-        }
-    }
-    ::closedir(listing);
     // In the order they were made: their names start with the date.
     std::sort(names.begin(), names.end());
     return names;
@@ -93,21 +65,10 @@ std::vector<std::string> FolderStorage::recordings() {
 // or a linked recording leads elsewhere), never another's file.
 void FolderStorage::remove(const std::string& name) {
     if (!validRecordingName(name)) return;
-    const int games = ::open((folder_ / "games").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (games < 0) return;
-    const std::string leaf = name.substr(std::string_view("games/").size());
-    struct stat st {};
-    if (::fstatat(games, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid == ::geteuid()) {
-        ::unlinkat(games, leaf.c_str(), 0);
-    }
-    ::close(games);
+    files::removeOwnPlainFile(folder_ / "games", name.substr(std::string_view("games/").size()));
 }
 
-bool FolderStorage::exists(const std::string& name) {
-    struct stat st {};
-    return ::lstat((folder_ / name).c_str(), &st) == 0 || errno != ENOENT;
-}
+bool FolderStorage::exists(const std::string& name) { return files::nameTaken(folder_ / name); }
 
 Kept keepGameInFolder(const std::optional<std::filesystem::path>& folder, const FinishedGame& game,
                       std::string_view recording, std::int64_t now) {

@@ -7,6 +7,7 @@
 
 #include "flight/Machine.hpp"
 #include "flow/Program.hpp"
+#include "hosts/common/process/Clock.hpp"
 
 namespace quorevan::fame {
 
@@ -14,9 +15,7 @@ namespace {
 
 // games/YYYYMMDD-HHMMSS-N.txt by the game's end in UTC, N the first not taken.
 std::string freshName(Storage& storage, const Index& index, std::int64_t now) {
-    const auto t = static_cast<std::time_t>(now);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
+    const std::tm utc = host::utcTime(now);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
     for (int n = 1;; ++n) {

@@ -34,8 +34,9 @@ struct Destination {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
-    uid_t owner = 0;
-    gid_t group = 0;
+    // Its owner and group where the system has them (POSIX's uid_t and gid_t).
+    unsigned owner = 0;
+    unsigned group = 0;
     mode_t mode = 0;  // the old file's, or what a new file gets (0666 less the umask)
 
     bool sameFileAs(const Destination& other) const;

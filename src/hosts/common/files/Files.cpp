@@ -1,19 +1,14 @@
 #include "hosts/common/files/Files.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
-#include "hosts/common/files/Io.hpp"
+#include "hosts/common/files/System.hpp"
 
 namespace quorevan::files {
 
 std::optional<std::string> replace(const std::filesystem::path& path, std::string_view contents) {
-    auto located = locate(path.string());
+    auto located = locate(nameOf(path));
     if (const auto* why = std::get_if<std::string>(&located)) return *why;
     auto staged = StagedFile::open(std::get<Destination>(located));
     if (const auto* why = std::get_if<std::string>(&staged)) return *why;
@@ -28,7 +23,7 @@ std::optional<std::string> refusesWhole(const Destination& where) {
 }
 
 std::optional<std::string> replaceWhole(const std::filesystem::path& path, std::string_view contents) {
-    auto located = locate(path.string());
+    auto located = locate(nameOf(path));
     if (const auto* why = std::get_if<std::string>(&located)) return *why;
     const Destination& where = std::get<Destination>(located);
     if (auto why = refusesWhole(where)) return why;
@@ -40,22 +35,13 @@ std::optional<std::string> replaceWhole(const std::filesystem::path& path, std::
 }
 
 FolderLock::~FolderLock() {
-    // Closing the folder lets go of its lock.
-    if (fd_ >= 0) ::close(fd_);
+    // Closing it lets go of the lock.
+    if (fd_ >= 0) closeFile(fd_);
 }
 
 std::optional<std::string> FolderLock::take(const std::filesystem::path& folder) {
     if (fd_ >= 0) return std::nullopt;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return "cannot open the folder '" + folder.string() + "': " + std::strerror(errno);
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        const int error = errno;
-        ::close(fd);
-        return "cannot lock the folder '" + folder.string() + "': " + std::strerror(error);
-    }
-    fd_ = fd;
-    return std::nullopt;
+    return lockFolder(folder, fd_);
 }
 
 std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view contents) {
@@ -69,41 +55,25 @@ std::variant<std::filesystem::path, std::string> createNew(const std::filesystem
                                                            const std::function<bool(std::FILE*)>& writer) {
     std::string temporary;
     NamedTemporary remembered;
-    int fd = -1;
-#ifdef O_TMPFILE
-    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return std::string(std::strerror(errno));
-#endif
-    if (fd < 0) {
-        temporary = (folder / ".quorevan-XXXXXX").string();
-        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd < 0) return std::string(std::strerror(errno));
-        remembered = NamedTemporary(temporary);
-    }
+    const int fd = openUnseen(folder, temporary);
+    if (fd < 0) return std::string(std::strerror(errno));
+    if (!temporary.empty()) remembered = NamedTemporary(temporary);
     const auto fail = [&](int error) {
-        ::close(fd);
-        if (!temporary.empty()) ::unlink(temporary.c_str());
+        dropUnseen(fd, temporary);
         return std::string(std::strerror(error));
     };
-    const int copy = ::dup(fd);
-    std::FILE* stream = copy < 0 ? nullptr : ::fdopen(copy, "wb");
-    if (stream == nullptr) {
-        if (copy >= 0) ::close(copy);
-        return fail(errno);
-    }
+    std::FILE* stream = streamOf(fd);
+    if (stream == nullptr) return fail(errno);
     errno = 0;
     const bool written = writer(stream);
     const int writeError = errno != 0 ? errno : EIO;
     const bool flushed = std::fclose(stream) == 0;
     if (!written || !flushed) return fail(flushed ? writeError : errno);
-    if (::fchmod(fd, 0666 & ~currentUmask()) != 0) return fail(errno);
+    if (!giveNewFileMode(fd)) return fail(errno);
     for (int n = 1; n <= mostNames; ++n) {
         const std::filesystem::path path = folder / nameFor(n);
-        const bool linked =
-            temporary.empty() ? linkUnnamed(fd, path.string()) : ::link(temporary.c_str(), path.c_str()) == 0;
-        if (linked) {
-            ::close(fd);
-            if (!temporary.empty()) ::unlink(temporary.c_str());
+        if (nameUnseen(fd, temporary, path)) {
+            dropUnseen(fd, temporary);
             return path;
         }
         if (errno != EEXIST) return fail(errno);
@@ -114,7 +84,7 @@ std::variant<std::filesystem::path, std::string> createNew(const std::filesystem
 SmallFile readSmallFile(const std::filesystem::path& path, std::size_t limitBytes) {
     SmallFile file;
     // Not blocking: a pipe with no writer would hold the program here.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = openToReadNow(path);
     if (fd < 0) {
         // A file in the place of a folder on its path: no such file either.
         if (errno == ENOENT || errno == ENOTDIR) {
@@ -124,17 +94,17 @@ SmallFile readSmallFile(const std::filesystem::path& path, std::size_t limitByte
         }
         return file;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    const auto kind = kindOf(fd);
+    if (!kind) {
         file.error = std::strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
+    } else if (*kind == Kind::folder) {
         file.error = "it is a folder";
-    } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    } else if (*kind == Kind::pipe) {
         file.error = "it is a pipe, not a file";
     }
     char block[16384];
     while (!file.error) {
-        const ssize_t n = ::read(fd, block, sizeof block);
+        const std::ptrdiff_t n = readSome(fd, block, sizeof block);
         if (n < 0) {
             if (errno == EINTR) continue;
             file.error = std::strerror(errno);
@@ -148,7 +118,7 @@ SmallFile readSmallFile(const std::filesystem::path& path, std::size_t limitByte
         }
         file.contents.append(block, static_cast<std::size_t>(n));
     }
-    ::close(fd);
+    closeFile(fd);
     if (file.error) file.contents.clear();
     return file;
 }

@@ -1,11 +1,9 @@
 #include "hosts/common/files/LineLog.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "hosts/common/files/System.hpp"
 
 namespace quorevan::files {
 
@@ -15,17 +13,17 @@ std::variant<std::unique_ptr<LineLog>, std::string> LineLog::prepare(std::string
     std::unique_ptr<LineLog> log(new LineLog(std::get<Destination>(located)));
     const Destination& where = log->where_;
     if (where.way == Way::descriptor) {
-        log->fd_ = ::fcntl(where.descriptor, F_DUPFD_CLOEXEC, 3);
+        log->fd_ = duplicate(where.descriptor);
     } else if (where.way == Way::stream) {
-        log->fd_ = ::open(where.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        log->fd_ = openToWrite(where.path, false);
     }
     if (!log->isFile() && log->fd_ < 0) return std::string(std::strerror(errno));
     if (log->isFile() && where.exists) {
         // Held from now: a file another log is writing is refused before anything starts.
-        const int fd = ::open(where.path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = openToReadNow(where.path);
         if (fd < 0) return std::string(std::strerror(errno));
         if (auto why = log->lock(fd)) {
-            ::close(fd);
+            closeFile(fd);
             return *why;
         }
     }
@@ -33,13 +31,12 @@ std::variant<std::unique_ptr<LineLog>, std::string> LineLog::prepare(std::string
 }
 
 LineLog::~LineLog() {
-    if (fd_ >= 0) ::close(fd_);
-    if (lock_ >= 0) ::close(lock_);
+    if (fd_ >= 0) closeFile(fd_);
+    if (lock_ >= 0) closeFile(lock_);
 }
 
 std::optional<std::string> LineLog::lock(int fd) {
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
+    if (!lockNow(fd)) {
         if (errno == EWOULDBLOCK) return std::string("another quorevan is writing it");
         return std::string(std::strerror(errno));
     }
@@ -51,30 +48,29 @@ std::optional<std::string> LineLog::start() {
     if (!isFile() || fd_ >= 0) return std::nullopt;
     // Where the file is not there yet it is made; an old one is emptied where it is, so its
     // mode, its owner and its links stay.
-    const int create = where_.exists ? 0 : O_CREAT;
-    const int fd = ::open(where_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | create, 0666);
+    const int fd = openToWrite(where_.path, !where_.exists);
     if (fd < 0) return fail(errno);
     // Made since it was prepared: locked now, before a byte of it is touched.
     if (lock_ < 0) {
-        const int held = ::dup(fd);
+        const int held = duplicate(fd);
         if (held < 0 || lock(held)) {
             const int error = held < 0 ? errno : EWOULDBLOCK;
-            if (held >= 0) ::close(held);
-            ::close(fd);
+            if (held >= 0) closeFile(held);
+            closeFile(fd);
             failed_ = true;
             return error == EWOULDBLOCK ? std::string("another quorevan is writing it")
                                         : std::string(std::strerror(error));
         }
     }
     fd_ = fd;
-    if (::ftruncate(fd_, 0) != 0) return fail(errno);
+    if (!resize(fd_, 0)) return fail(errno);
     return std::nullopt;
 }
 
 std::optional<std::string> LineLog::append(std::string_view text) {
     if (failed_ || fd_ < 0) return std::nullopt;
     while (!text.empty()) {
-        const ssize_t put = ::write(fd_, text.data(), text.size());
+        const std::ptrdiff_t put = writeSome(fd_, text.data(), text.size());
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) return fail(errno);
         const std::string_view done = text.substr(0, static_cast<std::size_t>(put));
@@ -92,7 +88,7 @@ std::optional<std::string> LineLog::restart() {
         failed_ = true;
         return std::string("what is written into a pipe cannot be taken back");
     }
-    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return fail(errno);
+    if (!resize(fd_, 0) || !rewind(fd_)) return fail(errno);
     written_ = 0;
     wholeEnd_ = 0;
     return std::nullopt;
@@ -102,7 +98,7 @@ std::optional<std::string> LineLog::fail(int error) {
     failed_ = true;
     // A line cut short would make the whole log unreadable as a script.
     if (fd_ >= 0 && isFile() && written_ != wholeEnd_) {
-        if (::ftruncate(fd_, static_cast<off_t>(wholeEnd_)) == 0) written_ = wholeEnd_;
+        if (resize(fd_, wholeEnd_)) written_ = wholeEnd_;
     }
     return std::string(std::strerror(error));
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace quorevan::files {
@@ -126,12 +127,17 @@ void NamedTemporary::forget() {
     slot_ = nullptr;
 }
 
+// The held mask is kept in HeldSignals' own bytes, for its header to name no POSIX type.
+static_assert(sizeof(sigset_t) <= 128 && alignof(sigset_t) <= 8);
+
 HeldSignals::HeldSignals() {
     sigset_t all;
     sigfillset(&all);
-    ::pthread_sigmask(SIG_BLOCK, &all, &before_);
+    ::pthread_sigmask(SIG_BLOCK, &all, new (before_) sigset_t);
 }
 
-HeldSignals::~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+HeldSignals::~HeldSignals() {
+    ::pthread_sigmask(SIG_SETMASK, std::launder(reinterpret_cast<sigset_t*>(before_)), nullptr);
+}
 
 }  // namespace quorevan::files

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <signal.h>
-
 #include <string>
 #include <vector>
 
@@ -46,7 +44,8 @@ public:
     ~HeldSignals();
 
 private:
-    sigset_t before_{};
+    // The mask before (POSIX's sigset_t); the lock held (Windows').
+    alignas(8) unsigned char before_[128]{};
 };
 
 }  // namespace quorevan::files

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace quorevan::host {
 
@@ -23,5 +24,7 @@ bool reopenClosedStandardStreams(ClosedStreams& closed) {
     }
     return true;
 }
+
+void writesToAClosedPipeFail() { std::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace quorevan::host

@@ -1,12 +1,12 @@
 #include "hosts/common/session/Recorder.hpp"
 
+#include "hosts/common/process/Clock.hpp"
 #include "hosts/script/KeyNames.hpp"
 
 namespace quorevan::host {
 
 std::string recordingHeading(std::string_view program, std::time_t when) {
-    std::tm utc{};
-    gmtime_r(&when, &utc);
+    const std::tm utc = utcTime(static_cast<std::int64_t>(when));
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", &utc);
     return "# recorded by " + std::string(program) + " " + QUOREVAN_VERSION + " on " + stamp +

@@ -93,15 +93,6 @@ std::string formatSettings(const Settings& settings) {
     return text;
 }
 
-std::optional<std::filesystem::path> settingsPath(const std::function<const char*(const char*)>& environment) {
-    const char* config = environment("XDG_CONFIG_HOME");
-    // The base directory rules ignore a relative XDG path.
-    if (config != nullptr && config[0] == '/') return std::filesystem::path(config) / "quorevan" / "settings";
-    const char* home = environment("HOME");
-    if (home != nullptr && home[0] != '\0') return std::filesystem::path(home) / ".config" / "quorevan" / "settings";
-    return std::nullopt;
-}
-
 SettingsFile readSettingsFile(const std::filesystem::path& path) {
     SettingsFile file;
     const files::SmallFile read = files::readSmallFile(path, mostSettingsBytes);
