@@ -775,6 +775,18 @@ def title_screens(replay):
     return replay.end("# no keys: the run ends at the colour question\n")
 
 
+PORT_NOTICE_ROWS = set(range(0, 8))  # text row 1: the port's own notice over the picture
+
+
+def notice_over(capture, picture):
+    """Whether the window shows `picture` with the port's notice over its top text row."""
+    screen = readable_screen(capture, COLOUR, "sharp")
+    if screen is None:
+        return False
+    rows = set(differing_rows(screen, picture))
+    return bool(rows) and rows <= PORT_NOTICE_ROWS
+
+
 def title_playing(screen, question):
     """The title with its notice: the question's picture but for the notice row."""
     rows = set(differing_rows(screen, question))
@@ -906,11 +918,18 @@ def case_grey(args, display, work):
 
 def case_farewell(args, display, work):
     replay = Replay(args.replay, work)
+    game_over = replay.end("keys y space *\n")
     farewell = replay.end("keys y space * x\n")
     game = Game(args.game, display, work)
     try:
         wait_for_screen(game, COLOUR, title_screens(replay), "the colour question")
-        game.keys("y", "space", "asterisk", "x")
+        game.keys("y", "space", "asterisk")
+        # The game just ended is the hall of fame's first: told over the picture's top row for a
+        # few seconds, and then the game-over screen is the runner's again.
+        wait_for("the hall of fame's notice over the game-over screen",
+                 lambda: notice_over(game.capture(), game_over), 10, 0.05)
+        wait_for_screen(game, COLOUR, game_over, "the game-over screen once the notice is gone", 15)
+        game.keys("x")
         wait_for_screen(game, COLOUR, farewell, "the farewell line")
         status, _ = game.wait_end(15)
         check(status == 0, "exit status %d after the farewell" % status)

@@ -115,7 +115,8 @@ host::Size Video::windowSize() const {
 }
 
 void Video::setSuspended(bool suspended) {
-    SDL_SetWindowTitle(window_, suspended ? "QUOREVAN (suspended)" : "QUOREVAN");
+    suspended_ = suspended;
+    showTitle();
 }
 
 // Picture place and pixel maps for the surface's size, in its own pixels (HiDPI included).
@@ -280,6 +281,14 @@ void Video::present(const host::ShownPicture& picture) {
     whole_ = false;
 }
 
-void Video::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+void Video::setTitle(const std::string& title) {
+    title_ = title;
+    showTitle();
+}
+
+void Video::showTitle() {
+    const std::string shown = suspended_ ? title_ + " (suspended)" : title_;
+    SDL_SetWindowTitle(window_, shown.c_str());
+}
 
 }  // namespace quorevan::desktop

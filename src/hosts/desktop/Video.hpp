@@ -52,10 +52,15 @@ public:
     // A line for the player when the asked scale had to shrink to fit the desktop.
     const std::optional<std::string>& note() const { return note_; }
     // The title says whether the run is suspended.
+    // The title says "(suspended)" while the run stands still for the window's being away.
     void setSuspended(bool suspended);
     void setTitle(const std::string& title);
 
 private:
+    void showTitle();
+    std::string title_ = "QUOREVAN";
+    bool suspended_ = false;
+
     // Changed rows fewer than this many unchanged rows apart go to the window as one rectangle:
     // each rectangle is a request of its own to the X server.
     static constexpr int joinGap = 3;

@@ -42,6 +42,9 @@ public:
     // The script to watch from the next begin(), read from its start at every wind-back.
     void watch(std::unique_ptr<script::ScriptSource> script);
     void watch(script::Script script);
+    // The script to watch plays headless up to the launch of its game `game` (from 1), which
+    // is the first the viewer shows: a kept game watched from the hall of fame.
+    void watchFromGame(std::uint64_t game) { fromGame_ = game; }
     void record(Recorder* recorder) { recorder_ = recorder; }
     // The window's line while watching ("" when not): frame, sector and the viewer's state.
     void onStatus(std::function<void(const std::string&)> status) { status_ = std::move(status); }
@@ -107,6 +110,8 @@ private:
     bool watching_ = false;
     bool headless_ = false;
     std::uint64_t headlessUntil_ = 0;
+    // A game the script's next start plays headless up to, and shows from.
+    std::uint64_t fromGame_ = 0;
     std::uint64_t frames_ = 0;
     std::int64_t virtualNow_ = 0;
     std::int64_t gameAnchor_ = 0;

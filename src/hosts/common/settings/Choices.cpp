@@ -56,6 +56,11 @@ std::string showWhole(const Choices& choices) {
     return std::to_string(choices.*field);
 }
 
+template <bool Choices::*field>
+void toggle(Choices& choices, int) {
+    choices.*field = !(choices.*field);
+}
+
 constexpr int largestWindowSide = 1 << 15;
 
 const ChoiceEntry entries[] = {
@@ -70,7 +75,9 @@ const ChoiceEntry entries[] = {
              if (scaling) c.scaling = *scaling;
              return scaling.has_value();
          },
-     .show = [](const Choices& c) { return std::string(scalingName(c.scaling)); }},
+     .show = [](const Choices& c) { return std::string(scalingName(c.scaling)); },
+     .step = [](Choices& c, int by) { c.scaling = static_cast<Scaling>((static_cast<int>(c.scaling) + by + 3) % 3); },
+     .use = ChoiceUse::picture},
     {.key = "window",
      .option = "--scale",
      .values = "WxH or a whole number from 1 to 16",
@@ -91,13 +98,17 @@ const ChoiceEntry entries[] = {
      .values = "yes or no",
      .comment = "start in fullscreen, yes or no; Alt+Enter or F11 toggles it and keeps it here",
      .read = readYesNo<&Choices::fullscreen>,
-     .show = showYesNo<&Choices::fullscreen>},
+     .show = showYesNo<&Choices::fullscreen>,
+     .step = toggle<&Choices::fullscreen>,
+     .use = ChoiceUse::picture},
     {.key = "volume",
      .option = "--volume",
      .values = "a whole number from 0 to 100",
      .comment = "the sound's volume, 0 to 100",
      .read = readWhole<&Choices::volume, 0, maxVolumePercent>,
-     .show = showWhole<&Choices::volume>},
+     .show = showWhole<&Choices::volume>,
+     .step = [](Choices& c, int by) { c.volume = std::clamp(c.volume + by * volumeStepPercent, 0, maxVolumePercent); },
+     .use = ChoiceUse::sound},
     {.key = "speaker",
      .option = "--speaker",
      .values = "clean or pc",
@@ -108,14 +119,18 @@ const ChoiceEntry entries[] = {
              if (speaker) c.speaker = *speaker;
              return speaker.has_value();
          },
-     .show = [](const Choices& c) { return std::string(speakerName(c.speaker)); }},
+     .show = [](const Choices& c) { return std::string(speakerName(c.speaker)); },
+     .step = [](Choices& c, int) { c.speaker = c.speaker == Speaker::clean ? Speaker::pc : Speaker::clean; },
+     .use = ChoiceUse::sound},
     {.key = "mute",
      .option = "--mute",
      .optionMeans = "yes",
      .values = "yes or no",
      .comment = "play no sound at all, yes or no; the game keeps its timing",
      .read = readYesNo<&Choices::mute>,
-     .show = showYesNo<&Choices::mute>},
+     .show = showYesNo<&Choices::mute>,
+     .step = toggle<&Choices::mute>,
+     .use = ChoiceUse::sound},
     {.key = "pause-on-focus-loss",
      .option = "--no-pause-on-focus-loss",
      .optionMeans = "no",
@@ -214,6 +229,8 @@ void head(Settings& settings) {
 }  // namespace
 
 std::span<const ChoiceEntry> choiceEntries() { return entries; }
+
+const ChoiceEntry* choiceWithKey(std::string_view key) { return entryWithKey(key); }
 
 const ChoiceEntry* choiceWithOption(std::string_view option) {
     for (const ChoiceEntry& entry : entries) {

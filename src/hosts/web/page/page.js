@@ -682,19 +682,14 @@
     }
     // While the game runs, the page keeps from the browser every key it gives the game.
     event.preventDefault();
-    // The port's own keys open its menu, help and pause over a watched script too.
-    if (watching() && !portKeys.has(event.key) && !ctrlQ) {
-      viewerKey(event, true);
-      return;
-    }
+    // While a script plays, the game's keys (the menu first) go to the viewer: → held fast,
+    // space holds, Return takes over, ← winds back.
     // The PC repeats a held key at its own pace: the browser's repeats are left out.
     if (event.repeat) return;
     // One character, as the layout typed it; anything else by its name.
     keyDown(keyCode(event.code), [...event.key].length === 1 ? { text: event.key } : { key: event.key },
             event.ctrlKey && !event.getModifierState('AltGraph'));
   }
-
-  const portKeys = new Set(['Escape', 'F1', 'Pause']);
 
   // A choice made in the port's menu: shown on the page's own controls; a volume or speaker
   // change sounds a short tone outside the game's sound, which stands still meanwhile.
@@ -724,10 +719,6 @@
 
   function onKeyUp(event) {
     if (!running) return;
-    if (watching()) {
-      viewerKey(event, false);
-      return;
-    }
     // A key let go always reaches the game, wherever the focus went meanwhile.
     keyUp(keyCode(event.code));
   }
@@ -776,22 +767,6 @@
 
   function watching() {
     return running && Module._quorevan_watching() === 1;
-  }
-
-  // While a script plays the keys are the viewer's, as on the desktop: → (held) fast, space
-  // holds, Return takes over; ← winds back ten seconds.
-  function viewerKey(event, down) {
-    const commands = { fastOn: 0, fastOff: 1, hold: 2, takeOver: 3, windBack: 4 };
-    let command = null;
-    if (event.key === 'ArrowRight') command = down ? commands.fastOn : commands.fastOff;
-    if (down && !event.repeat) {
-      if (event.key === ' ') command = commands.hold;
-      if (event.key === 'Enter') command = commands.takeOver;
-      if (event.key === 'ArrowLeft') command = commands.windBack;
-    }
-    if (command === null) return;
-    Module._quorevan_viewer(command);
-    wakeGame();
   }
 
   function status(text) {
