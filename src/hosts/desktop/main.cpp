@@ -121,6 +121,7 @@ int play(Options options) {
     const host::ChoicesRead read = host::readChoices(file.settings, options.given, options.choices);
     // One line for all that was wrong with them, and one for each gamepad line left out.
     std::optional<std::string> wrong = read.notUnderstood;
+    if (wrong && path) wrong = path->string() + ": " + *wrong;
     if (file.warning) wrong = wrong ? *file.warning + "; " + *wrong : *file.warning;
     tell(wrong);
     for (const std::string& line : read.padLines) tell(path->string() + ": " + line);

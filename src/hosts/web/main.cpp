@@ -248,4 +248,21 @@ EMSCRIPTEN_KEEPALIVE const char* quorevan_menu_page() {
     return s.answer.c_str();
 }
 
+// The rows of the menu's hall of fame as its page last opened, a line each (for tests).
+EMSCRIPTEN_KEEPALIVE const char* quorevan_menu_hall() {
+    Session& s = session();
+    s.answer.clear();
+    if (s.port) {
+        for (const host::MenuHallLine& row : s.port->menu().menu().hall()) s.answer += row.line + "\n";
+    }
+    return s.answer.c_str();
+}
+
+// The main page's line chosen (for tests).
+EMSCRIPTEN_KEEPALIVE const char* quorevan_menu_item() {
+    Session& s = session();
+    s.answer = s.port ? std::string(s.port->menu().menu().item()) : "";
+    return s.answer.c_str();
+}
+
 }  // extern "C"

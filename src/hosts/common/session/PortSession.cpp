@@ -142,7 +142,6 @@ void PortSession::watchEntry(int entry) {
 }
 
 void PortSession::told(const fame::Kept& kept) {
-    if (kept.warning) devices_.warn(*kept.warning);
     if (kept.rank != 0) notice("new entry: number " + std::to_string(kept.rank));
     devices_.kept(kept);
 }

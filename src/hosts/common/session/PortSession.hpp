@@ -40,8 +40,11 @@ public:
     virtual void status(const std::string& /*line*/) {}
     // Something the player should know that stays (the standard error, the page's console).
     virtual void warn(const std::string& line) = 0;
-    // A finished game went to the hall of fame (the page tells its own hall).
-    virtual void kept(const fame::Kept& /*kept*/) {}
+    // A finished game went to the hall of fame: its warning, if any, is the player's (the page
+    // tells its own hall, and a warning once).
+    virtual void kept(const fame::Kept& kept) {
+        if (kept.warning) warn(*kept.warning);
+    }
 
 protected:
     ~PortDevices() = default;

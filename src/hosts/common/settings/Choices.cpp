@@ -158,6 +158,7 @@ constexpr std::string_view headingLine =
     "# quorevan settings: `key = value` a line. Each setting is described with its default; to choose "
     "otherwise, write its line below the description.";
 constexpr std::string_view padKey = "pad.SCREEN.BUTTON";
+constexpr std::string_view bindingKey = "key.SCREEN.KEY";
 
 std::string descriptionOf(const ChoiceEntry& entry) {
     const std::string shown = entry.show(Choices{});
@@ -170,6 +171,13 @@ std::string padDescription() {
            " (default: the D-pad as the cursor keys, A the laser, Start the pause, Back the end; A and B "
            "answer Y and N): the key a gamepad button types, for SCREEN question, instructions, play or "
            "gameover, a key name as in a script or none";
+}
+
+std::string bindingDescription() {
+    return "# " + std::string(bindingKey) +
+           " (default: every key its own): the key of the game a key of the keyboard gives, for SCREEN "
+           "question, instructions, play or gameover, both a key name as in a script, or none; the "
+           "menu's keys page writes these";
 }
 
 bool describes(const Settings::Line& line, std::string_view key) {
@@ -191,9 +199,9 @@ std::optional<std::size_t> lastLineOf(const Settings& settings, std::string_view
     return std::nullopt;
 }
 
-std::optional<std::size_t> firstPadLine(const Settings& settings) {
+std::optional<std::size_t> firstLineStarting(const Settings& settings, std::string_view prefix) {
     for (std::size_t i = 0; i < settings.lines.size(); ++i) {
-        if (settings.lines[i].key.starts_with("pad.")) return i;
+        if (settings.lines[i].key.starts_with(prefix)) return i;
     }
     return std::nullopt;
 }
@@ -213,7 +221,7 @@ void describe(Settings& settings, std::string_view key, std::optional<std::size_
 }
 
 bool isDescription(const Settings::Line& line) {
-    return describes(line, padKey) || std::any_of(std::begin(entries), std::end(entries), [&](const ChoiceEntry& e) {
+    return describes(line, padKey) || describes(line, bindingKey) || std::any_of(std::begin(entries), std::end(entries), [&](const ChoiceEntry& e) {
                return !e.key.empty() && describes(line, e.key);
            });
 }
@@ -263,11 +271,16 @@ ChoicesRead readChoices(const Settings& settings, const std::set<std::string, st
     std::string wrong;
     for (const ChoiceEntry& entry : entries) {
         if (entry.key.empty() || given.contains(entry.option)) continue;
-        const std::optional<std::string> value = settings.get(entry.key);
-        if (!value || entry.read(*value, choices)) continue;
-        wrong += (wrong.empty() ? "" : ", ") + std::string(entry.key) + " = " + *value;
+        // Each line in turn: a later line wins, and one not understood leaves what an earlier
+        // line (or the default) gave.
+        for (const Settings::Line& line : settings.lines) {
+            if (line.key != entry.key || entry.read(line.value, choices)) continue;
+            wrong += (wrong.empty() ? "" : ", ") + line.key + " = " + line.value;
+        }
     }
-    if (!wrong.empty()) read.notUnderstood = "settings not understood (" + wrong + "); using the defaults for them";
+    if (!wrong.empty()) {
+        read.notUnderstood = "settings not understood (" + wrong + "); each keeps its line before, or its default";
+    }
     choices.padMap = padMapFromSettings(settings, read.padLines);
     choices.keys = keyBindingsFromSettings(settings, read.keyLines);
     return read;
@@ -329,9 +342,14 @@ KeyBindings keyBindingsFromSettings(const Settings& settings, std::vector<std::s
         if (!key.starts_with(keyPrefix) || last[key] != i) continue;
         const auto named = namedBinding(key);
         if (!named) {
-            warnings.push_back("setting '" + line.key +
-                               "' names no key (key.SCREEN.KEY; SCREEN question, instructions, play or "
-                               "gameover; KEY a key name as in a script)");
+            // The part that is wrong, named.
+            const std::string_view rest = key.substr(keyPrefix.size());
+            const std::size_t dot = rest.find('.');
+            const bool screenKnown = dot != std::string_view::npos && padScreenNamed(rest.substr(0, dot));
+            warnings.push_back("setting '" + line.key + "' " +
+                               (screenKnown ? "names no key (KEY a key name as in a script)"
+                                            : "names no screen (key.SCREEN.KEY; SCREEN question, instructions, "
+                                              "play or gameover)"));
             continue;
         }
         if (portKeepsKey(named->pressed)) {
@@ -430,7 +448,8 @@ Settings documentedSettings(const Settings& settings) {
     for (const ChoiceEntry& entry : entries) {
         if (!entry.key.empty()) describe(out, entry.key, lastLineOf(out, entry.key), descriptionOf(entry));
     }
-    describe(out, padKey, firstPadLine(out), padDescription());
+    describe(out, padKey, firstLineStarting(out, "pad."), padDescription());
+    describe(out, bindingKey, firstLineStarting(out, keyPrefix), bindingDescription());
     head(out);
     return out;
 }

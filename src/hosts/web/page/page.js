@@ -1170,6 +1170,8 @@
       suspended: () => suspended,
       padListening: () => padListening,
       menuPage: () => UTF8ToString(Module._quorevan_menu_page()),
+      menuItem: () => UTF8ToString(Module._quorevan_menu_item()),
+      menuHall: () => UTF8ToString(Module._quorevan_menu_hall()),
       previews: () => previews,
     };
   }
