@@ -832,6 +832,32 @@ def case_title_mute(args, display, work):
     check(not any(samples), "--mute played %d non-zero samples" % sum(1 for s in samples if s))
 
 
+def case_unmute(args, display, work):
+    # Started muted, the device is open at volume zero: MUTE OFF in the menu is heard at once,
+    # at the next tone (the beep an "x" gets at the question).
+    replay = Replay(args.replay, work)
+    game = Game(args.game, display, work, ["--mute"])
+    try:
+        wait_for_screen(game, COLOUR, title_screens(replay), "the colour question")
+        title = game.wait_log("the title's tones", lambda e: title_of(e, 0))
+        game.wait_played(title, "the title's last tone played")
+        check(not any(game.sound()), "muted, the title was heard")
+        game.keys("Escape", "Down", "Down", "Return", "Escape")
+        wait_for("the menu closed", lambda: game.log()[-1].kind == "resume", 10)
+        game.keys("x")
+        beeps = game.wait_log("the beep", lambda e: [t for t in tones_of(e) if t.frequency == 800] or None)
+        game.wait_played(beeps, "the beep played")
+        samples = game.sound()
+        beep = beeps[0]
+        inside = samples[beep.begin + EDGE:beep.end - EDGE]
+        loud = sum(1 for v in inside if v > LOUD or v < -LOUD)
+        check(len(inside) > 0 and loud > len(inside) // 3,
+              "the beep after unmuting: %d loud samples of %d" % (loud, len(inside)))
+        print("unmuted: the beep's %d samples, %d of them loud" % (len(inside), loud))
+    finally:
+        game.stop()
+
+
 def case_title_no_audio(args, display, work):
     game = case_title(args, display, work, audio="no-such-driver")
     lines = game.errors().splitlines()
@@ -1571,6 +1597,7 @@ def case_menu(args, display, work):
 DISPLAY_CASES = {
     "title": case_title_sound,
     "title-mute": case_title_mute,
+    "unmute": case_unmute,
     "title-no-audio": case_title_no_audio,
     "play": case_play,
     "grey": case_grey,
