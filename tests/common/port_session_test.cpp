@@ -76,7 +76,7 @@ struct Player final : LiveObserver {
         atFrame.erase(due);
         f();
     }
-    void key(const std::string& name) {
+    void atWait(const std::string& name) {
         atWaits.push_back([this, name] { type(name); });
     }
     // Keys 100 ms apart of the platform's clock (the menu stands the run still).
@@ -88,7 +88,7 @@ struct Player final : LiveObserver {
 
 // A game ended with `*` after `frames` frames of play, from the colour question on.
 void playAGame(Player& p, std::int64_t frames) {
-    p.key("y");
+    p.atWait("y");
     p.atWaits.push_back([&p, frames] {
         p.type("space");
         p.atFrame[frames] = [&p] { p.type("*"); };
@@ -98,7 +98,7 @@ void playAGame(Player& p, std::int64_t frames) {
 TEST(PortSession, TheMenusHallListsTheGamesKeptAndWatchesOneFromItsOwnLaunch) {
     Player p;
     playAGame(p, 12);
-    p.key("return");  // another game
+    p.atWait("return");  // another game
     playAGame(p, 30);
     // At the second game over: the menu, its hall of fame, the second row, watched.
     std::vector<MenuHallLine> listed;

@@ -108,12 +108,12 @@ void RecordFile::stopped(const std::optional<std::string>& why) {
 
 bool prepareSession(const Options& options, SessionFiles& files, std::string& whyNot) {
     if (!options.play.empty()) {
-        auto opened = script::ScriptFile::open(options.play);
+        auto opened = host::ScriptFile::open(options.play);
         if (auto* message = std::get_if<std::string>(&opened)) {
             whyNot = *message;
             return false;
         }
-        files.script = std::move(std::get<std::unique_ptr<script::ScriptFile>>(opened));
+        files.script = std::move(std::get<std::unique_ptr<host::ScriptFile>>(opened));
     }
     if (!options.shots.empty()) {
         std::error_code error;

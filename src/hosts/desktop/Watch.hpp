@@ -8,9 +8,9 @@
 
 #include "hosts/common/files/LineLog.hpp"
 #include "hosts/common/session/Recorder.hpp"
+#include "hosts/common/session/ScriptFile.hpp"
 #include "hosts/common/settings/SettingsKeeper.hpp"
 #include "hosts/desktop/Options.hpp"
-#include "hosts/script/ScriptFile.hpp"
 
 namespace quorevan::desktop {
 
@@ -55,7 +55,7 @@ private:
 
 // What the command line asks of a session, checked before the window opens.
 struct SessionFiles {
-    std::unique_ptr<script::ScriptFile> script;
+    std::unique_ptr<host::ScriptFile> script;
     RecordFile record;
     std::filesystem::path shots;
 };
