@@ -1203,6 +1203,16 @@ def case_settings(args, display, work):
         wait_for_screen(game, COLOUR, question, "the question, scaled as the command line says", scaling="sharp")
         game.keys("alt+Return")
         wait_for("fullscreen in the settings", lambda: b"fullscreen = yes\n" in read_file(path), 10)
+        # Out of fullscreen again (no window manager here): the window has its own size and
+        # picture back, and no fullscreen size is kept as the player's.
+        game.keys("F11")
+        wait_for("fullscreen off in the settings", lambda: b"fullscreen = no\n" in read_file(path), 10)
+        wait_for("the window's own size again", lambda: game.size() == (700, 500), 10)
+        wait_for_screen(game, COLOUR, question, "the question in the window again", scaling="sharp")
+        time.sleep(0.8)  # past the rest a resize is kept after
+        check(b"window = 700x500\n" in read_file(path), "the window size kept: %r" % read_file(path))
+        game.keys("alt+Return")
+        wait_for("fullscreen again in the settings", lambda: b"fullscreen = yes\n" in read_file(path), 10)
         game.close_window()
         game.wait_end(5)
         # The same title burst at volume 100 and at 40, which is 0.16 of the level.

@@ -82,7 +82,8 @@ void DesktopHost::handleWindow(const SDL_WindowEvent& event) {
             video_.invalidate();
             // The player's own size, kept once the resize rests.
             if (keeper_ != nullptr)
-                keeper_->windowResized(video_.windowSize(), video_.fullscreen(), steadyNanoseconds());
+                keeper_->windowResized(video_.windowSize(), video_.fullscreenSized(video_.windowSize()),
+                                       steadyNanoseconds());
             break;
         case SDL_WINDOWEVENT_EXPOSED: video_.invalidate(); break;
         default: break;

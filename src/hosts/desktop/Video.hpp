@@ -47,6 +47,9 @@ public:
     // The picture drawn anew in another scaling (the window keeps its size, if it still fits).
     void setScaling(host::Scaling scaling);
     bool fullscreen() const;
+    // The window is fullscreen, or has the fullscreen size it had as it left (the size then
+    // comes from the window manager or the display, not from the player).
+    bool fullscreenSized(host::Size size) const;
     // The window's size in the desktop's units (not its pixels on a HiDPI desktop).
     host::Size windowSize() const;
     // A line for the player when the asked scale had to shrink to fit the desktop.
@@ -58,6 +61,8 @@ public:
 
 private:
     void showTitle();
+    std::optional<host::Size> windowed_;        // the size before fullscreen
+    std::optional<host::Size> fullscreenSize_;  // the size while it was
     std::string title_ = "QUOREVAN";
     bool suspended_ = false;
 
