@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,7 @@ TEST(PortSession, TheMenusHallListsTheGamesKeptAndWatchesOneFromItsOwnLaunch) {
     playAGame(p, 30);
     // At the second game over: the menu, its hall of fame, the second row, watched.
     std::vector<MenuHallLine> listed;
+    std::optional<PortMenu::Page> offered;
     std::uint64_t playersGameOver = 0;
     std::int64_t framesBeforeWatching = 0;
     p.atWaits.push_back([&] {
@@ -113,9 +115,14 @@ TEST(PortSession, TheMenusHallListsTheGamesKeptAndWatchesOneFromItsOwnLaunch) {
             ASSERT_EQ(p.port->menu().menu().page(), PortMenu::Page::hallOfFame);
             listed = p.port->menu().menu().hall();
             p.keysNow({"down", "return"});
+            p.platform.at(20'000 * ms, [&] {
+                offered = p.port->menu().menu().page();
+                p.type("escape");
+            });
         });
     });
-    // The kept game played to its end: the player takes over at its game-over screen.
+    // The kept game played to its end offers the menu over its game-over screen; Esc plays on
+    // from there, at the very picture the player's own game ended on.
     std::uint64_t watchedGameOver = 0;
     p.atWaits.push_back([&] {
         watchedGameOver = p.waitPictures.back();
@@ -124,6 +131,7 @@ TEST(PortSession, TheMenusHallListsTheGamesKeptAndWatchesOneFromItsOwnLaunch) {
     p.port->run();
 
     ASSERT_EQ(listed.size(), 2u) << "both games kept are listed";
+    EXPECT_EQ(offered, PortMenu::Page::main) << "the menu is offered once the kept game has ended";
     EXPECT_NE(listed[0].line, listed[1].line);
     EXPECT_NE(listed[1].detail.find("SECTORS"), std::string::npos) << listed[1].detail;
     EXPECT_EQ(watchedGameOver, playersGameOver) << "the watched game ends on the player's game-over picture";

@@ -58,6 +58,12 @@ PortSession::PortSession(LiveHost& live, const Choices& choices, PortDevices& de
         },
         [this](const fame::Kept& kept) { told(kept); }));
     menu_.watchingWhen([this] { return session_.watching(); });
+    // A kept game watched to its end offers the menu: RESUME plays on from its game-over screen.
+    session_.onScriptSpent([this] {
+        if (!watchingKept_) return;
+        watchingKept_ = false;
+        menu_.menu().openMenu(menu_.screen());
+    });
     menu_.menu().setHallOfFame([this] { return hallLines(); });
     live_.addPort(menu_);
 }
@@ -183,6 +189,7 @@ void PortSession::run() {
         session_.record(&*recorder_);
         session_.watch(std::move(watchNext_->script));
         session_.watchFromGame(watchNext_->game);
+        watchingKept_ = true;
         watchNext_->script.reset();
     }
 }

@@ -128,6 +128,7 @@ private:
     // The hall's page as last opened: each row's recording and its game in it.
     std::vector<std::string> hallRecordings_;
     std::vector<std::uint64_t> hallGames_;
+    bool watchingKept_ = false;
 };
 
 }  // namespace quorevan::host

@@ -109,6 +109,7 @@ void SessionHost::awaitKey() {
             return;
         }
         takeOver();
+        if (spent_) spent_();
     }
     if (headless_) goLive();
     showStatus(nullptr);
@@ -215,7 +216,9 @@ void SessionHost::holdWhileHeld() {
 }
 
 void SessionHost::checkSpent() {
-    if (watching_ && !feed_.pending()) takeOver();
+    if (!watching_ || feed_.pending()) return;
+    takeOver();
+    if (spent_) spent_();
 }
 
 void SessionHost::setFast(bool fast) {

@@ -49,6 +49,8 @@ public:
     // The window's line while watching ("" when not): frame, sector and the viewer's state.
     void onStatus(std::function<void(const std::string&)> status) { status_ = std::move(status); }
     void onGameEnd(GameEnd ended) { gameEnd_ = std::move(ended); }
+    // The watched script played to its end by itself (the player has the keys from here).
+    void onScriptSpent(std::function<void()> spent) { spent_ = std::move(spent); }
 
     // A fresh program starts; with `headlessUntilFrame`, it plays that far without picture,
     // sound or pacing before the window shows it.
@@ -101,6 +103,7 @@ private:
     Recorder* recorder_ = nullptr;
     std::function<void(const std::string&)> status_;
     GameEnd gameEnd_;
+    std::function<void()> spent_;
     std::uint64_t games_ = 0;
     // Keys the script typed that were still waiting when the player took over.
     std::size_t scriptKeysLeft_ = 0;
