@@ -458,6 +458,31 @@ TEST_F(Menu, OnlyAPlainKeyOfTheKeyboardIsBound) {
     EXPECT_TRUE(shows("RETURN ADDS A KEY"));
 }
 
+// The keys page rebinds a gamepad's button as it does a key: pressed while the page waits, the
+// button types the line's action on that screen from then on; Back gives up.
+TEST_F(Menu, ThePadsButtonsAreBoundOnTheKeysPageToo) {
+    menu.keyPress(press("escape"), PortScreen::play);
+    toItem("KEYS");
+    keys({"return"});  // the first line of play: FASTER
+    keys({"return"});  // waits for a key
+    EXPECT_TRUE(menu.padButton(0, PadButton::x, true, 0, PortScreen::play).empty());
+    EXPECT_TRUE(menu.padButton(0, PadButton::x, false, 0, PortScreen::play).empty()) << "its release goes too";
+    MenuAction bound{Kind::pad};
+    bound.screen = PadScreen::play;
+    bound.button = PadButton::x;
+    EXPECT_EQ(menu.takeActions(), std::vector<MenuAction>{bound});
+    EXPECT_EQ(menu.choices().padMap.keyFor(PadScreen::play, PadButton::x), key("right"));
+    EXPECT_TRUE(shows("THE PAD'S BUTTON DOES IT NOW"));
+    EXPECT_TRUE(menu.bindings().all().empty()) << "no key of the keyboard was bound";
+    // Waiting again, Back gives up (as the navigation's Esc) and binds nothing.
+    keys({"return"});
+    const auto back = menu.padButton(0, PadButton::back, true, 0, PortScreen::play);
+    EXPECT_EQ(back, (std::vector<PortMenu::PadChange>{{PadButton::back, true}}));
+    EXPECT_TRUE(menu.takeActions().empty());
+    EXPECT_EQ(menu.choices().padMap.keyFor(PadScreen::play, PadButton::back),
+              defaultPadMap().keyFor(PadScreen::play, PadButton::back));
+}
+
 TEST_F(Menu, TheHallOfFameListsWhatItsHookGivesAndWatchesTheOneChosen) {
     menu.keyPress(press("escape"), PortScreen::gameOver);
     toItem("HALL OF FAME");

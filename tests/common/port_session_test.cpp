@@ -167,6 +167,20 @@ TEST(PortSession, AMenuChoiceReachesTheDevicesAndTheSettingsAtOnce) {
     EXPECT_FALSE(p.port->setChoice("no-such-choice", "1"));
 }
 
+TEST(PortSession, APadButtonBoundOnTheKeysPageIsUsedAndKept) {
+    Player p;
+    MenuLayer& menu = p.port->menu();
+    menu.menu().openMenu(PortScreen::play);
+    for (const char* name : {"down", "down", "down", "down", "down", "down", "return", "return"}) {
+        menu.takeKey({name, script::keyNamed(name)});
+    }
+    ASSERT_EQ(menu.menu().page(), PortMenu::Page::keys);
+    p.port->padButton(0, PadButton::x, true);
+    p.port->padButton(0, PadButton::x, false);
+    EXPECT_NE(p.sink.text.find("\npad.play.x = right\n"), std::string::npos) << p.sink.text;
+    EXPECT_EQ(p.port->choices().padMap.keyFor(PadScreen::play, PadButton::x), script::keyNamed("right"));
+}
+
 TEST(PortSession, ANewPlaceInTheHallIsToldOverThePicture) {
     Player p;
     playAGame(p, 5);

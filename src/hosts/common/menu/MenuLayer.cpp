@@ -24,6 +24,9 @@ void MenuLayer::after() {
             case MenuAction::Kind::watch:
                 if (hooks_.watch) hooks_.watch(action.entry);
                 break;
+            case MenuAction::Kind::pad:
+                if (hooks_.pad) hooks_.pad(action.screen, action.button, menu_.choices().padMap);
+                break;
         }
     }
 }

@@ -25,6 +25,8 @@ public:
         std::function<void(const KeyBindings& bindings)> keys;
         // Watch the hall of fame's entry.
         std::function<void(int entry)> watch;
+        // Use and keep the pad map, whose `button` on `screen` changed.
+        std::function<void(PadScreen screen, PadButton button, const PadMap& map)> pad;
     };
 
     MenuLayer(LiveHost& live, Choices choices, Hooks hooks);

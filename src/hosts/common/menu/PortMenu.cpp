@@ -360,6 +360,20 @@ std::vector<PortMenu::PadChange> PortMenu::padButton(int pad, PadButton button, 
         return {{button, false}};
     }
     if (!pages_.empty()) {
+        if (pages_.back() == Page::keys && keys_.capturing() && button != PadButton::back &&
+            button != PadButton::guide) {
+            swallowed = true;
+            const PadScreen on = keys_.screen();
+            if (const auto key = keys_.capturePad()) {
+                choices_.padMap.set(on, button, *key);
+                MenuAction action{MenuAction::Kind::pad};
+                action.screen = on;
+                action.button = button;
+                actions_.push_back(action);
+            }
+            changed();
+            return {};
+        }
         if (pages_.back() == Page::paused) {
             swallowed = true;
             closeAll();

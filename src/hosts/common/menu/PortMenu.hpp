@@ -43,10 +43,13 @@ struct MenuAction {
         choice,  // apply and keep the choice of settings key `choice`, its new value in choices()
         keys,    // the key bindings changed: use and keep bindings()
         watch,   // watch the hall of fame's entry `entry`
+        pad,     // the pad map changed: `button` on `screen` now types what choices().padMap says
     };
     Kind kind = Kind::quit;
     std::string_view choice = {};
     int entry = 0;
+    PadScreen screen = PadScreen::question;
+    PadButton button = PadButton::a;
     friend bool operator==(const MenuAction&, const MenuAction&) = default;
 };
 
@@ -74,7 +77,8 @@ public:
 
     // A gamepad button (gamepads told apart by `pad`): the changes to hand to that pad's
     // Gamepad now, in order. Start is held back until it is let go, or opens the menu once held
-    // for startHoldNanoseconds; Guide opens the menu. Keys the Gamepad then types go to
+    // for startHoldNanoseconds; Guide opens the menu. On the keys page, waiting for a key, a
+    // button (but Back and Guide, which give up) is bound to the line's action. Keys the Gamepad then types go to
     // keyPress with fromPad, through padMap().
     struct PadChange {
         PadButton button;

@@ -5,6 +5,7 @@
 
 #include "flow/Program.hpp"
 #include "hosts/common/session/KeepGames.hpp"
+#include "hosts/script/KeyNames.hpp"
 #include "hosts/script/ScriptSource.hpp"
 
 namespace quorevan::host {
@@ -43,8 +44,7 @@ PortSession::PortSession(LiveHost& live, const Choices& choices, PortDevices& de
       menu_(live, choices, menuHooks()),
       viewer_(session_),
       notices_(live),
-      watchNext_(std::make_unique<WatchNext>()),
-      padMap_(choices.padMap) {
+      watchNext_(std::make_unique<WatchNext>()) {
     if (setup.record != nullptr) tee_ = std::make_unique<TeeSink>(recording_, *setup.record);
     recorder_.emplace(tee_ ? static_cast<RecordingSink&>(*tee_) : recording_,
                       recordingHeading(recordedBy_, std::time(nullptr)));
@@ -76,6 +76,12 @@ MenuLayer::Hooks PortSession::menuHooks() {
         if (auto error = keeper_.takeError()) devices_.warn(*error);
     };
     hooks.watch = [this](int entry) { watchEntry(entry); };
+    hooks.pad = [this](PadScreen screen, PadButton button, const PadMap& map) {
+        const auto key = map.keyFor(screen, button);
+        keeper_.choiceChanged("pad." + std::string(padScreenName(screen)) + "." + std::string(padButtonName(button)),
+                              key ? script::nameOfKey(*key) : "none");
+        if (auto error = keeper_.takeError()) devices_.warn(*error);
+    };
     return hooks;
 }
 
@@ -156,14 +162,15 @@ void PortSession::padButton(int pad, PadButton button, bool down) {
     PortMenu& menu = menu_.menu();
     for (const PortMenu::PadChange& change :
          menu.padButton(pad, button, down, live_.runNanoseconds(), menu_.screen())) {
-        live_.padKeys(LiveHost::padSource(pad),
-                      pads_[pad].button(change.button, change.down, live_.padScreen(), menu.padMap(padMap_)));
+        live_.padKeys(LiveHost::padSource(pad), pads_[pad].button(change.button, change.down, live_.padScreen(),
+                                                                  menu.padMap(menu.choices().padMap)));
     }
     menu_.after();
 }
 
 void PortSession::padStick(int pad, int x, int y) {
-    live_.padKeys(LiveHost::padSource(pad), pads_[pad].stick(x, y, live_.padScreen(), menu_.menu().padMap(padMap_)));
+    live_.padKeys(LiveHost::padSource(pad),
+                  pads_[pad].stick(x, y, live_.padScreen(), menu_.menu().padMap(menu_.menu().choices().padMap)));
     menu_.after();
 }
 

@@ -123,7 +123,6 @@ private:
     std::unique_ptr<WatchNext> watchNext_;
     std::vector<PortLayer*> layers_;
     std::unique_ptr<Program> program_;
-    PadMap padMap_;
     std::map<int, Gamepad> pads_;
     // The hall's page as last opened: each row's recording and its game in it.
     std::vector<std::string> hallRecordings_;
