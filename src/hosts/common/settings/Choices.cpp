@@ -221,9 +221,9 @@ void describe(Settings& settings, std::string_view key, std::optional<std::size_
 }
 
 bool isDescription(const Settings::Line& line) {
-    return describes(line, padKey) || describes(line, bindingKey) || std::any_of(std::begin(entries), std::end(entries), [&](const ChoiceEntry& e) {
-               return !e.key.empty() && describes(line, e.key);
-           });
+    return describes(line, padKey) || describes(line, bindingKey) ||
+           std::any_of(std::begin(entries), std::end(entries),
+                       [&](const ChoiceEntry& e) { return !e.key.empty() && describes(line, e.key); });
 }
 
 // The heading, once, above the first description.
