@@ -37,6 +37,9 @@ web: build
 	cmake --build --preset web
 	./build/quorevan-icons icon 64 build/web/icon.png
 	./build/quorevan-icons icon 192 build/web/icon-192.png
+	./build/quorevan-icons icon 512 build/web/icon-512.png
+	./build/quorevan-icons maskable 192 build/web/icon-maskable-192.png
+	./build/quorevan-icons maskable 512 build/web/icon-maskable-512.png
 
 # Serves build/web/ on this machine only, as a static host would (gzip, the right types); any
 # static server will do as well.

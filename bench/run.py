@@ -89,6 +89,39 @@ def session(name, options):
     return script
 
 
+# The typical kept game a verification is timed on: one game flown to its end.
+TYPICAL = ("typical", ["--refuel", "--games", "1"])
+VERIFICATIONS = 200
+
+
+def run_verifications(folder, cpu, typical):
+    """CPU ms a verification of the typical game: one process each (blind, as --verify runs, and
+    drawing, with an end snapshot), and all of them in one batch (blind)."""
+    runner = os.path.join(ROOT, folder, "quorevan-replay")
+    # This process is pinned instead of each child, so no taskset start is timed with them.
+    allowed = os.sched_getaffinity(0)
+    if cpu is not None:
+        os.sched_setaffinity(0, {cpu})
+    try:
+        def cpu_ms(command):
+            child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(child.pid, 0)
+            if os.waitstatus_to_exitcode(status) != 0:
+                die(f"'{' '.join(command[:3])} ...' failed")
+            return (usage.ru_utime + usage.ru_stime) * 1e3
+
+        with tempfile.TemporaryDirectory() as scratch:
+            snap = os.path.join(scratch, "end.pgm")
+            alone = sum(cpu_ms([runner, "--verify", typical]) for _ in range(VERIFICATIONS)) / VERIFICATIONS
+            drawn = sum(cpu_ms([runner, "--snap", f"end:{snap}", "--verify", typical])
+                        for _ in range(VERIFICATIONS)) / VERIFICATIONS
+        batch = cpu_ms([runner, "--verify"] + [typical] * VERIFICATIONS) / VERIFICATIONS
+        start = sum(cpu_ms([runner, "--help"]) for _ in range(VERIFICATIONS)) / VERIFICATIONS
+    finally:
+        os.sched_setaffinity(0, allowed)
+    return {"alone": alone, "drawn": drawn, "batch": batch, "start": start}
+
+
 def run_bench(folder, cpu):
     """quorevan-bench's cases: name -> CPU ns an iteration (ms for the cases timed in ms)."""
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
@@ -106,10 +139,16 @@ def run_bench(folder, cpu):
     return {c["name"]: (c["cpu_time"], c["time_unit"]) for c in cases if "error_occurred" not in c}
 
 
-def run_replay(folder, cpu, script):
+# A run asked for no picture draws nothing; one with an end snapshot draws every frame.
+MODES = ["drawn", "blind"]
+
+
+def run_replay(folder, cpu, script, mode):
     """The runner as a whole process: CPU ns per play frame, and the frames it played."""
     runner = os.path.join(ROOT, folder, "quorevan-replay")
-    child = subprocess.Popen(pinned(cpu, [runner, script]), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    snap = ["--snap", f"end:{os.path.join(ROOT, 'build', 'bench', 'end.pgm')}"] if mode == "drawn" else []
+    child = subprocess.Popen(pinned(cpu, [runner] + snap + [script]), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
     err = child.stderr.read().decode()
     _, status, usage = os.wait4(child.pid, 0)
     child.returncode = os.waitstatus_to_exitcode(status)
@@ -118,6 +157,16 @@ def run_replay(folder, cpu, script):
         die(f"{folder}/quorevan-replay failed: {err.strip()}")
     frames = int(found.group(1))
     return (usage.ru_utime + usage.ru_stime) * 1e9 / frames, frames, int(found.group(2))
+
+
+def typical_played(script):
+    """The play frames and games of a script, as the runner's closing line gives them."""
+    runner = os.path.join(ROOT, "build", "quorevan-replay")
+    done = subprocess.run([runner, script], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    found = re.search(r"^frames (\d+), games (\d+)", done.stderr, re.M)
+    if done.returncode != 0 or not found:
+        die(f"the typical game does not play: {done.stderr.strip()}")
+    return int(found.group(1)), int(found.group(2))
 
 
 def main():
@@ -140,20 +189,24 @@ def main():
         if name == "heavy":
             options = options + ["--games", str(args.games)]
         scripts[name] = session(name, options)
+    typical = session(*TYPICAL)
     cpu = pick_cpu(args.cpu)
     print(f"pinned to core {cpu}" if cpu is not None else "taskset is missing: not pinned", flush=True)
 
     benches = {folder: [] for _, _, folder in BUILDS}
-    replays = {(folder, name): [] for _, _, folder in BUILDS for name, _, _ in SESSIONS}
+    replays = {(folder, name, mode): [] for _, _, folder in BUILDS for name, _, _ in SESSIONS for mode in MODES}
     played = {}
+    verifications = {folder: [] for _, _, folder in BUILDS}
     for r in range(args.rounds):
         print(f"round {r + 1} of {args.rounds}...", flush=True)
         for _, _, folder in BUILDS:
             benches[folder].append(run_bench(folder, cpu))
             for name, _, _ in SESSIONS:
-                ns, frames, games = run_replay(folder, cpu, scripts[name])
-                replays[(folder, name)].append(ns)
-                played[name] = (frames, games)
+                for mode in MODES:
+                    ns, frames, games = run_replay(folder, cpu, scripts[name], mode)
+                    replays[(folder, name, mode)].append(ns)
+                    played[name] = (frames, games)
+            verifications[folder].append(run_verifications(folder, cpu, typical))
 
     print(f"\nmedians of {args.rounds} rounds; the sessions:")
     for name, _, what in SESSIONS:
@@ -161,7 +214,8 @@ def main():
         print(f"  {name:8} {frames:,} play frames in {games} games, {what} ({os.path.relpath(scripts[name], ROOT)})")
     print()
     names = [n for n in benches[BUILDS[0][2]][0]]
-    labels = {name: f"quorevan-replay, whole process, {name}" for name, _, _ in SESSIONS}
+    labels = {(name, mode): f"quorevan-replay, whole process, {name}, {mode}" for name, _, _ in SESSIONS
+              for mode in MODES}
     width = max(len(n) for n in names + list(labels.values()))
     print(f"{'':{width}}  " + "  ".join(f"{name:>16}" for name, _, _ in BUILDS))
     medians = {}
@@ -174,19 +228,36 @@ def main():
             row.append(f"{medians[(folder, n)]:>13.4g} {unit:2}" if values else f"{'-':>16}")
         print(f"{n:{width}}  " + "  ".join(row))
     whole = {key: statistics.median(values) for key, values in replays.items()}
-    for name, _, _ in SESSIONS:
-        print(f"{labels[name]:{width}}  " + "  ".join(f"{whole[(folder, name)]:>13.4g} ns" for _, _, folder in BUILDS))
+    for (name, mode), label in labels.items():
+        print(f"{label:{width}}  " + "  ".join(f"{whole[(folder, name, mode)]:>13.4g} ns" for _, _, folder in BUILDS))
     print("\nlower bound / runner (at least 0.7 is the goal):")
     for name, _, folder in BUILDS:
         bound = medians.get((folder, BOUND))
         busy = medians.get((folder, BUSY))
         if bound is None or busy is None:
             die(f"{folder}: {BOUND} or {BUSY} did not run")
-        matched, heavy = whole[(folder, "matched")], whole[(folder, "heavy")]
-        print(f"  {name:8} {BUSY} {bound / busy:.3f}   whole process {bound / matched:.3f}"
-              f"   (bound {bound:.1f} ns, busy {busy:.1f} ns, whole process {matched:.1f} ns a frame)")
-        print(f"  {'':8} heavy session, whole process {bound / heavy:.3f} ({heavy:.1f} ns a frame; "
+        matched, heavy = whole[(folder, "matched", "drawn")], whole[(folder, "heavy", "drawn")]
+        blind = whole[(folder, "matched", "blind")]
+        print(f"  {name:8} {BUSY} {bound / busy:.3f}   whole process drawing {bound / matched:.3f}, blind "
+              f"{bound / blind:.3f}   (bound {bound:.1f} ns, busy {busy:.1f} ns, whole process {matched:.1f} "
+              f"and {blind:.1f} ns a frame)")
+        print(f"  {'':8} heavy session, whole process drawing {bound / heavy:.3f} ({heavy:.1f} ns a frame; "
               f"not the bound's mix)")
+
+    late, crowded = "BM_LateCrowdedGame", "BM_CrowdedMidGame"
+    for name, _, folder in BUILDS:
+        if medians.get((folder, late)) and medians.get((folder, crowded)):
+            print(f"  {name:8} the late crowded game {medians[(folder, late)] / medians[(folder, crowded)]:.2f} times "
+                  f"the crowded mid-game (at most 1.5 is the goal)")
+
+    frames, _ = typical_played(typical)
+    print(f"\nverifying the typical game ({frames:,} frames, {os.path.relpath(typical, ROOT)}), CPU ms a "
+          f"verification, {VERIFICATIONS} of them:")
+    for name, _, folder in BUILDS:
+        v = {key: statistics.median(r[key] for r in verifications[folder]) for key in verifications[folder][0]}
+        print(f"  {name:8} a process each {v['alone']:.3f} (drawing {v['drawn']:.3f}; --help alone "
+              f"{v['start']:.3f}), in one batch {v['batch']:.3f}: {v['alone'] / v['batch']:.1f} times as many "
+              f"a core, {1000 / v['batch']:,.0f} a second")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes each target for the given seconds (60 when none is given), from the seeds kept
+# Fuzzes each target (the script reader, the whole program, the hall of fame's index, the
+# settings file) for the given seconds (60 when none is given), from the seeds kept
 # here and whatever earlier runs found. Then every script the script fuzzer kept goes to
 # the runner, which must play it (status 0 and its closing line) or refuse it with one line
 # that names the bad line (status 2). Fails on any crash, hang or sanitizer report.
@@ -11,7 +12,7 @@ work=$build/runs
 mkdir -p "$work"
 failures=0
 
-for target in script play; do
+for target in script play fame settings; do
   corpus=$work/corpus-$target
   mkdir -p "$corpus"
   log=$work/$target.log

@@ -50,7 +50,7 @@ std::string written(const script::Script& script) {
         }
         text += '\n';
     }
-    if (script.endFrame != 0) text += "end " + std::to_string(script.endFrame) + "\n";
+    if (script.endFrame) text += "end " + std::to_string(*script.endFrame) + "\n";
     return text;
 }
 

@@ -18,6 +18,7 @@
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/script/Script.hpp"
+#include "hosts/script/ScriptFeed.hpp"
 
 namespace quorevan::replay {
 namespace {
@@ -82,7 +83,7 @@ TEST(ScriptReader, NamesTheLineOfEachBadOne) {
         {"keys Space\n", 1},   {"keys y\nKeys y\n", 2}, {"keys yy\n", 1},
         {"#\n\nfire y\n", 3},  {"keys y\r\r\n", 1},     {"keys y\fx\n", 1},
         {"keys y,space\n", 1}, {"at 1.5 y\n", 1},       {" # not a comment\n", 1},
-        {"end\n", 1},          {"end 0\n", 1},          {"end 5 6\n", 1},
+        {"end\n", 1},          {"end x\n", 1},          {"end 5 6\n", 1},
         {"end 5\nend 6\n", 2}, {"keys code256\n", 1},   {"keys F1\n", 1},
         {"at 5 yy\n", 1},      {"at 5 y \x7f\n", 1},    {"at 0 y\n", 1},
         {"at 5 \x01\n", 1},    {"at 5 y y\x80\n", 1},   {"at 5 \n", 1},
@@ -110,6 +111,62 @@ TEST(ScriptReader, AnEndLineStopsTheRunAfterItsFrame) {
         EXPECT_EQ(host.play(*program), EndReason::frames);
         EXPECT_EQ(host.frames(), expected);
     }
+}
+
+// A session stopped before play frame 1 (in the launch sweep) ends with `end 0`: the runner
+// plays no frame of its own beyond it, and no game ends in it.
+TEST(ScriptReader, EndZeroStopsAsTheFirstFrameWouldBegin) {
+    // At the waits before play when the keys run out there, else as frame 1 would begin.
+    const std::pair<const char*, EndReason> cases[] = {
+        {"end 0\n", EndReason::script},
+        {"keys y\nend 0\n", EndReason::script},
+        {"keys y space\n# stopped\nend 000\n", EndReason::frames},
+        {"keys y x\nend 0\n", EndReason::frames},
+    };
+    for (const auto& [text, reason] : cases) {
+        const auto parsed = script::parseScript(text);
+        ASSERT_TRUE(std::holds_alternative<script::Script>(parsed)) << text;
+        EXPECT_EQ(std::get<script::Script>(parsed).endFrame, 0u) << text;
+        ReplayHost host(std::get<script::Script>(parsed), {});
+        auto program = std::make_unique<Program>(host);
+        int games = 0;
+        host.onGameEnd([&](const GameState&) { ++games; });
+        EXPECT_EQ(host.play(*program), reason) << text;
+        EXPECT_EQ(host.frames(), 0u) << text;
+        EXPECT_EQ(games, 0) << text;
+    }
+    // Without it, the same keys play a whole game by themselves.
+    const auto parsed = script::parseScript("keys y space\n");
+    ReplayHost host(std::get<script::Script>(parsed), {});
+    auto program = std::make_unique<Program>(host);
+    host.play(*program);
+    EXPECT_GT(host.frames(), 0u);
+}
+
+// Standard input that never ends, typing ahead line after line: refused in one line once the
+// keys typed ahead pass the bound, instead of growing until memory runs out.
+TEST(ScriptReader, EndlessTypeAheadOnAStreamIsRefused) {
+    class Endless final : public script::LineSource {
+    public:
+        bool next(script::ScriptLine& line) override {
+            line.lineNumber = ++lines;
+            line.atFrame = 0;
+            line.keys.assign(2, KeyText::character('y'));
+            return true;
+        }
+        std::uint64_t lines = 0;
+    };
+    Endless endless;
+    ReplayHost host(endless, {});
+    auto program = std::make_unique<Program>(host);
+    try {
+        host.play(*program);
+        ADD_FAILURE() << "endless keys were taken";
+    } catch (const script::ScriptFailed& failed) {
+        EXPECT_EQ(failed.error.message, "more than 1048576 keys typed ahead of the game's reads");
+        EXPECT_EQ(failed.error.lineNumber, script::mostKeysAhead / 2 + 1);
+    }
+    EXPECT_LE(program->machine.keyboard.waiting(), script::mostKeysAhead);
 }
 
 TEST(ScriptReader, HugeFrameNumbersSaturate) {

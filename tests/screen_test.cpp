@@ -137,12 +137,11 @@ TEST(ScreenSprite, CornersOffTheScreen) {
         int x, y;
         int left, top, columns, rows;
     };
-    // A negative corner lands on the edge; a far corner off the screen clips.
+    // A negative corner lands on the edge; a far corner off the screen clips, a column past the
+    // right edge never wrapping onto the next row (x = 321 - width: its last column alone).
     const Case cases[] = {
-        {-5, 10, 0, 10, 4, 3},
-        {7, -2, 7, 0, 4, 3},
-        {-9, -9, 0, 0, 4, 3},
-        {318, 198, 318, 198, 2, 2},
+        {-5, 10, 0, 10, 4, 3},    {7, -2, 7, 0, 4, 3},      {-9, -9, 0, 0, 4, 3},       {318, 198, 318, 198, 2, 2},
+        {316, 10, 316, 10, 4, 3}, {317, 10, 317, 10, 3, 3}, {317, 197, 317, 197, 3, 3},
     };
     for (const Case& c : cases) {
         Screen screen;
@@ -248,6 +247,79 @@ TEST(ScreenMode, OnlyAChangeOfModeClears) {
     screen.setWidth80();
     EXPECT_EQ(screen.mode(), DisplayMode::text80);
     EXPECT_EQ(screen.pixel(5, 5), 0);
+}
+
+// Every way of drawing, on two screens alike but for one being blind: the blind one keeps its
+// pixels, and everything else (cursor, colour, the line's end) goes as on the drawing one.
+TEST(ScreenBlind, DrawsNoPixelButKeepsEverythingElse) {
+    Screen drawn;
+    Screen blind;
+    Sprite sprite;
+    {
+        Screen source;
+        source.fillBox(0, 0, 20, 4, 2);
+        sprite = source.getSprite(0, 0, 20, 4);
+    }
+    blind.setBlind(true);
+    const auto draw = [&](Screen& s) {
+        s.setMode(false);
+        s.putSprite(100, 100, sprite);
+        s.putSprite(310, 198, sprite);  // clipped
+        s.line(5, 10, 5, 60, 1);
+        s.line(3, 3, 40, 17, 2);
+        s.lineTo(80, 30, 7);  // an invalid colour keeps the last
+        s.setPixel(200, 150, 3);
+        s.fillBox(10, 10, 30, 30, 1);
+        s.circle(160, 100, 20, 2);
+        s.locate(25, 38);
+        s.printText("SCROLLS", true);
+        s.printNumber(-42);
+    };
+    draw(drawn);
+    draw(blind);
+    EXPECT_GT(count(drawn, 0), 0);
+    EXPECT_LT(count(drawn, 0), screenWidth * screenHeight);
+    blind.setBlind(false);
+    EXPECT_EQ(count(blind, 0), screenWidth * screenHeight) << "nothing was drawn";
+    EXPECT_EQ(blind.cursorRow(), drawn.cursorRow());
+    EXPECT_EQ(blind.cursorColumn(), drawn.cursorColumn());
+    EXPECT_EQ(blind.drawingColour(), drawn.drawingColour());
+    EXPECT_EQ(blind.mode(), drawn.mode());
+    // The line goes on from the same end: drawn from there on both, the same new pixels.
+    Screen fresh;
+    blind.clear();
+    drawn.clear();
+    blind.lineTo(0, 0, 3);
+    drawn.lineTo(0, 0, 3);
+    EXPECT_EQ(blind.pixels(), drawn.pixels());
+    EXPECT_NE(blind.pixels(), fresh.pixels());
+}
+
+// Only a read of the pixels while blind is counted: what is drawn then is not there.
+TEST(ScreenBlind, CountsEveryReadWhileBlind) {
+    Screen screen;
+    (void)screen.pixel(0, 0);
+    (void)screen.pixels();
+    (void)screen.getSprite(0, 0, 3, 3);
+    EXPECT_EQ(screen.readsWhileBlind(), 0u) << "a drawing screen may be read";
+    screen.setBlind(true);
+#ifdef NDEBUG
+    std::uint64_t before = 0;
+    const auto counted = [&](const char* what) {
+        EXPECT_GT(screen.readsWhileBlind(), before) << what;
+        before = screen.readsWhileBlind();
+    };
+    (void)screen.getSprite(0, 0, 3, 3);
+    counted("a capture");
+    (void)screen.pixel(4, 4);
+    counted("a pixel");
+    (void)screen.pixels();
+    counted("the pixels");
+    screen.paint(10, 10, 1, 2);
+    counted("a fill, which looks for its border");
+#else
+    EXPECT_DEATH((void)screen.pixels(), "read while it is not drawn");
+#endif
 }
 
 }  // namespace

@@ -178,5 +178,36 @@ TEST(Generator, StepsFromTheLaunchStateAndReseedsKeepingTheLowByte) {
     EXPECT_NE(copy.state(), rng.state());
 }
 
+// A still clock that nothing reads and no one hears: the speaker keeps no timeline (the clock
+// stays, nothing is queued) but every setting of the tunes as a timed one does.
+TEST(SpeakerUntimed, KeepsTheSettingsAndNoTimeline) {
+    struct Still : FakeHost {
+        std::int64_t* stillClock() override { return &now; }
+        bool hearsTones() const override { return false; }
+        bool readsSoundClock() const override { return reads; }
+        bool reads = true;
+    };
+    Still timedHost;
+    Still untimedHost;
+    untimedHost.reads = false;
+    Speaker timed(timedHost);
+    Speaker untimed(untimedHost);
+    for (Speaker* s : {&timed, &untimed}) {
+        s->play("MB T200 L8 O2 C D E");
+        s->sound(500, 3.0);
+        s->play("MF L16 A O5");
+    }
+    EXPECT_GT(timedHost.now, 0);
+    EXPECT_GT(timed.queued() + static_cast<int>(timedHost.now), 0);
+    EXPECT_EQ(untimedHost.now, 0) << "no wait moved the clock";
+    EXPECT_EQ(untimed.queued(), 0);
+    EXPECT_EQ(untimed.foreground(), timed.foreground());
+    EXPECT_EQ(untimed.noteLength(), timed.noteLength());
+    EXPECT_EQ(untimed.tempo(), timed.tempo());
+    EXPECT_EQ(untimed.octave(), timed.octave());
+    EXPECT_TRUE(untimedHost.tones.empty());
+    EXPECT_TRUE(timedHost.tones.empty());
+}
+
 }  // namespace
 }  // namespace quorevan

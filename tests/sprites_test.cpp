@@ -157,5 +157,28 @@ TEST(LaterBuild, KeepsTheFixedPicturesAndEmptyRowsWhateverTheDots) {
     }
 }
 
+// The images are read back from the screen: a blind screen draws them all the same, and is
+// blind again after.
+TEST(BlindBuild, MakesTheSameImagesAndStaysBlind) {
+    Rng drawnRng;
+    Rng blindRng;
+    Screen drawn;
+    Screen blind;
+    blind.setBlind(true);
+    for (int build = 0; build < 3; ++build) {
+        Sprites fromDrawn;
+        Sprites fromBlind;
+        buildSprites(fromDrawn, drawn, drawnRng);
+        buildSprites(fromBlind, blind, blindRng);
+        const Sprite Sprites::*all[] = {&Sprites::ship,      &Sprites::marker,  &Sprites::orb,
+                                        &Sprites::beam,      &Sprites::cruiser, &Sprites::base,
+                                        &Sprites::satellite, &Sprites::bolt,    &Sprites::flame};
+        for (const auto sprite : all) EXPECT_EQ(spriteRows(fromBlind.*sprite), spriteRows(fromDrawn.*sprite));
+        EXPECT_EQ(blindRng.state(), drawnRng.state());
+        EXPECT_TRUE(blind.blind());
+        EXPECT_EQ(blind.readsWhileBlind(), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace quorevan

@@ -22,6 +22,9 @@ Sprite capture(Screen& screen, Host* host, int x1, int y1, int x2, int y2) {
 }  // namespace
 
 void buildSprites(Sprites& sprites, Screen& screen, Rng& rng, Host* host) {
+    // The images are read back from the screen: drawn even where no picture is shown.
+    const bool blind = screen.blind();
+    screen.setBlind(false);
     screen.line(100, 100, 120, 100, 1);
     screen.lineTo(105, 98, 1);
     screen.lineTo(100, 96, 1);
@@ -89,6 +92,7 @@ void buildSprites(Sprites& sprites, Screen& screen, Rng& rng, Host* host) {
     screen.lineTo(100, 100, 2);
     screen.paint(108, 100, 1, 2);
     sprites.flame = capture(screen, host, 100, 99, 115, 101);
+    screen.setBlind(blind);
 }
 
 }  // namespace quorevan

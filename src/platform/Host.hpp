@@ -45,6 +45,10 @@ public:
     // Asked once, when the speaker is made: false when nothing hears the tones, so that
     // toneQueued and speakerStopped are not called at all (the timeline is kept the same).
     virtual bool hearsTones() const { return true; }
+    // Asked once, when the speaker is made, of a host with a still clock that hears no tones:
+    // false when nothing reads that clock either (nothing in the game does), so the speaker
+    // keeps no timeline at all, only the tunes' settings.
+    virtual bool readsSoundClock() const { return true; }
 
     // A game is about to be set up.
     virtual void gameBegins(const GameState&) {}

@@ -73,6 +73,7 @@ void Screen::useColour(int colour) {
 }
 
 void Screen::drawLine(int x1, int y1, int x2, int y2) {
+    if (blind_) return;
     const int dx = std::abs(x2 - x1);
     const int dy = std::abs(y2 - y1);
     const int sx = x2 >= x1 ? 1 : -1;
@@ -111,7 +112,7 @@ void Screen::lineSlow(int x1, int y1, int x2, int y2, int colour) {
     if (x1 == x2) {
         // The gauges wear down by upright columns: no stepping to work out.
         const auto ink = static_cast<std::uint8_t>(drawingColour_);
-        for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) {
+        for (int y = std::min(y1, y2); !blind_ && y <= std::max(y1, y2); ++y) {
             pixels_[static_cast<std::size_t>(y * screenWidth + x1)] = ink;
         }
     } else {
@@ -126,7 +127,7 @@ void Screen::lineTo(int x, int y, int colour) { line(lastX_, lastY_, x, y, colou
 void Screen::fillBox(int x1, int y1, int x2, int y2, int colour) {
     useColour(colour);
     clampBox(x1, y1, x2, y2);
-    for (int y = y1; y <= y2; ++y) {
+    for (int y = y1; !blind_ && y <= y2; ++y) {
         for (int x = x1; x <= x2; ++x) {
             plot(x, y);
         }
@@ -142,6 +143,7 @@ void Screen::setPixel(int x, int y, int colour) {
 
 void Screen::circle(int cx, int cy, int radius, int colour) {
     useColour(colour);
+    if (blind_) return;
     int i = 0;
     int j = 2 * radius;
     int e = 0;
@@ -173,6 +175,9 @@ void Screen::circle(int cx, int cy, int radius, int colour) {
 void Screen::paint(int x, int y, int paintColour, int borderColour) {
     useColour(paintColour);
     if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight) return;
+    // The fill stops at the border it finds on the screen: a read.
+    noteRead();
+    if (blind_) return;
     const auto border = static_cast<std::uint8_t>(borderColour);
     std::vector<bool> seen(pixels_.size(), false);
     std::vector<int> pending;
@@ -261,6 +266,7 @@ void pickDraw(Sprite& sprite) {
 
 Sprite Screen::getSprite(int x1, int y1, int x2, int y2) const {
     clampBox(x1, y1, x2, y2);
+    noteRead();
     Sprite sprite;
     sprite.width = x2 - x1 + 1;
     sprite.height = y2 - y1 + 1;
@@ -325,12 +331,17 @@ void Screen::newLine() {
         return;
     }
     // A line end on the last row moves the whole screen up one text row.
+    if (blind_) return;
     std::copy(pixels_.begin() + 8 * screenWidth, pixels_.end(), pixels_.begin());
     std::fill(pixels_.end() - 8 * screenWidth, pixels_.end(), std::uint8_t{0});
 }
 
 void Screen::putCharacter(unsigned char code) {
     if (cursorColumn_ > textColumns) newLine();
+    if (blind_) {
+        ++cursorColumn_;
+        return;
+    }
     const Glyph& glyph = glyphFor(code);
     const int left = (cursorColumn_ - 1) * 8;
     const int top = (cursorRow_ - 1) * 8;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string_view>
 
@@ -49,6 +50,14 @@ public:
 
     Screen();
 
+    // A blind screen keeps everything but its pixels: a run that shows no picture and reads
+    // none (nothing in the game does once the images are built) skips drawing them. Clearing
+    // still clears, so a screen made blind and sighted again shows the truth from its next
+    // clear on. A read of the pixels while blind is counted (and stops a debug build).
+    void setBlind(bool blind) { blind_ = blind; }
+    bool blind() const { return blind_; }
+    std::uint64_t readsWhileBlind() const { return readsWhileBlind_; }
+
     void setMode(bool grey);
     void setPalette(int background, int palette);
     void clear();
@@ -61,8 +70,10 @@ public:
             static_cast<unsigned>(y1) <= static_cast<unsigned>(y2) && static_cast<unsigned>(y2) < screenHeight &&
             static_cast<unsigned>(colour) <= 3) {
             drawingColour_ = colour;
-            for (int y = y1; y <= y2; ++y) {
-                pixels_[static_cast<std::size_t>(y * screenWidth + x1)] = static_cast<std::uint8_t>(colour);
+            if (!blind_) {
+                for (int y = y1; y <= y2; ++y) {
+                    pixels_[static_cast<std::size_t>(y * screenWidth + x1)] = static_cast<std::uint8_t>(colour);
+                }
             }
             lastX_ = x2;
             lastY_ = y2;
@@ -81,6 +92,7 @@ public:
     // function, where the compiler would stop), so each place keeps its own call of the
     // shape's draw and the call's target is foretold by the place, not guessed among shapes.
     [[gnu::always_inline]] void putSprite(int x, int y, const Sprite& sprite) {
+        if (blind_) return;
         const int corner = y * screenWidth + x;
         if (static_cast<unsigned>(x) < sprite.drawColumns && static_cast<unsigned>(corner) < sprite.drawCorners) {
             std::uint8_t* to = &pixels_[static_cast<std::size_t>(corner)];
@@ -101,8 +113,14 @@ public:
     // A restart hands the drawing colour back to its start value.
     void resetDrawingColour() { drawingColour_ = 3; }
 
-    std::uint8_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * screenWidth + x)]; }
-    const Pixels& pixels() const { return pixels_; }
+    std::uint8_t pixel(int x, int y) const {
+        noteRead();
+        return pixels_[static_cast<std::size_t>(y * screenWidth + x)];
+    }
+    const Pixels& pixels() const {
+        noteRead();
+        return pixels_;
+    }
     DisplayMode mode() const { return mode_; }
     int background() const { return background_; }
     int palette() const { return palette_; }
@@ -111,9 +129,15 @@ public:
     int cursorColumn() const { return cursorColumn_; }
 
 private:
+    void noteRead() const {
+        if (blind_) {
+            ++readsWhileBlind_;
+            assert(!"the screen is read while it is not drawn");
+        }
+    }
     void useColour(int colour);
     void plot(int x, int y) {
-        if (x >= 0 && x < screenWidth && y >= 0 && y < screenHeight) {
+        if (!blind_ && x >= 0 && x < screenWidth && y >= 0 && y < screenHeight) {
             pixels_[static_cast<std::size_t>(y * screenWidth + x)] = static_cast<std::uint8_t>(drawingColour_);
         }
     }
@@ -133,6 +157,8 @@ private:
     int lastY_ = 0;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
+    bool blind_ = false;
+    mutable std::uint64_t readsWhileBlind_ = 0;
 };
 
 }  // namespace quorevan

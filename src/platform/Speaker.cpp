@@ -43,7 +43,13 @@ int notePitchHz(int octave, char note) {
 
 int durationTicks32(double ticks) { return static_cast<int>(std::floor(ticks * ticks32PerTick + 0.5)); }
 
-Speaker::Speaker(Host& host) : host_(host), stillClock_(host.stillClock()), heard_(host.hearsTones()) { retime(); }
+Speaker::Speaker(Host& host)
+    : host_(host),
+      stillClock_(host.stillClock()),
+      heard_(host.hearsTones()),
+      untimed_(stillClock_ != nullptr && !heard_ && !host.readsSoundClock()) {
+    retime();
+}
 
 int Speaker::queued() {
     drain(now());
@@ -158,6 +164,7 @@ const Speaker::ParsedTune* Speaker::parsed(std::string_view tune) {
             return;
         }
         entry.steps[static_cast<std::size_t>(entry.stepCount++)] = step;
+        if (step.command != 'N') entry.settings[static_cast<std::size_t>(entry.settingCount++)] = step;
     });
     if (!fits) return nullptr;
     std::copy(tune.begin(), tune.end(), entry.text.begin());
@@ -170,7 +177,10 @@ const Speaker::ParsedTune* Speaker::parsed(std::string_view tune) {
 
 void Speaker::play(std::string_view tune) {
     if (const ParsedTune* p = parsed(tune)) {
-        for (int i = 0; i < p->stepCount; ++i) run(p->steps[static_cast<std::size_t>(i)]);
+        // Cruisers fire a tune every frame late in a game: unheard and untimed, its notes are nothing.
+        const int count = untimed_ ? p->settingCount : p->stepCount;
+        const auto& steps = untimed_ ? p->settings : p->steps;
+        for (int i = 0; i < count; ++i) run(steps[static_cast<std::size_t>(i)]);
         return;
     }
     forEachStep(tune, [this](TuneStep step) { run(step); });

@@ -35,6 +35,7 @@ public:
     int noteLength() const { return noteLength_; }
     int tempo() const { return tempo_; }
     int octave() const { return octave_; }
+    // Tones queued and not yet ended (none where no timeline is kept).
     int queued();
 
     // One command of a tune's text; a value of keepValue leaves the setting as it is.
@@ -54,6 +55,9 @@ private:
         int textLength = -1;
         int stepCount = 0;
         std::array<TuneStep, tuneStepCapacity> steps{};
+        // The steps that are no note: all a speaker that keeps no timeline plays of it.
+        int settingCount = 0;
+        std::array<TuneStep, tuneStepCapacity> settings{};
     };
 
     // Queue places wrap by a mask: the queue holds a power of two of entries.
@@ -63,6 +67,7 @@ private:
     // Every tone comes through here, dozens a frame late in a game: kept inline, with no
     // call to the host when its clock is still and nobody hears.
     void enqueue(int frequencyHz, int ticks32) {
+        if (untimed_) return;
         std::int64_t at = now();
         if (foreground_) {
             // Start exactly where the sound before ends, so a run of tones keeps its length;
@@ -113,6 +118,7 @@ private:
     Host& host_;
     std::int64_t* stillClock_;  // the host's clock, kept here, or null: the host is asked
     bool heard_;
+    bool untimed_;  // a still clock that nothing reads, and no one hears: no timeline kept
     bool foreground_ = true;
     int noteLength_ = 4;
     int tempo_ = 120;

@@ -187,8 +187,10 @@ cmp -s "$work/ref.json" "$work/c.json" || fail "with stderr closed, --state - di
 # An interrupted run removes its temporaries and writes nothing.
 fds_open() { ls "/proc/$1/fd" 2>/dev/null | wc -l; }
 printf 'keys y space\nat 3 6\n' >"$work/endless.script"  # plays millions of frames
+# A snapshot at a frame it never reaches keeps such a run drawing, so it lasts long enough.
+never=(--snap "999999999:$work/never.pgm")
 rm -f "$s"
-"$runner" --state "$s" --sound "$work/kept" "$work/endless.script" 2>/dev/null &
+"$runner" --state "$s" --sound "$work/kept" "${never[@]}" "$work/endless.script" 2>/dev/null &
 pid=$!
 # Under way once its outputs are open.
 for _ in $(seq 200); do
@@ -307,7 +309,7 @@ mkdir -p "$work/spool"
 # (nohup ignores SIGHUP) would rightly stay ignored by the runner, and the run would go on.
 for sig in KILL USR1 USR2 ALRM TERM HUP; do
   rm -f "$s"
-  TMPDIR=$work/spool env --default-signal "$runner" --state "$s" --sound "$work/kept" --tones - "$work/endless.script" >/dev/null 2>&1 &
+  TMPDIR=$work/spool env --default-signal "$runner" --state "$s" --sound "$work/kept" --tones - "${never[@]}" "$work/endless.script" >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 200); do
     [ "$(fds_open $pid)" -ge 6 ] && break
@@ -422,11 +424,58 @@ expect_bad "--verify of a bad line after a game" "late-bad.script:4: unknown key
   --verify "$work/late-bad.script"
 expect_bad "--verify and another output on standard output" "'--verify' and '--state -' both go to standard output" \
   --verify --state - "$work/ok.script"
-expect_bad "--verify with a value" "only one script can be given" --verify "$work/ok.script" "$work/ok.script"
+expect_bad "two scripts without --verify" "only one script can be given" --state "$s" "$work/ok.script" "$work/ok.script"
 expect_full "--verify to a full disk" --verify "$work/ok.script"
 "$runner" --verify "$work/ok.script" >&- 2>"$work/err"
 [ $? -eq 2 ] && grep -q "cannot write '-': standard output is closed" "$work/err" || fail "--verify with stdout closed: $(cat "$work/err")"
 "$runner" --help | grep -q -- '--verify  print a line for each game' || fail "--help says nothing of --verify"
+
+# --verify of many scripts: each line is the script's name, ': ' and what --verify of it alone
+# prints (its game lines, or its one line of error without the program's name); a bad script
+# does not stop the others; the status is 2 when one was not whole; the order is the one given,
+# on any number of threads, from the command line or from names on standard input.
+printf 'keys y space\nat 4 *\nkeys return y space\nat 9 *\nkeys x\n' >"$work/two-games.script"
+# A bad line after the run's end, which playing never reaches; a device that never ends.
+printf 'keys y space\nat 4 *\nkeys return y space\nat 9 *\nkeys x\nat 20 bogus\n' >"$work/bad-after-end.script"
+batch=("$data/golden/late-game.script" "$work/ok.script" "$work/missing.script" "$work/bad-key.script"
+  "$work/late-bad.script" "$work/folder" "$work/two-games.script" "$data/golden/long-game.script"
+  "$work/bad-after-end.script" /dev/zero)
+: >"$work/batch.want"
+for f in "${batch[@]}"; do
+  if "$runner" --verify "$f" >"$work/one" 2>"$work/one.err"; then
+    sed "s|^|$f: |" "$work/one" >>"$work/batch.want"
+  else
+    sed "s|^quorevan-replay: |$f: |" "$work/one.err" >>"$work/batch.want"
+  fi
+done
+[ "$(wc -l <"$work/batch.want")" -eq 13 ] || fail "the batch's expected lines: $(cat "$work/batch.want")"
+for jobs in 1 3 8; do
+  "$runner" --jobs "$jobs" --verify "${batch[@]}" >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" -eq 2 ] || fail "--verify of a batch with bad scripts, $jobs jobs: exit status $rc"
+  cmp -s "$work/out" "$work/batch.want" || fail "--verify of a batch, $jobs jobs: $(diff "$work/batch.want" "$work/out" | head -5)"
+  [ "$(cat "$work/err")" = "files 10, games 7, bad 6" ] || fail "--verify of a batch: closing line '$(cat "$work/err")'"
+  printf '%s\n' "${batch[@]}" | sed '3s/$/\r/;4s/^/\n/' | "$runner" --verify - --jobs "$jobs" >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" -eq 2 ] && cmp -s "$work/out" "$work/batch.want" ||
+    fail "--verify - of names on standard input, $jobs jobs: status $rc, $(diff "$work/batch.want" "$work/out" | head -5)"
+done
+"$runner" --verify "$work/ok.script" "$data/golden/late-game.script" --frames 4 >"$work/out" 2>"$work/err" ||
+  fail "--verify of a whole batch: exit status $?"
+[ "$(cat "$work/out")" = "$work/ok.script: game 1: score 0, sectors 0, rating ----- SPACE CADET -----" ] &&
+  [ "$(cat "$work/err")" = "files 2, games 1, bad 0" ] || fail "--verify of a batch with --frames: $(cat "$work/out" "$work/err")"
+printf '%s\n' "$work/ok.script" - | "$runner" --verify - >"$work/out" 2>/dev/null
+[ $? -eq 2 ] && grep -qx -- "-: cannot read script '-': standard input is not a script here" "$work/out" ||
+  fail "--verify - naming standard input: $(cat "$work/out")"
+expect_bad "--verify of a batch with --state" "--state is for one script" --verify --state "$s" "$work/ok.script" "$work/ok.script"
+expect_bad "--verify of a batch with --snap" "--snap is for one script" --snap end:"$work/x.pgm" --verify - 
+expect_bad "--verify of '-' among others" "'-' reads the names of the scripts from standard input" --verify "$work/ok.script" -
+expect_bad "--jobs 0" "--jobs needs a whole number from 1 to 1024, not '0'" --jobs 0 --verify "$work/ok.script" "$work/ok.script"
+expect_bad "--jobs too many" "--jobs needs a whole number from 1 to 1024" --jobs 1025 --verify "$work/ok.script" "$work/ok.script"
+"$runner" --verify - <&- >"$work/out" 2>"$work/err"
+[ $? -eq 2 ] && [ ! -s "$work/out" ] && grep -qx "quorevan-replay: cannot read the names of the scripts: standard input is closed" "$work/err" ||
+  fail "--verify - with standard input closed: $(cat "$work/err")"
+expect_full "--verify of a batch to a full disk" --verify "$work/ok.script" "$work/ok.script"
 
 # Golden replays: same script, same output, byte for byte.
 for script in "$data"/golden/*.script; do
@@ -442,6 +491,22 @@ for script in "$data"/golden/*.script; do
   done
   for when in "${snaps[@]}"; do
     cmp -s "$base.$when.pgm" "$work/$name.$when.pgm" || fail "$name: snapshot $when differs from the golden file"
+  done
+  # With no snapshot nothing is drawn, and with no log the speaker keeps no time: the same game.
+  "$runner" --state "$work/$name.state.json" --sound "$work/$name.sound" --tones "$work/$name.tones" \
+    "$script" 2>"$work/$name.closing"
+  for out in state.json sound tones closing; do
+    cmp -s "$base.$out" "$work/$name.$out" || fail "$name, blind: $out differs from the golden file"
+  done
+  "$runner" --state "$work/$name.state.json" "$script" 2>"$work/$name.closing"
+  for out in state.json closing; do
+    cmp -s "$base.$out" "$work/$name.$out" || fail "$name, blind and unheard: $out differs from the golden file"
+  done
+  rm -f "$work/$name".*.pgm
+  "$runner" --state "$work/$name.state.json" "${args[@]}" "$script" 2>"$work/$name.closing"
+  cmp -s "$base.state.json" "$work/$name.state.json" || fail "$name, unheard: the state differs from the golden file"
+  for when in "${snaps[@]}"; do
+    cmp -s "$base.$when.pgm" "$work/$name.$when.pgm" || fail "$name, unheard: snapshot $when differs from the golden file"
   done
 done
 

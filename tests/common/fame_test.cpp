@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "flow/Program.hpp"
 #include "hosts/common/fame/Folder.hpp"
 #include "hosts/common/fame/Keeper.hpp"
+#include "support/AsPlayer.hpp"
 
 namespace quorevan::fame {
 namespace {
@@ -68,6 +70,12 @@ public:
 
 FinishedGame finished(int score, int sectors = 10, std::uint64_t game = 1) { return {score, sectors, true, game}; }
 
+// A recording as the hall keeps it: the session's keys, then the line that says what it holds.
+std::string marked(std::string_view keys, int score, int sectors, std::int64_t when, std::uint64_t game = 1) {
+    return std::string(keys) + "# kept in the hall of fame: " + std::to_string(score) + ' ' + std::to_string(sectors) +
+           " colour " + utcStamp(when) + ' ' + std::to_string(game) + '\n';
+}
+
 TEST(FameIndex, WritesAndReadsBackEveryField) {
     Index index;
     index.entries = {entry(1200, 310, christmas, "games/20261224-114558-1.txt"),
@@ -115,7 +123,15 @@ TEST(FameIndex, DamageNamesItsLine) {
     const Case cases[] = {
         {"5 1 colour 2026-01-01T00:00:00Z 1 games/a.txt R\n", 1, "does not start with"},
         {"# quorevan hall of fame, version 2\n" + good, 1, "version 2, from a newer quorevan"},
-        {"# quorevan hall of fame, version one\n", 1, "version is not a number"},
+        {"# quorevan hall of fame, version one\n", 1, "its version 'one' is not a number"},
+        {"# quorevan hall of fame, version 0\n", 1, "its version is 0, which no quorevan writes"},
+        {"# quorevan hall of fame, version 99999999999\n", 1, "it is version 99999999999, from a newer quorevan"},
+        {"# quorevan hall of fame, version \x1b]0;x\n", 1, "its version '\\x1b]0;x' is not a number"},
+        // Read and written back, these would change: what the writer cannot write is not read.
+        {head + "5 1 grey 9999-12-31T23:59:60Z 1 games/a.txt R\n", 2, "no date"},
+        {head + "5 1 grey 2026-04-31T00:00:00Z 1 games/a.txt R\n", 2, "no date"},
+        {head + "5 1 grey 2026-01-01T00:00:00Z 1 games/a.txt \r\r\n", 2, "control character"},
+        {head + "5 1 grey 2026-01-01T00:00:00Z 1 games/a.txt R\x1b]0;owned\x07\n", 2, "control character"},
         {head + good + "five 1 colour 2026-01-01T00:00:00Z 1 games/a.txt R\n", 3, "no score"},
         {head + "40000 1 colour 2026-01-01T00:00:00Z 1 games/a.txt R\n", 2, "no score"},
         {head + "+5 1 colour 2026-01-01T00:00:00Z 1 games/a.txt R\n", 2, "no score"},
@@ -155,6 +171,49 @@ TEST(FameIndex, BestFirstWithTheEarlierAheadOfAnEqual) {
     EXPECT_EQ(order, (std::vector<std::string>{"games/b", "games/c", "games/d"}));
 }
 
+// Games alike in everything, the second of one ending in the same second: the one kept first
+// stays ahead, whichever is placed.
+TEST(FameIndex, AnEqualGameKeepsItsPlace) {
+    Index index;
+    std::vector<Entry> dropped;
+    EXPECT_EQ(place(index, entry(100, 5, 10, "games/old"), 3, dropped), 1u);
+    EXPECT_EQ(place(index, entry(100, 5, 10, "games/new"), 3, dropped), 2u);
+    EXPECT_EQ(index.entries.front().recording, "games/old");
+    EXPECT_FALSE(ranksAbove(index.entries[0], index.entries[1]));
+    EXPECT_FALSE(ranksAbove(index.entries[1], index.entries[0]));
+}
+
+// Nothing of the index reaches the terminal raw, and a long rating keeps every column in place.
+TEST(FameIndex, ScoresShowControlBytesEscapedAndCutLongFields) {
+    struct Case {
+        std::string rating;
+        std::string path;
+        std::string shownRating;
+        std::string shownPath;
+    };
+    const Case cases[] = {
+        {"ACE", "/h/games/a.txt", "ACE", "/h/games/a.txt"},
+        {"A\x1b]0;owned\x07"
+         "B\rC",
+         "/h/games/a.txt", "A\\x1b]0;owned\\x07B\\x0dC", "/h/games/a.txt"},
+        {std::string(5000, 'R'), "/h/games/a.txt", std::string(21, 'R') + "...", "/h/games/a.txt"},
+        {"ACE", "/h/\x1b[2J/a.txt", "ACE", "/h/\\x1b[2J/a.txt"},
+        {"\xc3\xa9 back\\slash", "/h/a", "\\xc3\\xa9 back\\\\slash", "/h/a"},
+    };
+    for (const Case& c : cases) {
+        Entry e = entry(77, 12, christmas, "games/a.txt");
+        e.rating = c.rating;
+        const std::string line = scoresLine(3, e, c.path);
+        for (const char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << line;
+        EXPECT_TRUE(line.ends_with("  " + c.shownPath)) << line;
+        char expected[96];
+        std::snprintf(expected, sizeof expected, " 3      77  %-24s     12 sectors  colour  ", c.shownRating.c_str());
+        EXPECT_TRUE(line.starts_with(expected)) << line;
+    }
+    EXPECT_EQ(shown("abcdef", 5), "ab...");
+    EXPECT_EQ(shown("abcde", 5), "abcde");
+}
+
 TEST(FameIndex, RowsForTheMenu) {
     Index index;
     index.entries = {entry(-32768, 32767, christmas, "games/a.txt", false)};
@@ -178,7 +237,8 @@ TEST(FameKeeper, KeepsTheGameWithItsRecording) {
     EXPECT_EQ(first.rank, 1u);
     EXPECT_FALSE(first.warning);
     EXPECT_EQ(first.recording, "games/20261224-114558-1.txt");
-    EXPECT_EQ(storage.items.at(first.recording), "keys y space\nat 9 *\n");
+    EXPECT_EQ(storage.items.at(first.recording),
+              "keys y space\nat 9 *\n# kept in the hall of fame: 120 60 colour 2026-12-24T11:45:58Z 2\n");
     const Entry kept = storage.index().entries.at(0);
     EXPECT_EQ(kept.score, 120);
     EXPECT_EQ(kept.sectors, 60);
@@ -224,7 +284,7 @@ TEST(FameKeeper, ADamagedIndexIsLeftAsItIsAndTheGameStillKept) {
                   std::string::npos)
             << *kept.warning;
         EXPECT_EQ(storage.items.at(std::string(indexName)), damaged);
-        EXPECT_EQ(storage.items.at("games/20261224-114558-1.txt"), "keys y\n");
+        EXPECT_EQ(storage.items.at("games/20261224-114558-1.txt"), marked("keys y\n", 50, 10, christmas));
         const Reading reading = readIndex(storage);
         EXPECT_TRUE(reading.warning);
         EXPECT_TRUE(reading.index.entries.empty());
@@ -309,7 +369,7 @@ TEST(FameFolder, KeepsFilesOnlyThePlayerReads) {
     const auto folder = temp.path / "data" / "quorevan";
     const Kept kept = keepGameInFolder(folder, finished(77, 12, 3), "keys y space\nat 4 *\n", christmas);
     ASSERT_FALSE(kept.warning) << *kept.warning;
-    EXPECT_EQ(slurp(folder / kept.recording), "keys y space\nat 4 *\n");
+    EXPECT_EQ(slurp(folder / kept.recording), marked("keys y space\nat 4 *\n", 77, 12, christmas, 3));
     for (const auto& made : {temp.path / "data", folder, folder / "games"}) {
         struct stat st {};
         ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
@@ -340,7 +400,7 @@ TEST(FameFolder, ADamagedIndexOnDiskIsNeverWritten) {
     EXPECT_NE(kept.warning->find("is damaged at line 2 (no score): it is left as it is"), std::string::npos)
         << *kept.warning;
     EXPECT_EQ(slurp(temp.path / "scores"), damaged);
-    EXPECT_EQ(slurp(temp.path / kept.recording), "keys y\n");
+    EXPECT_EQ(slurp(temp.path / kept.recording), marked("keys y\n", 10, 10, christmas));
     const Scores scores = scoresText(temp.path);
     EXPECT_TRUE(scores.text.empty());
     EXPECT_TRUE(hallOfFame(temp.path).rows.empty());
@@ -372,11 +432,154 @@ TEST(FameFolder, GamesEndingAtOnceAreAllKept) {
     ASSERT_FALSE(reading.warning);
     ASSERT_EQ(reading.index.entries.size(), static_cast<std::size_t>(writers * gamesEach));
     for (const Entry& e : reading.index.entries) {
-        EXPECT_EQ(slurp(temp.path / e.recording), "score " + std::to_string(e.score) + "\n") << e.recording;
+        EXPECT_EQ(slurp(temp.path / e.recording),
+                  marked("score " + std::to_string(e.score) + "\n", e.score, 10, christmas))
+            << e.recording;
     }
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(temp.path / "games")) ++files;
     EXPECT_EQ(files, reading.index.entries.size());
+}
+
+// `--scores` and the menu show the best 20, however many more are kept.
+TEST(FameFolder, ScoresShowTheBestTwenty) {
+    TempFolder temp;
+    for (int score = 1; score <= 25; ++score) keepGameInFolder(temp.path, finished(score), "keys y\n", christmas);
+    const Scores scores = scoresText(temp.path);
+    EXPECT_EQ(std::count(scores.text.begin(), scores.text.end(), '\n'), 20);
+    EXPECT_TRUE(scores.text.starts_with(" 1      25  ")) << scores.text;
+    EXPECT_NE(scores.text.find("\n20       6  "), std::string::npos) << scores.text;
+    EXPECT_EQ(hallOfFame(temp.path).rows.size(), 20u);
+}
+
+// An index the player may read but not write: the game is still kept, beside it, and said to
+// be; once the index is writable again the next game's keep takes it back in.
+TEST(FameFolder, AReadOnlyIndexKeepsTheGameBesideItUntilItCanBeWritten) {
+    TempFolder temp;
+    keepGameInFolder(temp.path, finished(30), "keys a\n", christmas);
+    const std::string before = slurp(temp.path / "scores");
+    for (const auto& made : {temp.path, temp.path / "games", temp.path / "scores"}) ASSERT_TRUE(test::givePlayer(made));
+    ::chmod((temp.path / "scores").c_str(), 0444);
+    std::filesystem::create_directories(temp.path / "out");
+    ASSERT_TRUE(test::givePlayer(temp.path / "out"));
+    const int status = test::asPlayer([&] {
+        const Kept kept = keepGameInFolder(temp.path, finished(90), "keys b\n", christmas + 5);
+        if (!kept.warning || kept.warning->find("this game is kept in '") == std::string::npos) return 1;
+        if (kept.warning->find('\n') != std::string::npos) return 2;
+        std::ofstream(temp.path / "out" / "name") << kept.recording;
+        return kept.recording.empty() ? 3 : 0;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(slurp(temp.path / "scores"), before);
+    const std::string name = slurp(temp.path / "out" / "name");
+    EXPECT_EQ(slurp(temp.path / name), marked("keys b\n", 90, 10, christmas + 5));
+    ::chmod((temp.path / "scores").c_str(), 0644);
+    const Kept next = keepGameInFolder(temp.path, finished(60), "keys c\n", christmas + 9);
+    EXPECT_FALSE(next.warning) << *next.warning;
+    EXPECT_EQ(next.rank, 2u);
+    FolderStorage storage(temp.path);
+    std::vector<std::string> names;
+    for (const Entry& e : readIndex(storage).index.entries) names.push_back(e.recording);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], name);
+}
+
+// Where the index cannot be replaced whole (its folder closed to the player), or would grow
+// past what is read back, it is left as it was, never emptied and rewritten where it stands;
+// the game is still kept beside it.
+TEST(FameFolder, AnIndexThatCannotBeReplacedWholeIsLeftAsItWas) {
+    struct Case {
+        const char* what;
+        bool closedFolder;
+        std::size_t indexBytes;  // of the index before: padded to that size when not 0
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a closed folder", true, 0, "its folder is not writable"},
+        {"an index near its limit", false, (1 << 20) - 100, "longer than 1024 KiB"},
+    };
+    for (const Case& c : cases) {
+        TempFolder temp;
+        std::filesystem::create_directories(temp.path / "games");
+        std::string index = "# quorevan hall of fame, version 1\n";
+        for (int i = 0; i < 99; ++i) {
+            index +=
+                std::to_string(1000 + i) + " 1 colour 2026-01-01T00:00:00Z 1 games/g" + std::to_string(i) + ".txt R";
+            // Read whole, but one game more would not be.
+            if (i == 98 && c.indexBytes > index.size()) index += std::string(c.indexBytes - index.size() - 1, 'R');
+            index += "\n";
+        }
+        std::ofstream(temp.path / "scores") << index;
+        ::chmod((temp.path / "scores").c_str(), 0666);
+        for (const auto& made : {temp.path, temp.path / "games", temp.path / "scores"}) {
+            ASSERT_TRUE(test::givePlayer(made));
+        }
+        if (c.closedFolder) ::chmod(temp.path.c_str(), 0555);
+        struct stat before {};
+        ::stat((temp.path / "scores").c_str(), &before);
+        const int status = test::asPlayer([&] {
+            const Kept kept = keepGameInFolder(temp.path, finished(5000), "keys y\n", christmas);
+            if (!kept.warning || kept.warning->find(c.says) == std::string::npos) return 1;
+            if (kept.warning->find("this game is kept in '") == std::string::npos) return 2;
+            return kept.recording.empty() ? 3 : 0;
+        });
+        ::chmod(temp.path.c_str(), 0700);
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_TRUE(slurp(temp.path / "scores") == index) << c.what;
+        struct stat after {};
+        ::stat((temp.path / "scores").c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+    }
+}
+
+// A keep cut short by a kill between the recording and the index: the recording says what it
+// holds, and the next keep takes it back; a file the hall did not write is left alone.
+TEST(FameFolder, ARecordingTheIndexDoesNotNameIsTakenBack) {
+    TempFolder temp;
+    keepGameInFolder(temp.path, finished(30), "keys a\n", christmas);
+    std::ofstream(temp.path / "games" / "20261224-114600-1.txt") << marked("keys o\n", 70, 33, christmas + 2, 4);
+    std::ofstream(temp.path / "games" / "notes.txt") << "mine\n";
+    const Kept kept = keepGameInFolder(temp.path, finished(50), "keys n\n", christmas + 9);
+    EXPECT_FALSE(kept.warning) << *kept.warning;
+    EXPECT_EQ(kept.rank, 2u);
+    FolderStorage storage(temp.path);
+    const Index index = readIndex(storage).index;
+    ASSERT_EQ(index.entries.size(), 3u);
+    const Entry& back = index.entries[0];
+    EXPECT_EQ(back.recording, "games/20261224-114600-1.txt");
+    EXPECT_EQ(back.score, 70);
+    EXPECT_EQ(back.sectors, 33);
+    EXPECT_EQ(back.game, 4u);
+    EXPECT_EQ(back.when, christmas + 2);
+    EXPECT_EQ(back.rating, quorevan::ratingFor(70, 33));
+    EXPECT_EQ(slurp(temp.path / "games" / "notes.txt"), "mine\n");
+}
+
+// A game falling out lets go only of a plain file in the hall's own games/ folder: never
+// through a linked folder or a linked recording, whatever the index names.
+TEST(FameFolder, AGameFallingOutNeverDeletesThroughALink) {
+    for (const bool linkedFolder : {true, false}) {
+        TempFolder temp;
+        const auto elsewhere = temp.path / "elsewhere";
+        const auto hall = temp.path / "hall";
+        std::filesystem::create_directories(elsewhere);
+        std::filesystem::create_directories(hall);
+        std::ofstream(elsewhere / "victim.txt") << "precious\n";
+        if (linkedFolder) {
+            std::filesystem::create_directory_symlink(elsewhere, hall / "games");
+        } else {
+            std::filesystem::create_directories(hall / "games");
+            std::filesystem::create_symlink(elsewhere / "victim.txt", hall / "games" / "victim.txt");
+        }
+        std::ofstream(hall / "scores") << "# quorevan hall of fame, version 1\n"
+                                          "1 1 colour 2026-01-01T00:00:00Z 1 games/victim.txt R\n";
+        FolderStorage storage(hall);
+        ASSERT_FALSE(storage.lockForWriting());
+        const Kept kept = keepGame(storage, finished(500), "keys y\n", christmas, 1);
+        EXPECT_EQ(kept.rank, 1u);
+        EXPECT_EQ(readIndex(storage).index.entries.size(), 1u);
+        EXPECT_EQ(slurp(elsewhere / "victim.txt"), "precious\n") << linkedFolder;
+    }
 }
 
 }  // namespace

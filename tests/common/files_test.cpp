@@ -313,6 +313,64 @@ TEST_F(Files, ASmallFileIsReadWithALimitAndNeverWaitedOn) {
     EXPECT_TRUE(readSmallFile(folder_ / "small" / "none", 4096).missing);
 }
 
+// Two windows recording into one file would mix their lines: the second is refused, whether
+// the file was there before either (its lock is taken as it is made) or not.
+TEST_F(Files, ALogIsItsFilesAlone) {
+    const auto logAt = [](const fs::path& path) {
+        auto prepared = LineLog::prepare(path.string());
+        return std::holds_alternative<std::unique_ptr<LineLog>>(prepared)
+                   ? std::move(std::get<std::unique_ptr<LineLog>>(prepared))
+                   : nullptr;
+    };
+    put(folder_ / "old.txt", "keys y\n");
+    auto first = logAt(folder_ / "old.txt");
+    ASSERT_NE(first, nullptr);
+    const auto second = LineLog::prepare((folder_ / "old.txt").string());
+    ASSERT_TRUE(std::holds_alternative<std::string>(second));
+    EXPECT_EQ(std::get<std::string>(second), "another quorevan is writing it");
+    EXPECT_EQ(contents(folder_ / "old.txt"), "keys y\n");
+    first.reset();
+    EXPECT_NE(logAt(folder_ / "old.txt"), nullptr);
+
+    auto a = logAt(folder_ / "new.txt");
+    auto b = logAt(folder_ / "new.txt");
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    EXPECT_FALSE(a->start());
+    EXPECT_FALSE(a->append("keys a\n"));
+    EXPECT_EQ(b->start(), "another quorevan is writing it");
+    EXPECT_FALSE(b->append("keys b\n"));
+    EXPECT_EQ(contents(folder_ / "new.txt"), "keys a\n");
+}
+
+// A name for writing that leads to one of the program's own files, through a link or by
+// another path, is named for what it is.
+TEST_F(Files, ANameLeadingToAnOwnFileIsKnown) {
+    fs::create_directories(folder_ / "data" / "games");
+    put(folder_ / "settings", "volume = 4\n");
+    put(folder_ / "data" / "games" / "a.txt", "keys y\n");
+    fs::create_symlink(folder_ / "settings", folder_ / "link");
+    fs::create_symlink(folder_ / "data", folder_ / "data-link");
+    const std::vector<OwnFile> own = {{folder_ / "settings", "the settings file", false},
+                                      {folder_ / "data" / "scores", "the index", false},
+                                      {folder_ / "data" / "games", "a kept game", true}};
+    const std::pair<fs::path, const char*> cases[] = {
+        {folder_ / "settings", "the settings file"},
+        {folder_ / "link", "the settings file"},
+        {folder_ / "." / "settings", "the settings file"},
+        {folder_ / "data" / "scores", "the index"},  // not there yet
+        {folder_ / "data-link" / "scores", "the index"},
+        {folder_ / "data" / "games" / "a.txt", "a kept game"},
+        {folder_ / "data-link" / "games" / "b.txt", "a kept game"},
+        {folder_ / "data" / "other.txt", ""},
+        {folder_ / "settings2", ""},
+    };
+    for (const auto& [name, what] : cases) {
+        const auto located = locate(name.string());
+        ASSERT_TRUE(std::holds_alternative<Destination>(located)) << name;
+        EXPECT_EQ(ownFileAt(std::get<Destination>(located), own).value_or(""), what) << name;
+    }
+}
+
 TEST(Printable, ControlBytesAreShownAndTextIsNot) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain 'name' 1.txt", "plain 'name' 1.txt"},

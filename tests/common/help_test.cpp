@@ -551,6 +551,9 @@ TEST(HelpPages, TheKeysPageListsThePlayersKeys) {
     EXPECT_EQ(line("CLIMB"), "CLIMB         \x18 W");
     EXPECT_EQ(line("SINK"), "SINK          \x19 2 6");
     EXPECT_EQ(line("END GAME"), "END GAME      *");
+    // A space is named, never shown as a blank.
+    EXPECT_EQ(line("FIRE"), "FIRE          SPACE");
+    EXPECT_EQ(keyCapName(KeyText::character(' ')), "SPACE");
     EXPECT_EQ(line("ESC"), "ESC           the menu");
     EXPECT_EQ(line("CTRL+Q"), "CTRL+Q        quit");
     EXPECT_EQ(line("F11"), "F11  F12      fullscreen  screenshot");

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,11 @@ struct Heard final : LiveObserver {
     void key(KeyText key, bool repeat, bool kept, std::int64_t, std::int64_t) override {
         lines.push_back("key " + script::nameOfKey(key) + (repeat ? " repeat" : "") + (kept ? "" : " lost"));
     }
-    void frameShown(std::int64_t frame, int, std::int64_t) override {
+    void frameShown(std::int64_t frame, int, std::int64_t sample) override {
         lines.push_back("frame " + std::to_string(frame));
+        frameSamples.push_back(sample);
     }
+    std::vector<std::int64_t> frameSamples;
     bool holding() override { return hold; }
 };
 
@@ -156,6 +159,39 @@ TEST_F(LiveHostTest, APortsTickComesWhenItAskedForIt) {
     live->removePort(ticking);
 }
 
+// Each suspension is left out once: a run hidden twice loses neither more nor less than the
+// two times it stood still.
+TEST_F(LiveHostTest, EverySuspensionIsLeftOutOnceHoweverManyCome) {
+    const std::int64_t begun = platform.now;
+    platform.at(100 * ms, [&] { live->setHidden(true); });
+    platform.at(2'100 * ms, [&] { live->setHidden(false); });
+    platform.at(2'300 * ms, [&] { live->setHidden(true); });
+    platform.at(3'300 * ms, [&] { live->setHidden(false); });
+    live->waitUntilTicks32(ticks32In(1'000 * ms));
+    EXPECT_NEAR(static_cast<double>(platform.now - begun), 4'000.0 * ms, 10.0 * ms);
+    EXPECT_NEAR(static_cast<double>(live->runNanoseconds() - begun), 1'000.0 * ms, 10.0 * ms);
+    // And a wait after both is its own length again.
+    const std::int64_t from = platform.now;
+    live->waitUntilTicks32(live->nowTicks32() + ticks32In(500 * ms));
+    EXPECT_NEAR(static_cast<double>(platform.now - from), 500.0 * ms, 10.0 * ms);
+    EXPECT_EQ(sound->resumedAfter.size(), 2u);
+}
+
+// The sound clock never runs backwards, whatever the device reports: a stalled one that counts
+// fewer samples than before leaves the clock where it stood, for the game and for the tests.
+TEST_F(LiveHostTest, TheSoundClockNeverRunsBackwards) {
+    live->waitUntilTicks32(ticks32In(500 * ms));
+    const std::int64_t reached = live->nowTicks32();
+    const std::int64_t samples = samplesIn(500 * ms);
+    sound->stalledAt = samplesIn(100 * ms);
+    EXPECT_GE(live->nowTicks32(), reached);
+    live->gameBegins(program->game);
+    live->frameEnds(program->game);
+    ASSERT_EQ(heard.frameSamples.size(), 1u);
+    EXPECT_GE(heard.frameSamples[0], samples);
+    EXPECT_GE(live->nowTicks32(), reached);
+}
+
 TEST_F(LiveHostTest, FocusLostPausesOnlyWhenThePlayerAsked) {
     const std::int64_t begun = platform.now;
     platform.at(50 * ms, [&] { live->setFocused(false); });
@@ -264,6 +300,36 @@ TEST_F(LiveHostTest, AHeldKeyRepeatsAtThePcPaceUntilReleasedOrHeldIntoASuspensio
     platform.at(200 * ms, [&] { live->setHidden(false); });
     live->waitUntilTicks32(live->nowTicks32() + ticks32In(2'000 * ms));
     EXPECT_EQ(typed(), "down ");
+}
+
+// On the PC any new press ends the repeat of the key held before it: a key the port takes (a
+// screenshot), or one the game never sees, ends it too.
+TEST_F(LiveHostTest, AnyNewPressEndsTheRepeatOfTheKeyHeld) {
+    struct Case {
+        const char* what;
+        KeyPress press;
+        const char* taken;  // by the port
+    };
+    const Case cases[] = {
+        {"a key the port takes", {"f12", std::nullopt}, "f12"},
+        {"a key with no text for the game", {"f11", std::nullopt}, ""},
+        {"a key the game sees", pressOf("y"), ""},
+    };
+    int code = 1;
+    for (const Case& c : cases) {
+        port.takes = c.taken;
+        live->keyDown(code, pressOf("up"));
+        live->waitUntilTicks32(live->nowTicks32() + ticks32In(1'000 * ms));
+        EXPECT_NE(typed().find("up up"), std::string::npos) << c.what << ": the key held did not repeat";
+        live->keyDown(code + 1, c.press);
+        typed();
+        live->waitUntilTicks32(live->nowTicks32() + ticks32In(1'000 * ms));
+        EXPECT_EQ(typed().find("up"), std::string::npos) << c.what << ": the key held still repeats";
+        live->keyUp(code + 1);
+        live->keyUp(code);
+        typed();
+        code += 2;
+    }
 }
 
 TEST_F(LiveHostTest, FramesKeepTheirPaceAndATestsHoldKeepsAFrameWhileKeysStillCome) {

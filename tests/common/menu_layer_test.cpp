@@ -96,6 +96,14 @@ struct Session {
         }
         live.keyUp(c);
     }
+    // Alt held: the key, and its text as a desktop may still send it.
+    void typeAlt(const std::string& name) {
+        const std::int64_t c = ++code;
+        live.keyDown(c, {name, std::nullopt, false, true});
+        const std::vector<KeyText> text{script::keyNamed(name)};
+        live.textTyped(text);
+        live.keyUp(c);
+    }
     void frameEnded(std::int64_t frame) {
         const auto [first, last] = atFrame.equal_range(frame);
         std::vector<std::function<void()>> due;
@@ -129,7 +137,16 @@ struct Session {
         atFrame.emplace(frame, [this] { type("q", true); });
     }
 
+    // A session that never ends (a quit not taken: the game waits for a key no one types)
+    // is ended after this much of the platform's time, and says so, instead of spinning.
+    static constexpr std::int64_t longestSession = 30LL * 60 * 1'000 * ms;
+    bool overran = false;
+
     void play() {
+        platform.at(longestSession, [this] {
+            overran = true;
+            live.quit();
+        });
         std::unique_ptr<Program> program;
         playSession(session, program, [&](Program& p, std::uint64_t) { live.attach(p.machine); });
         recorder.finish();
@@ -226,6 +243,7 @@ TEST(MenuLayer, CtrlQEndsTheRunAsClosingTheWindowDoesWithItsEndLine) {
         quit.keysFrom(5, {"6", "space"});
         c.quit(quit);
         quit.play();
+        ASSERT_FALSE(quit.overran) << c.what << ": the quit was not taken";
         EXPECT_EQ(quit.keys(), closed.keys()) << c.what;
         EXPECT_EQ(quit.live.frames(), 30) << c.what;
     }
@@ -250,6 +268,18 @@ TEST(MenuLayer, ABindingChangesTheKeyTheGameReadsAndTheRecordingHoldsTheBoundKey
     EXPECT_EQ(bound.keys().find(" w"), std::string::npos) << bound.keys();
     // Off the screen bound (the colour question), the key is the game's own.
     EXPECT_NE(bound.keys().find("keys y"), std::string::npos) << bound.keys();
+
+    // With Alt held the key is not the player's binding: it reaches the game as it is.
+    Session alt(bindings);
+    alt.atFrame.emplace(5, [&] { alt.typeAlt("w"); });
+    alt.closeAt(20);
+    alt.play();
+    Session plain;
+    plain.keysFrom(5, {"w"});
+    plain.closeAt(20);
+    plain.play();
+    EXPECT_EQ(alt.keys(), plain.keys());
+    EXPECT_NE(alt.keys().find(" w\n"), std::string::npos) << alt.keys();
 }
 
 }  // namespace

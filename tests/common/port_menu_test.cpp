@@ -511,6 +511,154 @@ TEST_F(Menu, TheHallOfFameListsWhatItsHookGivesAndWatchesTheOneChosen) {
     EXPECT_FALSE(menu.suspends());
 }
 
+// A tap at the centre of the cells where the overlay shows `text` (the game's pixels), found in
+// what it drew: the rows the finger meets are the rows the player sees.
+bool tapOn(PortMenu& m, std::string_view text, int nth = 0) {
+    Screen::Pixels picture{}, shown{};
+    if (!m.overlay(picture, shown)) return false;
+    for (int r = 1; r <= textRows; ++r) {
+        const auto at = textAt(shown, r).find(text);
+        if (at == std::string::npos || nth-- > 0) continue;
+        const int x = static_cast<int>(at) * 8 + static_cast<int>(text.size()) * 4;
+        return m.tap(x, (r - 1) * 8 + 4);
+    }
+    ADD_FAILURE() << "nothing shows " << text;
+    return false;
+}
+
+TEST_F(Menu, ATapOnARowChoosesItAsReturnThere) {
+    EXPECT_FALSE(menu.tap(160, 100));  // nothing up: not the menu's
+    menu.openMenu(PortScreen::play);
+    EXPECT_TRUE(tapOn(menu, "HELP"));
+    EXPECT_EQ(menu.page(), Page::help);
+    EXPECT_EQ(menu.helpPage(), 0);
+    // Help turns by the side tapped; its closing line goes back to the menu.
+    EXPECT_TRUE(menu.tap(300, 100));
+    EXPECT_EQ(menu.helpPage(), 1);
+    EXPECT_TRUE(menu.tap(10, 100));
+    EXPECT_EQ(menu.helpPage(), 0);
+    EXPECT_TRUE(tapOn(menu, "ESC BACK"));
+    EXPECT_EQ(menu.page(), Page::main);
+    EXPECT_EQ(menu.item(), "HELP");
+
+    // The volume steps by the half of its row tapped; mute toggles.
+    const int volume = menu.choices().volume;
+    tapOn(menu, "VOLUME");
+    EXPECT_EQ(menu.choices().volume, volume - PortMenu::volumeStep);
+    EXPECT_TRUE(menu.tap(33 * 8 - 4, 7 * 8 + 4));  // the right end of the volume's row
+    EXPECT_EQ(menu.choices().volume, volume);
+    tapOn(menu, "MUTE");
+    EXPECT_TRUE(menu.choices().mute);
+    EXPECT_EQ(menu.takeActions().size(), 3u);
+
+    // The hall of fame's entries by their rows; the one tapped is watched.
+    menu.setHallOfFame([] {
+        return std::vector<MenuHallLine>{{"1. 1234 POINTS 310 SECTORS", ""}, {"2. 640 POINTS 220 SECTORS", ""}};
+    });
+    tapOn(menu, "HALL OF FAME");
+    EXPECT_EQ(menu.page(), Page::hallOfFame);
+    EXPECT_TRUE(tapOn(menu, "2. 640 POINTS"));
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::watch, {}, 1}}));
+    EXPECT_FALSE(menu.suspends());
+
+    // Off the panel goes back; RESUME plays on; QUIT asks to end.
+    menu.openMenu(PortScreen::play);
+    EXPECT_TRUE(menu.tap(2, 2));
+    EXPECT_FALSE(menu.suspends());
+    menu.openMenu(PortScreen::play);
+    tapOn(menu, "RESUME");
+    EXPECT_FALSE(menu.suspends());
+    menu.openMenu(PortScreen::play);
+    tapOn(menu, "QUIT");
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::quit, {}, 0}}));
+    // PAUSED: any tap plays on.
+    menu.pause(PortScreen::play);
+    EXPECT_TRUE(menu.tap(160, 100));
+    EXPECT_FALSE(menu.suspends());
+}
+
+TEST_F(Menu, KeysAreReboundByTaps) {
+    menu.openMenu(PortScreen::play);
+    tapOn(menu, "KEYS");
+    EXPECT_EQ(menu.page(), Page::keys);
+    // The screen's name turns by the side tapped.
+    EXPECT_TRUE(menu.tap(300, 3 * 8 + 4));
+    EXPECT_TRUE(shows("\x1b THE COLOUR QUESTION \x1a"));
+    EXPECT_TRUE(menu.tap(20, 3 * 8 + 4));
+    EXPECT_TRUE(shows("\x1b IN PLAY \x1a"));
+    // SLOWER chosen by a tap, a key added to it by another; a tap while it waits gives up.
+    tapOn(menu, "SLOWER");
+    EXPECT_FALSE(shows("PRESS THE KEY"));
+    tapOn(menu, "SLOWER");
+    EXPECT_TRUE(shows("PRESS THE KEY FOR SLOWER"));
+    EXPECT_TRUE(menu.tap(160, 100));
+    EXPECT_FALSE(shows("PRESS THE KEY"));
+    tapOn(menu, "SLOWER");
+    keys({"d"});
+    EXPECT_EQ(menu.bindings().gameKey(PadScreen::play, key("d")), key("left"));
+    EXPECT_EQ(menu.takeActions().size(), 1u);
+    // Its closing lines go back to the menu.
+    tapOn(menu, "ESC BACK");
+    EXPECT_EQ(menu.page(), Page::main);
+}
+
+// A hall that cannot be read is not an empty one: the page says why, and that is all it says.
+TEST_F(Menu, TheHallOfFameSaysWhenItCannotBeRead) {
+    bool damaged = true;
+    menu.setHallOfFame([&] {
+        if (damaged)
+            menu.hallOfFameTrouble(
+                "the hall of fame '/home/p/.local/share/quorevan/scores' is damaged at line 2 (no score)");
+        return std::vector<MenuHallLine>{};
+    });
+    menu.keyPress(press("escape"), PortScreen::gameOver);
+    toItem("HALL OF FAME");
+    keys({"return"}, PortScreen::gameOver);
+    EXPECT_TRUE(shows("IT CANNOT BE READ:"));
+    EXPECT_TRUE(shows("DAMAGED AT LINE 2"));
+    EXPECT_TRUE(shows("/QUOREVAN/SCO"));
+    EXPECT_FALSE(shows("NO GAMES KEPT YET."));
+    // Mended meanwhile: the next look finds it empty.
+    keys({"escape"}, PortScreen::gameOver);
+    damaged = false;
+    keys({"return"}, PortScreen::gameOver);
+    EXPECT_TRUE(shows("NO GAMES KEPT YET."));
+    EXPECT_FALSE(shows("IT CANNOT BE READ:"));
+}
+
+// More games than the panel has rows: the one chosen is always among those shown, and the
+// panel shows as many as it has rows.
+TEST_F(Menu, TheChosenGameOfTheHallIsAlwaysOnThePanel) {
+    std::vector<std::string> games;
+    for (int i = 1; i <= 20; ++i) games.push_back("GAME " + std::to_string(i) + (i < 10 ? " " : "") + " ENTRY");
+    menu.setHallOfFame([&] {
+        std::vector<MenuHallLine> lines;
+        for (const std::string& game : games) lines.push_back({game, ""});
+        return lines;
+    });
+    menu.keyPress(press("escape"), PortScreen::gameOver);
+    toItem("HALL OF FAME");
+    keys({"return"}, PortScreen::gameOver);
+    for (int chosen = 0; chosen < 20; ++chosen) {
+        ASSERT_TRUE(menu.overlay(picture, shown));
+        int rows = 0;
+        bool seen = false;
+        for (int r = 1; r <= textRows; ++r) {
+            const std::string line = textAt(shown, r);
+            for (int i = 0; i < 20; ++i) {
+                if (line.find(games[static_cast<std::size_t>(i)]) == std::string::npos) continue;
+                ++rows;
+                seen = seen || i == chosen;
+            }
+        }
+        EXPECT_TRUE(seen) << "game " << chosen + 1 << " is chosen but not shown";
+        EXPECT_EQ(rows, 15) << "with game " << chosen + 1 << " chosen";
+        keys({"down"}, PortScreen::gameOver);
+    }
+    keys({"return"}, PortScreen::gameOver);
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::watch, {}, 19}}));
+}
+
 TEST_F(Menu, WhatItShowsChangesItsRevision) {
     auto last = menu.revision();
     const auto changes = [&] {
@@ -583,6 +731,31 @@ TEST_F(Menu, GuideOpensItAndStartHeldDoesWhileATapIsStillTheGamesStart) {
     EXPECT_EQ(menu.nextDeadline(), 20000 + PortMenu::startHoldNanoseconds);
     menu.padGone(1);
     EXPECT_EQ(menu.nextDeadline(), 20100 + PortMenu::startHoldNanoseconds);
+}
+
+// Start pressed, and within its hold the menu opened some other way: letting Start go is no
+// tap for the game, nor an Esc through the menu that would close it again.
+TEST_F(Menu, StartLetGoAfterTheMenuOpenedLeavesItOpen) {
+    for (const bool byPadGuide : {false, true}) {
+        EXPECT_TRUE(menu.padButton(1, PadButton::start, true, 1000, PortScreen::play).empty());
+        if (byPadGuide) {
+            EXPECT_TRUE(menu.padButton(2, PadButton::guide, true, 1100, PortScreen::play).empty());
+        } else {
+            menu.keyPress(press("escape"), PortScreen::play);
+        }
+        ASSERT_EQ(menu.page(), Page::main);
+        menu.tick(1200);
+        const std::vector<PortMenu::PadChange> changes =
+            menu.padButton(1, PadButton::start, false, 1300, PortScreen::play);
+        EXPECT_TRUE(changes.empty()) << "the held-back tap went on, " << changes.size() << " changes";
+        EXPECT_EQ(menu.page(), Page::main);
+        EXPECT_TRUE(menu.suspends());
+        menu.tick(1000 + 2 * PortMenu::startHoldNanoseconds);
+        EXPECT_EQ(menu.page(), Page::main);
+        if (byPadGuide) menu.padButton(2, PadButton::guide, false, 1400, PortScreen::play);
+        menu.keyPress(press("escape"), PortScreen::play);
+        EXPECT_FALSE(menu.suspends());
+    }
 }
 
 TEST_F(Menu, AnyButtonEndsThePauseAndGoesNoFurther) {

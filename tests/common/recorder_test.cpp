@@ -80,7 +80,7 @@ void expectReplaysReadForRead(const std::string& script, const std::string& read
             const std::string& before = all[static_cast<std::size_t>(at) - 2];
             const std::string& after = all[static_cast<std::size_t>(at)];
             if (before == "n") {
-                EXPECT_TRUE(feed.endFrame() != 0 && frames >= feed.endFrame()) << "at " << at << " of " << reads;
+                EXPECT_TRUE(feed.endFrame() && frames >= *feed.endFrame()) << "at " << at << " of " << reads;
             } else {
                 EXPECT_TRUE((after[0] == 'w' || after[0] == 'p') && keyboard.inkey().empty() && !feed.keyAwaited())
                     << "at " << at << " of " << reads;
@@ -114,8 +114,10 @@ TEST(Recorder, WritesEachReadWhereTheRunnerReleasesItForThatRead) {
         const char* lines;
     };
     const Case cases[] = {
-        // The waits before play: one line, typed ahead at the top.
-        {"w:y w:space", "keys y space\n"},
+        // The waits before play: one line, typed ahead at the top; a session that stops after
+        // them, before play frame 1, says so.
+        {"w:y w:space", "keys y space\nend 0\n"},
+        {"w:y w:space k", "keys y space\n"},
         // Keys of key steps at their frames; a key ending the game takes the game over's reads
         // along, since no read can come between.
         {"w:y w:space f s f s:6 f s f s:* e w:return w:n", "keys y space\nat 2 6\nat 4 * return n\n"},
@@ -131,7 +133,7 @@ TEST(Recorder, WritesEachReadWhereTheRunnerReleasesItForThatRead) {
         // Beeps at the question, then the game over of a second game at the frame that follows.
         {"w:q w:q w:y w:x f s e w:return w:y w:x f s:6 f s:* e", "keys q q y x\nat 2 return y x 6\nat 3 *\n"},
         // Every key text has a name.
-        {"w:escape w:f1 w:code130 w:scan3 w:home w:y", "keys escape f1 code130 scan3 home y\n"},
+        {"w:escape w:f1 w:code130 w:scan3 w:home w:y k", "keys escape f1 code130 scan3 home y\n"},
         // A session that ends in play says after which frame.
         {"w:y w:x f s:6 n f s n f", "keys y x\nat 1 6\nend 2\n"},
         // ... but not one that ended in a pause: the runner's replay ends in that same wait.
@@ -140,7 +142,9 @@ TEST(Recorder, WritesEachReadWhereTheRunnerReleasesItForThatRead) {
         // the window's last picture was, and so does its replay.
         {"w:y w:x f s:6 n | f s:8", "keys y x\nat 1 6\nend 1\n"},
         {"w:y w:x f s:6 n f s:a k | p:z", "keys y x\nat 1 6\nat 2 a\nend 1\n"},
-        {"", ""},
+        // Stopped in the launch sweep, and as play frame 1 began.
+        {"", "end 0\n"},
+        {"w:y w:x f", "keys y x\nend 0\n"},
     };
     for (const Case& c : cases) {
         const std::string script = record(c.reads);

@@ -244,6 +244,87 @@ TEST_F(SettingsFiles, AFileTooLongOrNoFileAtAllGivesTheDefaults) {
     EXPECT_FALSE(fine.warning);
 }
 
+// A change goes into the file as it is on disk at that moment: what another window wrote, or
+// the player added by hand, since this one read it stays.
+TEST_F(SettingsFiles, AChangeIsMadeToTheFileAsItIsNow) {
+    const auto path = folder_ / "quorevan" / "settings";
+    const SettingsFile first = readSettingsFile(path);
+    const SettingsFile second = readSettingsFile(path);
+    ASSERT_FALSE(updateSettingsFile(path, [](Settings& s) { s.set("volume", "20"); }));
+    ASSERT_FALSE(updateSettingsFile(path, [](Settings& s) { s.set("scaling", "pixel"); }));
+    std::ofstream(path, std::ios::app) << "# mine\nmute = yes\n";
+    Settings written;
+    ASSERT_FALSE(updateSettingsFile(
+        path, [](Settings& s) { s.set("fullscreen", "yes"); }, &written));
+    EXPECT_EQ(contents(path), "volume = 20\nscaling = pixel\n# mine\nmute = yes\nfullscreen = yes\n");
+    EXPECT_EQ(formatSettings(written), contents(path));
+    EXPECT_TRUE(first.settings.lines.empty() && second.settings.lines.empty());
+}
+
+// What the reader refuses is never written: a file of exactly the limit is read and may be
+// written, one byte more is neither.
+TEST_F(SettingsFiles, TheReadLimitIsTheWriteLimit) {
+    const auto path = folder_ / "settings";
+    const std::string head = "volume = 40\n# ";
+    const auto ofSize = [&](std::size_t bytes) { return head + std::string(bytes - head.size() - 1, 'x') + "\n"; };
+    struct Case {
+        std::size_t size;  // of the file before
+        std::string add;   // appended as a line by the change
+        bool reads;
+        bool writes;
+    };
+    const Case cases[] = {
+        {mostSettingsBytes, "", true, true},          {mostSettingsBytes + 1, "", false, false},
+        {mostSettingsBytes - 4, "a=1", true, true},  // grows to exactly the limit
+        {mostSettingsBytes - 4, "a=12", true, false}, {65'372, std::string(1'215, '#'), true, false},
+    };
+    for (const Case& c : cases) {
+        const std::string before = ofSize(c.size);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
+        const SettingsFile file = readSettingsFile(path);
+        EXPECT_EQ(!file.warning, c.reads) << c.size;
+        const auto error = updateSettingsFile(path, [&](Settings& s) {
+            if (!c.add.empty()) s.lines.push_back({c.add, "", ""});
+        });
+        EXPECT_EQ(!error, c.writes) << c.size << " + " << c.add.size();
+        if (c.writes) {
+            EXPECT_EQ(contents(path).size(), c.size + (c.add.empty() ? 0 : c.add.size() + 1));
+            EXPECT_FALSE(readSettingsFile(path).warning);
+        } else {
+            EXPECT_EQ(contents(path), before);
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->find("longer than 64 KiB"), std::string::npos) << *error;
+        }
+    }
+}
+
+// In a folder closed to the player the file cannot be replaced whole: it is left as it was,
+// never emptied and rewritten where it stands.
+TEST_F(SettingsFiles, AClosedFolderLeavesTheFileWhole) {
+    const auto closed = folder_ / "closed";
+    std::filesystem::create_directory(closed);
+    const auto path = closed / "settings";
+    std::ofstream(path) << "volume = 40\n";
+    ::chmod(path.c_str(), 0666);
+    for (const auto& made : {folder_, closed, path}) ASSERT_TRUE(test::givePlayer(made));
+    ::chmod(closed.c_str(), 0555);
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    const int status = test::asPlayer([&] {
+        const auto error = updateSettingsFile(path, [](Settings& s) { s.set("volume", "55"); });
+        if (!error) return 1;
+        if (error->find("its folder is not writable") == std::string::npos) return 2;
+        return error->find('\n') == std::string::npos ? 0 : 3;
+    });
+    ::chmod(closed.c_str(), 0755);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(contents(path), "volume = 40\n");
+    struct stat after {};
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
 TEST(SettingsPath, FollowsTheBaseDirectoryRules) {
     struct Case {
         const char* config;

@@ -149,6 +149,35 @@ TEST_F(SettingsKeeping, AFailedWriteIsToldOnceAndNothingElseIsTouched) {
     EXPECT_EQ(text, "in the way");
 }
 
+// Two windows, each with the file as it stood when it started, and the player editing it by
+// hand meanwhile: every change is made to the file as it is now, so none is lost.
+TEST_F(SettingsKeeping, TwoWindowsAndTheHandsOfThePlayerAllKeepTheirChanges) {
+    seed("volume = 40\n");
+    SettingsKeeper a(path_, host::readSettingsFile(path_));
+    SettingsKeeper b(path_, host::readSettingsFile(path_));
+    a.choiceChanged("volume", "70");
+    b.choiceChanged("scaling", "pixel");
+    std::ofstream(path_, std::ios::app) << "# by hand\nmute = yes\n";
+    a.fullscreenChanged(true);
+    EXPECT_EQ(ownLines(), "volume = 70\nscaling = pixel\nfullscreen = yes\n# by hand\nmute = yes\n");
+    EXPECT_FALSE(a.takeError());
+    EXPECT_FALSE(b.takeError());
+    EXPECT_EQ(a.settings().get("scaling"), "pixel");
+}
+
+// A file that one more line would take past what is read back is left as it is, once said.
+TEST_F(SettingsKeeping, AFileThatWouldOutgrowTheReadLimitIsNotWritten) {
+    const std::string big = "volume = 40\n# " + std::string(65'372 - 15, 'x') + "\n";
+    seed(big);
+    SettingsKeeper keeper(path_, host::readSettingsFile(path_));
+    keeper.fullscreenChanged(true);
+    EXPECT_EQ(contents(), big);
+    const auto error = keeper.takeError();
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("longer than 64 KiB"), std::string::npos) << *error;
+    EXPECT_FALSE(host::readSettingsFile(path_).warning);
+}
+
 TEST(SettingsKeeperWithoutAPath, WritesNothing) {
     SettingsKeeper keeper(std::nullopt, {});
     keeper.fullscreenChanged(true);

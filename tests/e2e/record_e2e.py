@@ -297,6 +297,36 @@ def ended_in_play(args, display, work, xvfb, how):
         game.stop()
 
 
+def ended_before_play(args, display, work, xvfb):
+    # Every signal that asks the game to end ends it as SIGTERM does. Stopped while the images
+    # are built, before play frame 1 and outside a wait, the recording ends with `end 0` and
+    # replays no game of its own; stopped at the colour question (a machine slower than the
+    # signal), it ends with no end line. Each signal is tried until it came in the build.
+    for name in ["SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGQUIT", "SIGVTALRM"]:
+        in_build = False
+        for attempt in range(5):
+            recording = os.path.join(work, "before-%s-%d.txt" % (name, attempt))
+            game = WindowGame(args.game, display, work, ["--record", recording, "--mute"])
+            try:
+                wait_for("the recording's heading", lambda: "# replay: " in open(recording).read(), 10)
+                game.process.send_signal(getattr(signal, name))
+                status, _ = game.wait_end(10)
+                text = open(recording).read()
+                awaited = any(line.startswith("await") for line in open(game.log_file).read().splitlines())
+                ending = "FILE\n" if awaited else "FILE\nend 0\n"
+                check(text.endswith(ending), "%s: the recording ends %r (status %s, %s)" %
+                      (name, text[-80:], status, "at the question" if awaited else "in the image build"))
+                result = subprocess.run([args.replay, "--verify", recording], capture_output=True, timeout=60)
+                check(result.returncode == 0 and result.stdout == b"",
+                      "%s: --verify says %r, %r" % (name, result.stdout[:200], result.stderr[:200]))
+            finally:
+                game.stop()
+            if not awaited:
+                in_build = True
+                break
+        check(in_build, "%s never came while the images were built" % name)
+
+
 def case_full_disk(args, display, work):
     # A recording that cannot be written on (a full disk; here the file size limit) keeps whole
     # lines only and stops; the game plays on, and says so in the window's title and once on
@@ -396,16 +426,43 @@ def case_refused(args, work):
         (["--shots", kept], "--shots: '%s' is not a folder" % kept),
         (["--record", kept, "--play", bad], runner.split(": ", 1)[1]),
     ]
+    # The game's own files: a recording over any of them, through a link too, would empty them.
+    config = os.path.join(work, "own-config")
+    data = os.path.join(work, "own-data")
+    os.makedirs(os.path.join(config, "quorevan"))
+    os.makedirs(os.path.join(data, "quorevan", "games"))
+    own = {
+        os.path.join(config, "quorevan", "settings"): "volume = 40\n",
+        os.path.join(data, "quorevan", "scores"): "# quorevan hall of fame, version 1\n"
+                                                  "5 1 colour 2026-01-01T00:00:00Z 1 games/a.txt R\n",
+        os.path.join(data, "quorevan", "games", "a.txt"): "keys y\n",
+    }
+    for path, text in own.items():
+        with open(path, "w") as f:
+            f.write(text)
+    link = os.path.join(work, "to-scores")
+    os.symlink(os.path.join(data, "quorevan", "scores"), link)
+    cases += [
+        (["--record", os.path.join(config, "quorevan", "settings")], "it is the settings file"),
+        (["--record", os.path.join(data, "quorevan", "scores")], "it is the hall of fame's index"),
+        (["--record", link], "it is the hall of fame's index"),
+        (["--record", os.path.join(data, "quorevan", "games", "a.txt")], "it is a game the hall of fame keeps"),
+        (["--record", os.path.join(data, "quorevan", "games", "new.txt")], "it is a game the hall of fame keeps"),
+    ]
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     env["SDL_VIDEODRIVER"] = "x11"
+    env["XDG_CONFIG_HOME"] = config
+    env["XDG_DATA_HOME"] = data
     for argv, says in cases:
         result = subprocess.run([args.game, *argv], env=env, capture_output=True, timeout=30)
         err = result.stderr.decode(errors="replace")
         check(result.returncode == 2, "%s: status %d (%r)" % (argv, result.returncode, err))
         check(err.count("\n") == 1 and err.startswith("quorevan: ") and says in err, "%s: said %r" % (argv, err))
     check(open(kept).read() == "keys y\n", "a refused run touched the recording named")
+    for path, text in own.items():
+        check(open(path).read() == text, "a refused recording touched %s" % path)
     # Without a display the recording named is left as it was.
     result = subprocess.run([args.game, "--record", kept], env=env, capture_output=True, timeout=30)
     check(result.returncode == 1 and open(kept).read() == "keys y\n", "no display: the old recording changed")
@@ -463,6 +520,7 @@ DISPLAY_CASES = {
     "end-sigterm": lambda a, d, w, x: ended_in_play(a, d, w, x, "sigterm"),
     "end-lost-display": lambda a, d, w, x: ended_in_play(a, d, w, x, "lost display"),
     "end-sighup": lambda a, d, w, x: ended_in_play(a, d, w, x, "sighup"),
+    "end-before-play": ended_before_play,
     "full-disk": case_full_disk,
     "record-stream": case_record_stream,
 }

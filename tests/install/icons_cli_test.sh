@@ -14,6 +14,8 @@ fail() {
 
 "$icons" icon 48 "$work/48.png" || fail "the 48 px icon"
 [ "$(head -c 8 "$work/48.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG"
+"$icons" maskable 192 "$work/m192.png" || fail "the 192 px maskable icon"
+[ "$(head -c 8 "$work/m192.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no maskable PNG"
 printf 'keys y space\n' >"$work/run.script"
 "$replay" --frames 3 --snap "3:$work/shot.pgm" "$work/run.script" 2>/dev/null
 "$icons" screen "$work/shot.pgm" "$work/shot.png" || fail "the screenshot"
@@ -24,6 +26,7 @@ head -c 64000 /dev/zero | tr '\0' '\7' | cat <(printf 'P5 320 200 3\n') - >"$wor
 cases=(
   "icon 15 $work/out.png|icon SIZE needs a whole number from 16 to 1024"
   "icon 64px $work/out.png|icon SIZE needs a whole number"
+  "maskable 2000 $work/out.png|icon SIZE needs a whole number from 16 to 1024"
   "icon 64 $work/missing/out.png|cannot write"
   "screen $work/none.pgm $work/out.png|cannot read"
   "screen $work/short.pgm $work/out.png|cannot read"

@@ -55,7 +55,9 @@ public:
 class FakeSound final : public host::LiveSound {
 public:
     explicit FakeSound(std::int64_t start) : start_(start) {}
-    std::int64_t clockSamples(std::int64_t now) override { return host::samplesIn(now - start_); }
+    std::int64_t clockSamples(std::int64_t now) override {
+        return stalledAt ? *stalledAt : host::samplesIn(now - start_);
+    }
     Queued tone(int, std::int64_t, int, std::int64_t) override { return {}; }
     void stop(std::int64_t) override {}
     std::optional<std::int64_t> tend(std::int64_t, std::int64_t) override { return std::nullopt; }
@@ -64,6 +66,8 @@ public:
 
     int suspends = 0;
     std::vector<std::int64_t> resumedAfter;
+    // A device that stalls, or starts over, reports fewer samples than it once did.
+    std::optional<std::int64_t> stalledAt;
 
 private:
     std::int64_t start_;
@@ -121,8 +125,11 @@ class TextSettings final : public host::SettingsSink {
 public:
     std::string text;
     int writes = 0;
-    std::optional<std::string> write(const host::Settings& settings) override {
-        text = host::formatSettings(settings);
+    std::optional<std::string> update(const std::function<void(host::Settings&)>& change,
+                                      host::Settings& kept) override {
+        kept = host::parseSettings(text);
+        change(kept);
+        text = host::formatSettings(kept);
         ++writes;
         return std::nullopt;
     }

@@ -30,3 +30,6 @@ cmake --preset web -B "$binary_dir" -DQUOREVAN_WEB_OUTPUT="$output" >/dev/null
 cmake --build "$binary_dir"
 "$icon" icon 64 "$output/icon.png"
 "$icon" icon 192 "$output/icon-192.png"
+"$icon" icon 512 "$output/icon-512.png"
+"$icon" maskable 192 "$output/icon-maskable-192.png"
+"$icon" maskable 512 "$output/icon-maskable-512.png"

@@ -11,6 +11,7 @@
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { deflateSync } from 'node:zlib';
 import { join, normalize } from 'node:path';
 import { check, launch, loadDriver, parseArguments, runCase, serve, sleep, waitFor as waitUpTo, waitForTest,
          watchConsole } from './harness.mjs';
@@ -54,12 +55,13 @@ const server = await serve({ folder: normalize(options.web) });
 const base = `http://127.0.0.1:${server.address().port}/index.html`;
 
 // A browser of its own each time: a fresh page knows nothing of the one before.
-async function openPage(address) {
+async function openPage(address, beforeScripts = null) {
   const browser = await launch(puppeteer, { profile: join(work, 'profile-' + ++profiles),
                                             window: { width: 800, height: 600 },
                                             viewport: { width: 800, height: 600 } });
   const page = await browser.newPage();
   const { errors, warnings } = watchConsole(page);
+  if (beforeScripts) await page.evaluateOnNewDocument(beforeScripts);
   await page.goto(address);
   await waitForTest(page);
   return { page, errors, warnings, close: () => browser.close() };
@@ -142,7 +144,10 @@ const cases = {
         check(hall.warning === '' && hall.rows.length === 1, 'the hall: ' + JSON.stringify(hall));
         const [row] = hall.rows;
         recording = await page.evaluate((name) => quorevanFame.recording(name), row.recording);
-        check(recording === await page.evaluate(() => quorevanFame.lastGame()), 'the kept recording is not the last game');
+        // The last game's recording, and the line that says what game it holds.
+        const last = await page.evaluate(() => quorevanFame.lastGame());
+        check(recording.startsWith(last) && /^# kept in the hall of fame: -?\d+ \d+ (colour|grey) \S+ 1\n$/.test(
+          recording.slice(last.length)), 'the kept recording is not the last game: ' + recording.slice(last.length));
         check(/^# recorded by the quorevan web page /.test(recording), 'the recording: ' + recording.slice(0, 80));
         const games = verify(recording);
         check(games.length === 1, `${games.length} games end in the recording`);
@@ -159,6 +164,16 @@ const cases = {
         link = await page.$eval('#fame-line input', (e) => e.value);
         check(link.startsWith(base + '#watch=') && /^[A-Za-z0-9_-]+$/.test(link.split('#watch=')[1]),
               'the link: ' + link.slice(0, 120));
+        // Where the browser has a share sheet, the link goes to it.
+        await page.evaluate(() => {
+          window.sheet = [];
+          navigator.share = async (what) => { window.sheet.push(what); };
+        });
+        await tap(page, '#share');
+        await waitFor(page, 'the share sheet', () => window.sheet.length === 1);
+        const sheet = await page.evaluate(() => window.sheet[0]);
+        check(sheet.url === link, 'the share sheet got ' + JSON.stringify(sheet));
+        await waitFor(page, 'the line saying so', () => quorevanFame.line().startsWith('shared'));
         checkNoErrors(errors);
       } finally {
         await close();
@@ -207,6 +222,11 @@ const cases = {
         const said = await page.$eval('#detail', (e) => e.textContent);
         check(said.startsWith('this link to a game is damaged (cut short or changed)') && !said.includes('\n'),
               `a link ${what}: ${said}`);
+        // What is wrong with it, in the link's own terms: not a network's fault.
+        check(!/fetch|network/i.test(said), `a link ${what}: ${said}`);
+        if (what === 'cut short' || what === 'changed') {
+          check(said.endsWith(': it does not unpack'), `a link ${what}: ${said}`);
+        }
         const overlay = await page.$eval('#overlay', (e) => getComputedStyle(e).display);
         check(overlay !== 'none', `a link ${what}: the word is not in sight`);
         await startGame(page);
@@ -215,6 +235,45 @@ const cases = {
       } finally {
         await close();
       }
+    }
+  },
+
+  // A short link holding far more than any recording (256 MiB of zeros in a third of a
+  // megabyte): refused once what it unpacks to passes the limit, never unpacked whole.
+  async 'link-bomb'() {
+    const bomb = deflateSync(Buffer.alloc(256 << 20, '#'), { level: 9 });
+    const fragment = bomb.toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    // Every byte the page's inflater hands out, counted.
+    const counting = () => {
+      const Inflater = window.DecompressionStream;
+      window.inflatedBytes = 0;
+      window.DecompressionStream = class {
+        constructor(format) {
+          const inner = new Inflater(format);
+          const count = new TransformStream({
+            transform(chunk, out) {
+              window.inflatedBytes += chunk.length;
+              out.enqueue(chunk);
+            },
+          }, undefined, { highWaterMark: 1 });
+          this.writable = inner.writable;
+          this.readable = inner.readable.pipeThrough(count);
+        }
+      };
+    };
+    const { page, errors, close } = await openPage(base + '?test#watch=' + fragment, counting);
+    try {
+      await waitFor(page, 'the word on the link', () => document.getElementById('detail').textContent.includes('damaged'));
+      const said = await page.$eval('#detail', (e) => e.textContent);
+      check(said === 'this link to a game is damaged (cut short or changed): it holds more than a recording',
+            'the page says: ' + said);
+      const inflated = await page.evaluate(() => window.inflatedBytes);
+      check(inflated > 16 << 20 && inflated < 40 << 20, `${inflated} bytes unpacked for a limit of ${16 << 20}`);
+      await startGame(page);
+      check(!(await page.evaluate(() => quorevanTest.watching())), 'watching the link');
+      checkNoErrors(errors);
+    } finally {
+      await close();
     }
   },
 
@@ -243,7 +302,8 @@ const cases = {
       });
       await again();
       await again();
-      const hall = () => warnings.filter((w) => w.includes('storage') || w.includes('hall of fame'));
+      const hall = () => warnings.filter((w) => (w.includes('storage') || w.includes('hall of fame')) &&
+                                                !w.includes('settings'));
       const full = hall();
       check(full.length === 1, 'the page said: ' + JSON.stringify(warnings));
       check(full[0] === 'QUOREVAN: the storage is full: this game is not kept (only the best game is kept)',
@@ -278,6 +338,17 @@ const cases = {
       await again();
       // The same full storage, not said again; no other trouble either.
       check(hall().length === 1, 'the page said: ' + JSON.stringify(warnings));
+      // A choice made now cannot be kept either: said once, where the player looks.
+      await page.evaluate(() => {
+        Module.quorevanPage.saveSettings('volume = 40\n'.repeat(100));
+        Module.quorevanPage.saveSettings('volume = 41\n'.repeat(100));
+      });
+      const settingsSaid = warnings.filter((w) => w.includes('settings'));
+      check(settingsSaid.length === 1 &&
+            settingsSaid[0] === "QUOREVAN: the settings cannot be kept: the page's local storage is full",
+            'the page said: ' + JSON.stringify(settingsSaid));
+      const statusSaid = await page.$eval('#status', (e) => e.textContent);
+      check(statusSaid === "the settings cannot be kept: the page's local storage is full", 'the page shows: ' + statusSaid);
       const after = await rows(page);
       check(JSON.stringify(after) === JSON.stringify(first), 'the hall changed: ' + JSON.stringify(after));
       const kept = await page.evaluate((name) => quorevanFame.recording(name), first.rows[0].recording);

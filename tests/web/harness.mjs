@@ -106,6 +106,25 @@ export const waitForTest = (page) => page.waitForFunction(() => window.quorevanT
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Waits for `fn` for as long as the run moves on: it fails only once neither its frames nor its
+// sound clock have moved for `stall` ms. A machine busy with other builds slows the run down;
+// only a run that stopped is a fault.
+export async function waitWhileRunning(page, what, fn, arg, stall = 20000) {
+  let seen = null;
+  let movedAt = Date.now();
+  for (;;) {
+    if (await page.evaluate(fn, arg)) return;
+    const now = await page.evaluate(() => `${quorevanTest.frames()} ${quorevanTest.clock()}`);
+    if (now !== seen) {
+      seen = now;
+      movedAt = Date.now();
+    } else if (Date.now() - movedAt > stall) {
+      throw new Failure(`timed out waiting for ${what}: the run stood at frame and clock ${now}`);
+    }
+    await sleep(20);
+  }
+}
+
 export async function waitFor(page, what, fn, arg, timeout = 20000) {
   try {
     await page.waitForFunction(fn, { timeout, polling: 20 }, arg);

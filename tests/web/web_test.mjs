@@ -15,7 +15,7 @@ import { join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gunzipSync } from 'node:zlib';
 import { Failure, check, launch, loadDriver, parseArguments, runCase, serve, sleep, waitFor, waitForTest,
-         watchConsole } from './harness.mjs';
+         waitWhileRunning, watchConsole } from './harness.mjs';
 import { shownAtPixelCentres } from './shown.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -68,12 +68,14 @@ const viewport = (s) => ({ width: s.width, height: s.height, deviceScaleFactor: 
                            hasTouch: s.touch });
 const named = (s) => `${s.width}×${s.height} at ${s.ratio}${s.touch ? ' with touch' : ''}`;
 
-async function openPage(query = '?test', screen = desktop) {
+// `prepare` runs in the page before any of its own scripts, on every load.
+async function openPage(query = '?test', screen = desktop, prepare = null) {
   const site = { folder: normalize(options.web), down: false };
   const server = await serve(site, { files: extraFiles });
   const browser = await launch(puppeteer, { profile: join(work, 'profile'), window: screen,
                                             viewport: viewport(screen) });
   const page = await browser.newPage();
+  if (prepare !== null) await page.evaluateOnNewDocument(prepare);
   const { errors } = watchConsole(page);
   const base = `http://127.0.0.1:${server.address().port}/`;
   await page.goto(base + 'index.html' + query);
@@ -383,9 +385,13 @@ cases.settings = async () => {
   const { page, errors, close } = await openPage();
   try {
     check((await page.$eval('#sound', (b) => b.textContent)) === 'sound on', 'sound is not on at first');
+    // Another tab wrote meanwhile: a choice made here is made to what the storage holds now.
+    await page.evaluate(() => localStorage.setItem('quorevan.settings', 'scaling = pixel\n# another tab\n'));
     await page.click('#sound');
     const stored = await page.evaluate(() => localStorage.getItem('quorevan.settings'));
     check(/^mute = yes$/m.test(stored || ''), 'local storage holds ' + JSON.stringify(stored));
+    check(/^scaling = pixel$/m.test(stored) && /^# another tab$/m.test(stored),
+          'the other tab\'s lines were lost: ' + JSON.stringify(stored));
     await page.reload();
     await waitForTest(page);
     check((await page.$eval('#sound', (b) => b.textContent)) === 'sound off', 'the setting was not kept');
@@ -455,15 +461,15 @@ cases.watch = async () => {
     await page.evaluate(() => quorevanTest.holdAfter(30));
     await startGame(page);
     check(await page.evaluate(() => quorevanTest.watching()), 'not watching');
-    await waitFor(page, 'frame 30', () => quorevanTest.holding(), undefined, 30000);
+    await waitWhileRunning(page, 'frame 30', () => quorevanTest.holding());
     await sleep(100);
     await checkPicture(page, 'watched frame 30', runnerSnapshot(script, 30), COLOUR);
     await page.evaluate(() => { quorevanTest.holdAfter(0); quorevanTest.release(); });
     // The script is spent: the keys are the player's.
-    await waitFor(page, 'the keys handed over', () => !quorevanTest.watching());
+    await waitWhileRunning(page, 'the keys handed over', () => !quorevanTest.watching());
     const before = await page.evaluate(() => quorevanTest.frames());
     await page.keyboard.type('*');
-    await waitFor(page, 'the game-over screen', () => quorevanTest.pad() === 'Return X');
+    await waitWhileRunning(page, 'the game-over screen', () => quorevanTest.pad() === 'Return X');
     check((await page.evaluate(() => quorevanTest.frames())) >= before, 'frames went back');
     checkNoErrors(errors);
   } finally {
@@ -683,8 +689,21 @@ async function tapKey(page, label, holdMs = 0) {
   }
 }
 
+// A key that asks first: the first tap types nothing and says so over the picture; the second does it.
+async function tapTwice(page, label) {
+  const typed = await page.evaluate(() => quorevanTest.keysTyped());
+  await tapKey(page, label);
+  await waitFor(page, `the question of ${label}`, (l) => quorevanTest.notice().includes(`tap ${l} again`), label);
+  check((await page.evaluate(() => quorevanTest.keysTyped())) === typed, `one tap of ${label} typed it`);
+  await tapKey(page, label);
+}
+
 async function waitPad(page, want) {
-  await waitFor(page, `the pad's "${want}"`, (w) => quorevanTest.pad() === w, want);
+  try {
+    await waitFor(page, `the pad's "${want}"`, (w) => quorevanTest.pad() === w, want);
+  } catch (e) {
+    throw new Failure(`${e.message} (it shows "${await page.evaluate(() => quorevanTest.pad())}")`);
+  }
 }
 
 // Every phone and tablet size both ways up: each screen's keys on the screen, at least 44 px,
@@ -694,10 +713,31 @@ cases['touch-layout'] = async () => {
   const { page, errors, close } = await openPage('?test', phones[0]);
   try {
     check(await page.evaluate(() => document.body.classList.contains('touch')), 'a touch screen gets no pad');
-    await tapToStart(page);
-    await waitPad(page, 'Y N');
+    // Before the start the tools keep to an edge: the middle of the screen starts the page.
     for (const screen of phones) {
       await resized(page, screen);
+      const middle = await page.evaluate(() => {
+        const hit = document.elementFromPoint(innerWidth / 2, innerHeight / 2);
+        return document.getElementById('overlay').contains(hit) ? '' : hit.id || hit.tagName;
+      });
+      check(middle === '', `${named(screen)}: the middle of the screen before the start is ${middle}`);
+    }
+    await resized(page, phones[0]);
+    await tapToStart(page);
+    await waitPad(page, 'Y N');
+    const sizes = [];
+    for (const screen of phones) {
+      await resized(page, screen);
+      const shown = await page.evaluate(() => quorevanTest.pictureOnPage());
+      sizes.push(`${screen.width}×${screen.height}: ${Math.round(shown.right - shown.left)}×` +
+                 `${Math.round(shown.bottom - shown.top)}`);
+      // The share line comes over the foot of the picture and takes none of its room.
+      const before = await page.evaluate(() => quorevanTest.picture());
+      await page.evaluate(() => quorevanFame.kept(0, 'a line of the hall of fame'));
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const after = await page.evaluate(() => quorevanTest.picture());
+      check(after.width === before.width && after.height === before.height,
+            `${named(screen)}: the share line shrank the picture from ${before.width} to ${after.width}`);
       for (const which of [1, 2, 3, 4]) {
         await page.evaluate((n) => quorevanTest.showPad(n), which);
         const faults = await layoutFaults(page);
@@ -717,6 +757,7 @@ cases['touch-layout'] = async () => {
       check((await page.evaluate(() => localStorage.getItem('quorevan.settings') || '')).indexOf('mute') < 0,
             `${named(screen)}: a tap at a faded tool worked it`);
     }
+    console.log('the picture, in CSS pixels: ' + sizes.join(', '));
     checkNoErrors(errors);
   } finally {
     await close();
@@ -748,7 +789,7 @@ cases['touch-game'] = async () => {
     await tapKey(page, '↓');
     await tapKey(page, 'fire');
     await tapKey(page, '←', 300);
-    await tapKey(page, 'end');
+    await tapTwice(page, 'end');
     await waitPad(page, 'Return X');
     await sleep(500);
     const script = await page.evaluate(() => quorevanTest.recording());
@@ -761,12 +802,354 @@ cases['touch-game'] = async () => {
     await waitPad(page, 'any key');
     await tapKey(page, 'any key');
     await waitPad(page, '↑ ← → ↓ fire pause end');
-    await tapKey(page, 'end');
+    await tapTwice(page, 'end');
     await waitPad(page, 'Return X');
-    await tapKey(page, 'X');
+    await tapTwice(page, 'X');
     await waitFor(page, 'the offer to play again', () => !quorevanTest.running() &&
                   document.getElementById('message').textContent.includes('play again'), undefined, 20000);
     check((await page.evaluate(() => window.keyboardKeys)) === 0, 'keys came from the keyboard');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// Waits until the run's own time (the schedule every deadline of it is set in, a held key's
+// repeat among them) has come `seconds` past `from`, however slowly the browser comes to it.
+async function runSeconds(page, from, seconds) {
+  await waitFor(page, `${seconds} s of the run's time`, (t) => quorevanTest.runTime() >= t, from + seconds, 60000);
+}
+
+// The centre of a key of the pad, after checking that a tap there lands on it.
+async function keyCentre(page, label) {
+  const at = await page.evaluate((l) => {
+    const button = [...document.querySelectorAll('#pad button')].find((b) => b.textContent === l);
+    if (button === undefined) return null;
+    const r = button.getBoundingClientRect();
+    const x = (r.left + r.right) / 2;
+    const y = (r.top + r.bottom) / 2;
+    return { x, y, lands: document.elementFromPoint(x, y) === button };
+  }, label);
+  check(at !== null && at.lands, `no ${label} to tap on the pad (${await page.evaluate(() => quorevanTest.pad())})`);
+  return at;
+}
+
+// The PC's key repeat comes half a second after a key goes down: a finger down and up in less
+// is a tap, whose one key is all the game may get.
+const repeatDelay = 0.5;
+class TooSlow extends Failure {}
+
+// A case of taps, tried again (up to three times, with a fresh page) when the browser was too
+// busy to lift a finger within the repeat delay: that was no tap, and proves nothing either way.
+async function withTaps(name, run) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      return await run();
+    } catch (e) {
+      if (!(e instanceof TooSlow) || attempt === 3) throw e;
+      console.log(`${name}: ${e.message}; once more`);
+    }
+  }
+}
+
+// The run's time a finger was down at most: from before it went down to after it came up.
+async function checkTap(page, label, downBefore) {
+  const upAfter = await page.evaluate(() => quorevanTest.runTime());
+  if (upAfter - downBefore >= repeatDelay - 0.05) {
+    throw new TooSlow(`the finger on ${label} was down for up to ${(upAfter - downBefore).toFixed(2)} s`);
+  }
+  return upAfter;
+}
+
+// One tap, one key: a finger down on a key that changes the screen under it, lifted once the pad
+// has become the next screen's, types that key once; 3 s of the game's clock later nothing more
+// has come and the next screen is still up. Y at the question, "any key" at the instruction
+// page (no shot fired in play), Return at the game-over screen.
+cases['one-tap'] = () => withTaps('one-tap', async () => {
+  const { page, errors, close } = await openPage('?test', phones[1]);
+  try {
+    await tapToStart(page);
+    const steps = [['Y N', 'Y', 'any key'], ['any key', 'any key', '↑ ← → ↓ fire pause end'],
+                   ['Return X', 'Return', 'Y N']];
+    for (const [before, label, after] of steps) {
+      if (before === 'Return X') {
+        await tapTwice(page, 'end');
+      }
+      await waitPad(page, before);
+      await waitFor(page, 'the game to wait for a key', () => quorevanTest.awaitingKey());
+      const typed = await page.evaluate(() => quorevanTest.keysTyped());
+      const at = await keyCentre(page, label);
+      await page.evaluate(() => {
+        window.padRebuilt = new Promise((resolve) => {
+          const seen = new MutationObserver(() => {
+            seen.disconnect();
+            resolve();
+          });
+          seen.observe(document.getElementById('pad'), { childList: true });
+        });
+      });
+      const down = await page.evaluate(() => quorevanTest.runTime());
+      await page.touchscreen.touchStart(at.x, at.y);
+      // Lifted as soon as the pad has been rebuilt under the finger, inside the PC's repeat delay.
+      await page.evaluate(() => window.padRebuilt);
+      await page.touchscreen.touchEnd();
+      const lifted = await checkTap(page, label, down);
+      await waitPad(page, after);
+      check((await page.evaluate(() => quorevanTest.held())) === '', `${label}: still held after the finger lifted`);
+      await runSeconds(page, lifted, 3);
+      const now = await page.evaluate(() => ({ typed: quorevanTest.keysTyped(), pad: quorevanTest.pad() }));
+      check(now.typed === typed + 1, `one tap of ${label} typed ${now.typed - typed} keys`);
+      check(now.pad === after, `3 s after one tap of ${label} the pad is "${now.pad}", not "${after}"`);
+    }
+    const script = await page.evaluate(() => quorevanTest.recording());
+    check(!/^at \d+ .*\bspace\b/m.test(script), 'a shot was fired: ' + script);
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+});
+
+// A thumb sliding from → to ↑ lets → go and holds ↑ (the page's own record, and the keys the
+// game read: one → only, ↑ repeated at the PC's pace); lifted, nothing is held.
+cases.slide = () => withTaps('slide', async () => {
+  const { page, errors, close } = await openPage('?test', phones[5]);
+  try {
+    await tapToStart(page);
+    await waitPad(page, 'Y N');
+    await tapKey(page, 'Y');
+    await waitPad(page, 'any key');
+    await tapKey(page, 'any key');
+    await waitPad(page, '↑ ← → ↓ fire pause end');
+    await waitFor(page, 'play', () => quorevanTest.frames() > 5);
+    const right = await keyCentre(page, '→');
+    const up = await keyCentre(page, '↑');
+    const from = await page.evaluate(() => quorevanTest.runTime());
+    await page.touchscreen.touchStart(right.x, right.y);
+    check((await page.evaluate(() => quorevanTest.held())) === '→', 'the finger on → holds no →');
+    for (let i = 1; i <= 4; ++i) {
+      await page.touchscreen.touchMove(right.x + ((up.x - right.x) * i) / 4, right.y + ((up.y - right.y) * i) / 4);
+    }
+    // → is let go on the way, as a tap's finger would be: before its repeat.
+    await checkTap(page, '→', from);
+    check((await page.evaluate(() => quorevanTest.held())) === '↑', 'the slide left ' +
+          (await page.evaluate(() => quorevanTest.held())) + ' held');
+    await runSeconds(page, from, 1.5);
+    await page.touchscreen.touchEnd();
+    check((await page.evaluate(() => quorevanTest.held())) === '', 'a key is held after the finger lifted');
+    const lifted = await page.evaluate(() => quorevanTest.runTime());
+    await runSeconds(page, lifted, 1);
+    const played = (await page.evaluate(() => quorevanTest.recording())).split('\n').filter((l) => l.startsWith('at '))
+      .join(' ');
+    const count = (name) => (played.match(new RegExp(`\\b${name}\\b`, 'g')) || []).length;
+    check(count('right') === 1, `→ was read ${count('right')} times, not once: ${played}`);
+    check(count('up') >= 2, `↑ held 1.5 s was read ${count('up')} times: ${played}`);
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+});
+
+// The game's pixel (x, y) on the page, and whether a tap there lands on the picture.
+async function picturePoint(page, x, y) {
+  return page.evaluate((p) => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    const at = { x: r.left + ((p.x + 0.5) / 320) * r.width, y: r.top + ((p.y + 0.5) / 200) * r.height };
+    return { ...at, lands: document.elementFromPoint(at.x, at.y) === document.getElementById('screen') };
+  }, { x, y });
+}
+
+// A tap on the picture at the centre of a text cell of the menu (rows 1-25, columns 1-40).
+async function tapCell(page, row, column) {
+  const at = await picturePoint(page, (column - 1) * 8 + 4, (row - 1) * 8 + 4);
+  check(at.lands, `a tap at row ${row}, column ${column} of the picture lands elsewhere`);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+// The port's menu by touch in play: the menu key opens it and the run stands; HELP's row tapped
+// opens help, its closing line goes back; the hall of fame's row opens it; a tap off the panel
+// plays on.
+cases['menu-touch'] = async () => {
+  const { page, errors, close } = await openPage('?test', phones[6]);
+  try {
+    await tapToStart(page);
+    await waitPad(page, 'Y N');
+    await tapKey(page, 'Y');
+    await waitPad(page, 'any key');
+    await tapKey(page, 'any key');
+    await waitPad(page, '↑ ← → ↓ fire pause end');
+    await waitFor(page, 'play', () => quorevanTest.frames() > 5);
+    const typed = await page.evaluate(() => quorevanTest.keysTyped());
+    await tapKey(page, 'menu');
+    await waitFor(page, 'the menu', () => quorevanTest.menuPage() === 'main');
+    // The main page's rows, as the menu draws them: RESUME on row 7, HELP on 14, HALL OF FAME 15.
+    await tapCell(page, 14, 20);
+    await waitFor(page, 'help', () => quorevanTest.menuPage() === 'help');
+    await tapCell(page, 24, 20);
+    await waitFor(page, 'the menu again', () => quorevanTest.menuPage() === 'main');
+    await tapCell(page, 15, 20);
+    await waitFor(page, 'the hall of fame', () => quorevanTest.menuPage() === 'hall');
+    await tapCell(page, 24, 20);
+    await waitFor(page, 'the menu again', () => quorevanTest.menuPage() === 'main');
+    const frames = await page.evaluate(() => quorevanTest.frames());
+    await tapCell(page, 2, 2);
+    await waitFor(page, 'the menu closed', () => quorevanTest.menuPage() === '');
+    await waitFor(page, 'play again', (f) => quorevanTest.frames() > f + 5, frames);
+    check((await page.evaluate(() => quorevanTest.keysTyped())) === typed, 'taps in the menu reached the game');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// While a script plays the pad is the viewer's, with the words to match, at every phone size
+// both ways up; hold stands the script still and goes on; take over gives the player the keys.
+cases['viewer-pad'] = async () => {
+  extraFiles.set('/long.script', 'keys y g\nat 5 up up 6\nat 400 space\n');
+  const { page, errors, close } = await openPage('?test&play=long.script', phones[0]);
+  try {
+    await waitFor(page, 'the offer to watch', () => document.getElementById('message').textContent.includes('watch'));
+    const words = await page.evaluate(() => document.getElementById('detail').textContent);
+    check(/take over/.test(words) && /hold/.test(words) && /fast/.test(words) && /back 10 s/.test(words) &&
+          !/Return|→/.test(words), 'the words do not match the pad: ' + words);
+    await tapToStart(page);
+    await waitPad(page, 'back 10 s fast hold take over');
+    await waitFor(page, 'play', () => quorevanTest.frames() > 10);
+    for (const screen of phones) {
+      await resized(page, screen);
+      const faults = await layoutFaults(page);
+      check(faults.length === 0, `${named(screen)}, watching: ${faults.join('; ')}`);
+    }
+    await tapKey(page, 'hold');
+    // A frame under way ends; then a second of the run's own time passes with none.
+    await runSeconds(page, await page.evaluate(() => quorevanTest.runTime()), 0.3);
+    const held = await page.evaluate(() => quorevanTest.frames());
+    const clock = await page.evaluate(() => quorevanTest.clock());
+    await runSeconds(page, await page.evaluate(() => quorevanTest.runTime()), 1);
+    check((await page.evaluate(() => quorevanTest.frames())) === held, 'the script played on under hold');
+    await tapKey(page, 'hold');
+    await waitFor(page, 'the script again', (f) => quorevanTest.frames() > f + 5, held);
+    check((await page.evaluate(() => quorevanTest.watching())), 'hold ended the watching');
+    await tapKey(page, 'take over');
+    await waitFor(page, 'the keys handed over', () => !quorevanTest.watching());
+    await waitPad(page, '↑ ← → ↓ fire pause end');
+    check((await page.evaluate(() => quorevanTest.clock())) >= clock, 'the clock went back');
+    await tapTwice(page, 'end');
+    await waitPad(page, 'Return X');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
+// A tap at the centre of a tool, after checking that the tap lands on it.
+async function tapTool(page, id) {
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const at = await page.evaluate((i) => {
+    const tool = document.getElementById(i);
+    const r = tool.getBoundingClientRect();
+    const x = (r.left + r.right) / 2;
+    const y = (r.top + r.bottom) / 2;
+    return { x, y, lands: r.width > 0 && document.elementFromPoint(x, y) === tool };
+  }, id);
+  check(at.lands, `a tap at the centre of #${id} lands elsewhere`);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+// A phone's manners: the screen kept awake while the game runs, let go while the page is hidden
+// and when the run ends; the install prompt offered once from the tools; the pad mirrored for
+// the left hand, and remembered.
+cases.manners = async () => {
+  const stubs = () => {
+    window.locks = { requested: 0, released: 0 };
+    const wakeLock = {
+      request: async () => {
+        ++window.locks.requested;
+        const lock = new EventTarget();
+        lock.release = async () => {
+          ++window.locks.released;
+          lock.dispatchEvent(new Event('release'));
+        };
+        return lock;
+      },
+    };
+    Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: wakeLock });
+    window.orientationLocks = [];
+    screen.orientation.lock = async (how) => { window.orientationLocks.push(how); };
+    window.prompted = 0;
+    // Only the test's offers: the browser's own would prompt for real.
+    window.addEventListener('beforeinstallprompt', (event) => {
+      if (!event.fromTest) event.stopImmediatePropagation();
+    }, true);
+    window.offerInstall = () => {
+      const offer = new Event('beforeinstallprompt', { cancelable: true });
+      offer.fromTest = true;
+      offer.prompt = () => { ++window.prompted; };
+      offer.userChoice = Promise.resolve({ outcome: 'dismissed' });
+      window.dispatchEvent(offer);
+    };
+  };
+  const { page, errors, close } = await openPage('?test', phones[5], stubs);
+  const shown = (id) => page.evaluate((i) => getComputedStyle(document.getElementById(i)).display !== 'none', id);
+  try {
+    check(!(await shown('install')), 'an install tool with nothing to install');
+    await page.evaluate(() => window.offerInstall());
+    check(await shown('install'), 'the install prompt is not offered');
+    await tapTool(page, 'install');
+    await waitFor(page, 'the install tool gone', () => getComputedStyle(document.getElementById('install')).display === 'none');
+    check((await page.evaluate(() => window.prompted)) === 1, 'the install tool did not prompt');
+    await page.evaluate(() => window.offerInstall());
+    check(!(await shown('install')), 'the install prompt is offered twice');
+
+    await tapTool(page, 'hand');
+    check((await page.evaluate(() => document.getElementById('hand').textContent)) === 'pad: left hand',
+          'the pad is not for the left hand');
+    await page.reload();
+    await waitForTest(page);
+    await page.evaluate(() => window.offerInstall());
+    check(!(await shown('install')), 'the install prompt is offered again after a reload');
+    check((await page.evaluate(() => document.getElementById('hand').textContent)) === 'pad: left hand',
+          'the left hand is not remembered');
+
+    check(!(await page.evaluate(() => quorevanTest.wakeLocked())), 'the screen kept awake before the start');
+    await tapToStart(page);
+    await waitFor(page, 'the screen kept awake', () => quorevanTest.wakeLocked());
+    await waitPad(page, 'Y N');
+    await tapKey(page, 'Y');
+    await waitPad(page, 'any key');
+    await tapKey(page, 'any key');
+    await waitPad(page, '↑ ← → ↓ fire pause end');
+    for (const screen of [phones[5], phones[1]]) {
+      await resized(page, screen);
+      const keys = Object.fromEntries((await page.evaluate(() => quorevanTest.keys())).map((k) => [k.label, k]));
+      check(keys.fire.right <= keys['←'].left, `${named(screen)}: fire is not left of the arrows for the left hand`);
+      const faults = await layoutFaults(page);
+      check(faults.length === 0, `${named(screen)}, left-handed: ${faults.join('; ')}`);
+    }
+
+    // Fullscreen from the tools keeps the way the phone is held.
+    await page.touchscreen.tap(5, 5);  // the tools back
+    await tapTool(page, 'full');
+    await waitFor(page, 'fullscreen', () => document.fullscreenElement !== null);
+    await waitFor(page, 'the orientation locked', () => window.orientationLocks.length === 1);
+    check((await page.evaluate(() => window.orientationLocks[0])) === 'portrait',
+          'upright, fullscreen locks ' + (await page.evaluate(() => window.orientationLocks[0])));
+    await page.evaluate(() => document.exitFullscreen());
+
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await waitFor(page, 'the lock let go while hidden', () => !quorevanTest.wakeLocked() && window.locks.released === 1);
+    await setHidden(false);
+    await waitFor(page, 'the lock again', () => quorevanTest.wakeLocked() && window.locks.requested === 2);
+    // QUIT in the menu, by touch: the run ends and so does the lock.
+    await tapKey(page, 'menu');
+    await waitFor(page, 'the menu', () => quorevanTest.menuPage() === 'main');
+    await tapCell(page, 16, 20);
+    await waitFor(page, 'the run to end', () => !quorevanTest.running(), undefined, 20000);
+    await waitFor(page, 'the lock let go at the end', () => !quorevanTest.wakeLocked() && window.locks.released === 2);
     checkNoErrors(errors);
   } finally {
     await close();
@@ -866,9 +1249,9 @@ cases.away = async () => {
       await startGame(page);
       await page.keyboard.type('y');
       await page.keyboard.type('g');
-      await waitFor(page, 'frame 5', () => quorevanTest.holding(), undefined, 30000);
+      await waitWhileRunning(page, 'frame 5', () => quorevanTest.holding());
       await page.evaluate(() => quorevanTest.release());
-      await waitFor(page, 'frame 15', () => quorevanTest.frames() >= 15);
+      await waitWhileRunning(page, 'frame 15', () => quorevanTest.frames() >= 15);
       const now = () => page.evaluate(() => ({ frames: quorevanTest.frames(), clock: quorevanTest.clock(),
                                                samples: quorevanTest.samples().length, title: document.title,
                                                suspended: quorevanTest.suspended(),
@@ -888,7 +1271,7 @@ cases.away = async () => {
         check(during.frames > before.frames && !during.suspended, `${what}: the run stopped without the keyboard`);
       }
       await page.evaluate(() => window.dispatchEvent(new Event('focus')));
-      await waitFor(page, 'ten more frames', (t) => quorevanTest.frames() >= t, during.frames + 10);
+      await waitWhileRunning(page, 'ten more frames', (t) => quorevanTest.frames() >= t, during.frames + 10);
       const after = await now();
       check(!after.suspended && after.title === 'QUOREVAN', `${what}: still suspended with the keyboard back`);
       // Ten frames are half a second of play (about 291 sound-clock units); a pause's 1.8 s

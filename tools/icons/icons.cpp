@@ -1,6 +1,8 @@
 // quorevan-icons: the pictures the installed game ships, made at build time by the game's
 // own image code.
 //   quorevan-icons icon SIZE FILE.png      the ship icon, SIZE pixels square
+//   quorevan-icons maskable SIZE FILE.png  the same tile smaller, on black to the edges: a
+//                                           launcher may cut any shape inside its circle
 //   quorevan-icons screen FILE.pgm FILE.png a runner snapshot in the colour display's colours,
 //                                           5 x 6 pixels per screen pixel (the 4:3 picture)
 #include <cstdio>
@@ -20,7 +22,7 @@ using namespace quorevan;
 namespace {
 
 constexpr const char* usage =
-    "usage: quorevan-icons icon SIZE FILE.png | quorevan-icons screen SNAPSHOT.pgm FILE.png\n";
+    "usage: quorevan-icons icon|maskable SIZE FILE.png | quorevan-icons screen SNAPSHOT.pgm FILE.png\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quorevan-icons: %s\n", message.c_str());
@@ -50,6 +52,24 @@ std::optional<Screen> readSnapshot(const std::string& path) {
     return screen;
 }
 
+// The tile at 14/25 of the side, its corners inside the circle of 2/5 of the side a launcher
+// keeps whatever shape it cuts; black over the rest, the tile's own edge blended onto it.
+std::vector<std::uint32_t> maskableIcon(int size) {
+    const int inner = size * 14 / 25;
+    const std::vector<std::uint32_t> tile = host::shipIcon(inner);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0xff000000u);
+    const int at = (size - inner) / 2;
+    for (int y = 0; y < inner; ++y) {
+        for (int x = 0; x < inner; ++x) {
+            const std::uint32_t p = tile[static_cast<std::size_t>(y * inner + x)];
+            const std::uint32_t alpha = p >> 24;
+            const auto over = [&](int shift) { return (((p >> shift) & 0xffu) * alpha / 255u) << shift; };
+            pixels[static_cast<std::size_t>((at + y) * size + at + x)] = 0xff000000u | over(16) | over(8) | over(0);
+        }
+    }
+    return pixels;
+}
+
 // Writes through a temporary beside the target, so a failed run leaves no half picture.
 template <typename Write>
 int writeFile(const std::string& path, Write write) {
@@ -73,7 +93,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string_view command = argv[1];
-    if (command == "icon") {
+    if (command == "icon" || command == "maskable") {
         const std::string given = argv[2];
         std::size_t used = 0;
         int size = 0;
@@ -85,7 +105,7 @@ int main(int argc, char** argv) {
         if (used != given.size() || size < 16 || size > 1024) {
             return fail("icon SIZE needs a whole number from 16 to 1024, not '" + given + "'");
         }
-        const auto pixels = host::shipIcon(size);
+        const auto pixels = command == "icon" ? host::shipIcon(size) : maskableIcon(size);
         return writeFile(argv[3], [&](std::FILE* out) { return host::writeArgbPng(out, pixels, size); });
     }
     if (command == "screen") {
@@ -94,5 +114,5 @@ int main(int argc, char** argv) {
         const auto image = host::screenImage(*screen, host::displayColours(DisplayMode::colour, 0, 1), 5, 6);
         return writeFile(argv[3], [&](std::FILE* out) { return host::writePng(out, image); });
     }
-    return fail("unknown command '" + std::string(command) + "' (icon or screen)");
+    return fail("unknown command '" + std::string(command) + "' (icon, maskable or screen)");
 }

@@ -2,9 +2,10 @@
 
 namespace quorevan::desktop {
 
-std::optional<std::string> SettingsFileSink::write(const host::Settings& settings) {
+std::optional<std::string> SettingsFileSink::update(const std::function<void(host::Settings&)>& change,
+                                                    host::Settings& kept) {
     if (!path_ || !writable_) return std::nullopt;
-    return host::writeSettingsFile(*path_, settings);
+    return host::updateSettingsFile(*path_, change, &kept);
 }
 
 }  // namespace quorevan::desktop

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,13 +10,16 @@
 
 namespace quorevan::desktop {
 
-// The settings file as the keeper's sink: put in place whole, or left alone when it could not be
-// read (so nothing it holds is lost) or there is no path for it.
+// The settings file as the keeper's sink: each change made to the file as it is now, put in
+// place whole, or left alone when it could not be read (so nothing it holds is lost) or there is
+// no path for it.
 class SettingsFileSink final : public host::SettingsSink {
 public:
     SettingsFileSink(std::optional<std::filesystem::path> path, bool writable)
         : path_(std::move(path)), writable_(writable) {}
-    std::optional<std::string> write(const host::Settings& settings) override;
+    // Read, changed and written under the file's lock.
+    std::optional<std::string> update(const std::function<void(host::Settings&)>& change,
+                                      host::Settings& kept) override;
 
 private:
     std::optional<std::filesystem::path> path_;

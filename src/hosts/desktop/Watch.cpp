@@ -15,6 +15,7 @@
 #include "hosts/common/fame/Folder.hpp"
 #include "hosts/common/picture/Shots.hpp"
 #include "hosts/common/session/PortSession.hpp"
+#include "hosts/common/settings/Settings.hpp"
 #include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/KeyMap.hpp"
@@ -106,6 +107,17 @@ void RecordFile::stopped(const std::optional<std::string>& why) {
     if (told_) told_("recording stopped: " + *why);
 }
 
+std::vector<files::OwnFile> ownFiles() {
+    const auto environment = [](const char* name) { return std::getenv(name); };
+    std::vector<files::OwnFile> own;
+    if (const auto settings = host::settingsPath(environment)) own.push_back({*settings, "the settings file"});
+    if (const auto fame = fame::fameFolder(environment)) {
+        own.push_back({*fame / std::string(fame::indexName), "the hall of fame's index"});
+        own.push_back({*fame / "games", "a game the hall of fame keeps", true});
+    }
+    return own;
+}
+
 bool prepareSession(const Options& options, SessionFiles& files, std::string& whyNot) {
     if (!options.play.empty()) {
         auto opened = host::ScriptFile::open(options.play);
@@ -139,6 +151,12 @@ bool prepareSession(const Options& options, SessionFiles& files, std::string& wh
         if (files.script && where.exists && files.script->readsFile(where.device, where.inode)) {
             files.record.abandon();
             whyNot = "cannot write '" + options.record + "': it is the script to watch";
+            return false;
+        }
+        // A recording over the game's own files would empty them.
+        if (const auto own = files::ownFileAt(where, ownFiles())) {
+            files.record.abandon();
+            whyNot = "cannot write '" + options.record + "': it is " + *own;
             return false;
         }
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/common/files/LineLog.hpp"
 #include "hosts/common/session/Recorder.hpp"
@@ -60,6 +61,8 @@ struct SessionFiles {
     std::filesystem::path shots;
 };
 
+// The files the game keeps for itself, which no --record may name.
+std::vector<files::OwnFile> ownFiles();
 // False with the one line to print when a file or folder given cannot be used.
 bool prepareSession(const Options& options, SessionFiles& files, std::string& whyNot);
 

@@ -90,17 +90,22 @@ void tell(const std::optional<std::string>& line) {
     if (line) std::fprintf(stderr, "quorevan: %s\n", script::printable(*line).c_str());
 }
 
-// The terminal closing (SIGHUP) ends the run as SIGTERM does, through SDL's own handler: the
-// recording gets its last line and the window's size is kept. Left alone when it is ignored
-// (nohup).
-extern "C" void hangUpAsTerminate(int) { std::raise(SIGTERM); }
-void endOnHangUpAsOnTerminate() {
-    struct sigaction now {};
-    if (::sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
-    struct sigaction handler {};
-    handler.sa_handler = hangUpAsTerminate;
-    sigemptyset(&handler.sa_mask);
-    ::sigaction(SIGHUP, &handler, nullptr);
+// Every signal that asks the game to end (the terminal closing, SIGUSR1, SIGALRM, ...) ends the
+// run as SIGTERM does, through SDL's own handler: the recording gets its last line and the
+// window's size is kept. One ignored (nohup) or taken by SDL already is left alone.
+extern "C" void endAsTerminate(int) { std::raise(SIGTERM); }
+void endOnEverySignalAsOnTerminate() {
+    for (const int signal : files::signalsAskingToEnd()) {
+        if (signal == SIGTERM || signal == SIGINT) continue;
+        struct sigaction now {};
+        if (::sigaction(signal, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_DFL) {
+            continue;
+        }
+        struct sigaction handler {};
+        handler.sa_handler = endAsTerminate;
+        sigemptyset(&handler.sa_mask);
+        ::sigaction(signal, &handler, nullptr);
+    }
 }
 
 int play(Options options) {
@@ -148,7 +153,7 @@ int play(Options options) {
         files.record.abandon();
         return 1;
     }
-    endOnHangUpAsOnTerminate();
+    endOnEverySignalAsOnTerminate();
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver != nullptr && showsNothing(driver) && !askedFor(driver)) {
         std::fprintf(stderr, "quorevan: %s\n", noDisplayLine().c_str());

@@ -74,16 +74,30 @@ void LogBlock::flush() {
 ReplayHost::ReplayHost(script::LineSource& source, Options options)
     : feed_(source),
       lastFrame_(options.lastFrame),
+      blind_(options.blind),
       soundLog_(std::move(options.soundLog)),
       tonesLog_(std::move(options.tonesLog)) {
+    // Read as it comes (standard input, a pipe): what it types ahead is bounded, since the
+    // stream may never end.
+    feed_.boundTypeAhead();
     findStop();
 }
 
 ReplayHost::ReplayHost(script::Script script, Options options)
     : feed_(std::move(script)),
       lastFrame_(options.lastFrame),
+      blind_(options.blind),
       soundLog_(std::move(options.soundLog)),
       tonesLog_(std::move(options.tonesLog)) {
+    findStop();
+}
+
+void ReplayHost::restart(script::LineSource& source) {
+    feed_ = script::ScriptFeed(source);
+    frames_ = 0;
+    games_ = 0;
+    now_ = 0;
+    ended_ = EndReason::leave;
     findStop();
 }
 
@@ -95,16 +109,17 @@ void ReplayHost::attach(Keyboard& keyboard) {
 
 void ReplayHost::findStop() {
     // A recording of a session that stopped in play ends where the window stopped.
-    const std::uint64_t scriptEnd = feed_.endFrame();
+    const std::optional<std::uint64_t> scriptEnd = feed_.endFrame();
     stopFrame_ = std::numeric_limits<std::uint64_t>::max();
     if (lastFrame_ != 0) stopFrame_ = lastFrame_;
-    if (scriptEnd != 0) stopFrame_ = std::min(stopFrame_, scriptEnd);
+    if (scriptEnd) stopFrame_ = std::min(stopFrame_, *scriptEnd);
 }
 
 EndReason ReplayHost::play(Program& program) {
     EndReason reason = EndReason::leave;
     try {
         attach(program.machine.keyboard);
+        program.machine.screen.setBlind(blind_);
         runProgram(program);
     } catch (const RunEnded&) {
         reason = ended_;

@@ -48,6 +48,9 @@ public:
         std::uint64_t lastFrame = 0;  // 0: no limit
         LogSink soundLog;             // `FREQ DUR` a tone, `stop` a silencing
         LogSink tonesLog;             // the same with the sound clock: `START FREQ DUR`, `stop AT`
+        // Nothing reads the screen (no snapshot is taken): the program draws nothing once its
+        // images are built. What the game decides is the same.
+        bool blind = false;
     };
     using FrameShot = std::function<void(std::uint64_t frame)>;
 
@@ -57,6 +60,9 @@ public:
     // A script held whole: a copy of the host carries its own place in it.
     ReplayHost(script::Script script, Options options);
 
+    // Starts over on another script, the logs and hooks kept: a batch of verifications plays
+    // each file on the same host (and the program built again on it).
+    void restart(script::LineSource& source);
     // The keyboard the script types into; keys at the top of the script are typed at once.
     void attach(Keyboard& keyboard);
     // Attaches to the program's keyboard and runs it until the script, the frame limit or
@@ -70,11 +76,18 @@ public:
     std::int64_t nowTicks32() override { return now_; }
     std::int64_t* stillClock() override { return &now_; }
     bool hearsTones() const override { return soundLog_.active() || tonesLog_.active(); }
+    // Only the tone log reads the clock, and a log hears the tones: with neither, the speaker
+    // keeps no timeline.
+    bool readsSoundClock() const override { return false; }
     void waitUntilTicks32(std::int64_t ticks32) override;
     void toneQueued(int frequencyHz, std::int64_t startTicks32, int durationTicks32) override;
     void speakerStopped(std::int64_t atTicks32) override;
     void awaitKey() override;
-    void frameBegins(const GameState&) override { ++frames_; }
+    void frameBegins(const GameState&) override {
+        // `end 0`: no frame of play is the script's.
+        if (frames_ >= stopFrame_) end(EndReason::frames);
+        ++frames_;
+    }
     void beforeKeyStep(const GameState&) override {
         if (feed_.keyStep(frames_)) findStop();
     }
@@ -97,6 +110,7 @@ private:
 
     script::ScriptFeed feed_;
     std::uint64_t lastFrame_;
+    bool blind_;
     LogBlock soundLog_;
     LogBlock tonesLog_;
     std::uint64_t frames_ = 0;

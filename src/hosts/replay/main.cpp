@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "hosts/common/picture/Png.hpp"
 #endif
 #include "hosts/common/process/StandardStreams.hpp"
+#include "hosts/replay/Batch.hpp"
 #include "hosts/replay/Outputs.hpp"
 #include "hosts/replay/ReplayHost.hpp"
 #include "hosts/replay/Verify.hpp"
@@ -34,14 +36,19 @@ namespace {
 
 constexpr const char* usage =
     "usage: quorevan-replay [--frames N] [--state FILE] [--snap WHEN:FILE]... [--sound FILE] [--tones FILE] [--verify] "
-    "SCRIPT\n";
+    "SCRIPT\n"
+    "       quorevan-replay [--frames N] [--jobs N] --verify SCRIPT... | --verify -\n";
 // --help adds what --verify prints, which no other output says.
 constexpr const char* verifyHelp =
-    "  --verify  print a line for each game that ends in SCRIPT: game N: score S, sectors N, rating R\n";
+    "  --verify  print a line for each game that ends in SCRIPT: game N: score S, sectors N, rating R\n"
+    "            of several scripts (or '-': their names, one a line, on standard input), each line\n"
+    "            after the script's name and ': ', and one such line for a script that cannot be read\n"
+    "  --jobs N  verify on N threads at once, the lines still in the order given\n";
 constexpr const char* version = "quorevan-replay " QUOREVAN_VERSION "\n";
 
 constexpr int badCommandLine = 2;
 constexpr int writeFailed = 1;
+constexpr int internalFault = 3;
 
 // Ends the run before anything is put in place: the message is printed, the status returned.
 struct Refused {
@@ -64,12 +71,19 @@ struct Arguments {
     std::optional<std::string> tones;
     std::vector<Snap> snaps;
     bool verify = false;
+    unsigned jobs = 1;
     std::string script;
+    // --verify of more than one script, or of '-' (the names on standard input): each file on
+    // its own, its lines under its name.
+    std::vector<std::string> batch;
 };
+
+// More threads than this would only wait on each other.
+constexpr std::uint64_t mostJobs = 1024;
 
 Arguments parseArguments(int argc, char** argv) {
     Arguments a;
-    bool haveScript = false;
+    std::vector<std::string> scripts;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -99,6 +113,12 @@ Arguments parseArguments(int argc, char** argv) {
             once(a.tones);
         } else if (arg == "--verify") {
             a.verify = true;
+        } else if (arg == "--jobs") {
+            const std::string n = value();
+            std::uint64_t jobs = 0;
+            if (!script::parseFrameNumber(n, jobs) || jobs > mostJobs)
+                refuse("--jobs needs a whole number from 1 to " + std::to_string(mostJobs) + ", not '" + n + "'");
+            a.jobs = static_cast<unsigned>(jobs);
         } else if (arg == "--snap") {
             const std::string given = value();
             const std::size_t colon = given.find(':');
@@ -112,14 +132,27 @@ Arguments parseArguments(int argc, char** argv) {
             a.snaps.push_back(snap);
         } else if (arg.size() > 1 && arg[0] == '-') {
             refuse("unknown option '" + arg + "'");
-        } else if (haveScript) {
-            refuse("only one script can be given ('" + arg + "' is one too many)");
         } else {
-            a.script = arg;
-            haveScript = true;
+            scripts.push_back(arg);
         }
     }
-    if (!haveScript) refuse("no script given (" + std::string(usage).substr(0, std::string(usage).size() - 1) + ")");
+    if (scripts.empty())
+        refuse("no script given (" + std::string(usage).substr(0, std::string(usage).find('\n')) + ")");
+    if (!a.verify && scripts.size() > 1) refuse("only one script can be given ('" + scripts[1] + "' is one too many)");
+    if (a.verify && (scripts.size() > 1 || scripts[0] == "-")) {
+        if (scripts.size() > 1 && std::find(scripts.begin(), scripts.end(), "-") != scripts.end())
+            refuse("'-' reads the names of the scripts from standard input: give it alone");
+        const auto one = [](bool given, const std::string& option) {
+            if (given) refuse(option + " is for one script, not for --verify of many");
+        };
+        one(a.state.has_value(), "--state");
+        one(a.sound.has_value(), "--sound");
+        one(a.tones.has_value(), "--tones");
+        one(!a.snaps.empty(), "--snap");
+        a.batch = std::move(scripts);
+    } else {
+        a.script = scripts[0];
+    }
     return a;
 }
 
@@ -215,6 +248,94 @@ void writeSnapshot(const Output& output, const Screen& screen) {
     out.write(std::string_view(reinterpret_cast<const char*>(screen.pixels().data()), screen.pixels().size()));
 }
 
+// What streams out goes first, as it comes; then the files, together, with no signal between
+// them: they are all new, or all as they were. Once one output fails, the others are not put
+// in place. Whether all were written.
+bool putInPlace(std::vector<Output>& outputs) {
+    bool written = true;
+    for (Output& out : outputs) {
+        if (const auto why = written ? out.file->failure() : std::nullopt) {
+            std::cerr << "quorevan-replay: " << script::printable("cannot write '" + out.name + "': " + *why) << "\n";
+            written = false;
+        }
+    }
+    const auto commit = [&](bool streamed) {
+        for (Output& out : outputs) {
+            const files::Way way = out.file->destination().way;
+            const bool stream = way == files::Way::stream || way == files::Way::descriptor;
+            if (stream != streamed || !out.file->pending()) continue;
+            if (!written) {
+                out.file->discard();
+                continue;
+            }
+            if (const auto why = out.file->commit()) {
+                std::cerr << "quorevan-replay: " << script::printable("cannot write '" + out.name + "': " + *why)
+                          << "\n";
+                written = false;
+            }
+        }
+    };
+    commit(true);
+    {
+        const files::HeldSignals held;
+        commit(false);
+    }
+    return written;
+}
+
+void checkNothingReadBlind(std::uint64_t reads) {
+    if (reads != 0)
+        throw Refused{"the screen was read " + std::to_string(reads) + " times where nothing was drawn", internalFault};
+}
+
+// The files of a batch taken this many at a time: the lines of each lot go out in order as it
+// ends, so memory stays the same however many names come.
+constexpr std::size_t batchLot = 4096;
+
+// --verify of many scripts: each verified on its own, a bad one named on its own line and the
+// rest verified all the same. Status 0 when every one was read whole, 2 when one was not.
+int verifyBatch(const Arguments& args, const host::ClosedStreams& streams) {
+    const bool fromInput = args.batch.size() == 1;
+    if (fromInput && streams.input) refuse("cannot read the names of the scripts: standard input is closed");
+    std::vector<Output> outputs;
+    files::StagedFile* out = stage(outputs, "--verify", "-", streams);
+    std::uint64_t files = 0;
+    std::uint64_t games = 0;
+    std::uint64_t bad = 0;
+    const auto verifyLot = [&](const std::vector<std::string>& names) {
+        for (const Verdict& verdict : verifyAll(names, args.frames, args.jobs)) {
+            out->write(verdict.lines);
+            ++files;
+            games += verdict.games;
+            bad += verdict.whole ? 0 : 1;
+            checkNothingReadBlind(verdict.blindReads);
+        }
+    };
+    std::vector<std::string> names;
+    const auto add = [&](std::string name) {
+        names.push_back(std::move(name));
+        if (names.size() < batchLot) return;
+        verifyLot(names);
+        names.clear();
+    };
+    if (!fromInput) {
+        for (const std::string& name : args.batch) add(name);
+    } else {
+        // One name a line; a line may end in a carriage return, and empty lines name nothing.
+        std::string name;
+        while (std::getline(std::cin, name)) {
+            if (!name.empty() && name.back() == '\r') name.pop_back();
+            if (!name.empty()) add(std::move(name));
+        }
+        if (std::cin.bad()) refuse("cannot read the names of the scripts from standard input");
+    }
+    if (!names.empty()) verifyLot(names);
+    const bool written = putInPlace(outputs);
+    std::cerr << "files " << files << ", games " << games << ", bad " << bad << "\n";
+    if (!written) return writeFailed;
+    return bad == 0 ? 0 : badCommandLine;
+}
+
 int run(int argc, char** argv) {
     // Descriptors 0-2 that were closed get /dev/null, so no file the run opens takes their place.
     host::ClosedStreams streams;
@@ -230,6 +351,7 @@ int run(int argc, char** argv) {
         }
         return 0;
     }
+    if (!args.batch.empty()) return verifyBatch(args, streams);
 
     OpenScript script;
     openScript(args.script, streams, script);
@@ -273,7 +395,9 @@ int run(int argc, char** argv) {
         return [out](std::string_view block) { out->write(block); };
     };
     script::ScriptReader reader(script.fd);
-    ReplayHost host(reader, ReplayHost::Options{args.frames, sinkFor(sound), sinkFor(tones)});
+    // No picture asked for: nothing is drawn that nothing would read.
+    const bool blind = args.snaps.empty();
+    ReplayHost host(reader, ReplayHost::Options{args.frames, sinkFor(sound), sinkFor(tones), blind});
     auto program = std::make_unique<Program>(host);
     if (!frameSnaps.empty()) {
         host.onFrameShot([&](std::uint64_t frame) {
@@ -286,7 +410,7 @@ int run(int argc, char** argv) {
     }
     // When the player leaves, the end picture is the farewell, before the switch to 80 columns.
     std::optional<Screen> farewellScreen;
-    host.onFarewell([&] { farewellScreen = program->machine.screen; });
+    if (!endSnaps.empty()) host.onFarewell([&] { farewellScreen = program->machine.screen; });
     if (verify != nullptr) host.onGameEnd([&](const GameState& g) { verify->write(verifyLine(host.games(), g)); });
 
     EndReason reason = EndReason::script;
@@ -301,39 +425,10 @@ int run(int argc, char** argv) {
     for (auto& [frame, snap] : frameSnaps) {
         if (!snap.taken) snap.out->file->discard();
     }
+    // A blind run is only right if nothing read the screen it did not draw.
+    checkNothingReadBlind(program->machine.screen.readsWhileBlind());
 
-    // What streams out goes first, as it comes; then the files, together, with no signal
-    // between them: they are all new, or all as they were. Once one output fails, the others
-    // are not put in place.
-    bool written = true;
-    for (Output& out : outputs) {
-        if (const auto why = written ? out.file->failure() : std::nullopt) {
-            std::cerr << "quorevan-replay: " << script::printable("cannot write '" + out.name + "': " + *why) << "\n";
-            written = false;
-        }
-    }
-    const auto commit = [&](bool streamed) {
-        for (Output& out : outputs) {
-            const files::Way way = out.file->destination().way;
-            const bool stream = way == files::Way::stream || way == files::Way::descriptor;
-            if (stream != streamed || !out.file->pending()) continue;
-            if (!written) {
-                out.file->discard();
-                continue;
-            }
-            if (const auto why = out.file->commit()) {
-                std::cerr << "quorevan-replay: " << script::printable("cannot write '" + out.name + "': " + *why)
-                          << "\n";
-                written = false;
-            }
-        }
-    };
-    commit(true);
-    {
-        const files::HeldSignals held;
-        commit(false);
-    }
-
+    const bool written = putInPlace(outputs);
     std::cerr << "frames " << host.frames() << ", games " << host.games() << ", ended by " << reasonName(reason)
               << "\n";
     return written ? 0 : writeFailed;

@@ -84,8 +84,10 @@ LineKind readLine(std::string_view line, ScriptLine& entry, std::string& message
     entry.keys.clear();
     if (command == "end") {
         const std::string_view frame = nextToken(line, at);
-        if (frame.empty() || !parseFrameNumber(frame, entry.atFrame) || !nextToken(line, at).empty()) {
-            message = "'end' needs one frame number of at least 1 (digits only)";
+        // `end 0`: the session stopped before play frame 1.
+        const bool none = frame.find_first_not_of('0') == std::string_view::npos;
+        if (frame.empty() || !(none || parseFrameNumber(frame, entry.atFrame)) || !nextToken(line, at).empty()) {
+            message = "'end' needs one frame number (digits only)";
             return LineKind::bad;
         }
         return LineKind::end;
@@ -228,7 +230,7 @@ bool ScriptReader::next(ScriptLine& line) {
                 keysRead_ += line.keys.size();
                 return true;
             case LineKind::end:
-                if (endFrame_ != 0) {
+                if (endFrame_) {
                     error_ = ScriptError{lineNumber_, "a second 'end' line"};
                     return false;
                 }

@@ -23,9 +23,10 @@ struct ScriptLine {
 
 struct Script {
     std::vector<ScriptLine> lines;
-    // From an `end F` line: the run ends when play frame F has ended (0: no such line). A
-    // recording of a session that ended in play stops where the window stopped.
-    std::uint64_t endFrame = 0;
+    // From an `end F` line: the run ends when play frame F has ended (none: no such line), or
+    // as play frame 1 would begin for `end 0`. A recording of a session that ended in play, or
+    // before it, stops where the window stopped.
+    std::optional<std::uint64_t> endFrame;
 };
 
 struct ScriptError {
@@ -44,8 +45,8 @@ public:
     // or on a bad line or a failed read, which failure() then describes.
     virtual bool next(ScriptLine& line) = 0;
     virtual const ScriptError* failure() const { return nullptr; }
-    // From an `end F` line read so far (0: none).
-    virtual std::uint64_t endFrame() const { return 0; }
+    // From an `end F` line read so far.
+    virtual std::optional<std::uint64_t> endFrame() const { return std::nullopt; }
 };
 
 // Reads a script a line at a time, from text or from a file descriptor, so that memory
@@ -59,7 +60,7 @@ public:
 
     bool next(ScriptLine& line) override;
     const ScriptError* failure() const override { return error_ ? &*error_ : nullptr; }
-    std::uint64_t endFrame() const override { return endFrame_; }
+    std::optional<std::uint64_t> endFrame() const override { return endFrame_; }
     // Counts on from this many lines already gone by: lets a test reach line numbers that
     // no file of reasonable size holds.
     void skipLineNumbers(std::uint64_t lines) { lineNumber_ += lines; }
@@ -86,7 +87,7 @@ private:
     std::string spanning_;  // a line that began in an earlier block
     bool ended_ = false;
     std::uint64_t lineNumber_ = 0;
-    std::uint64_t endFrame_ = 0;
+    std::optional<std::uint64_t> endFrame_;
     std::optional<ScriptError> error_;
 };
 

@@ -37,6 +37,12 @@ bool ScriptFeed::linePending() {
 }
 
 void ScriptFeed::releasePending() {
+    // Endless lines of keys typed ahead (standard input never closed) would grow the keyboard
+    // without bound: refused in one line instead.
+    if (boundedAhead_ && keyboard_->waiting() + pending_.keys.size() > mostKeysAhead) {
+        throw ScriptFailed{ScriptError{pending_.lineNumber, "more than " + std::to_string(mostKeysAhead) +
+                                                                " keys typed ahead of the game's reads"}};
+    }
     for (const KeyText& key : pending_.keys) keyboard_->type(key);
     havePending_ = false;
 }

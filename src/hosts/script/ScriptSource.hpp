@@ -36,7 +36,7 @@ private:
     public:
         explicit Lines(const Script& script) : script_(script) {}
         bool next(ScriptLine& line) override;
-        std::uint64_t endFrame() const override { return script_.endFrame; }
+        std::optional<std::uint64_t> endFrame() const override { return script_.endFrame; }
 
     private:
         const Script& script_;

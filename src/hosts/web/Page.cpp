@@ -24,7 +24,7 @@ EM_JS(char*, jsLoadSettings, (), {
 EM_JS(void, jsChoiceMade, (const char* key, const char* value), {
     Module.quorevanPage.choiceMade(UTF8ToString(key), UTF8ToString(value));
 });
-EM_JS(void, jsSaveSettings, (const char* text), { Module.quorevanPage.saveSettings(UTF8ToString(text)); });
+EM_JS(int, jsSaveSettings, (const char* text), { return Module.quorevanPage.saveSettings(UTF8ToString(text)) ? 1 : 0; });
 // clang-format on
 
 namespace quorevan::web {
@@ -46,7 +46,7 @@ std::string pageLoadSettings() {
     return result;
 }
 
-void pageSaveSettings(const std::string& text) { jsSaveSettings(text.c_str()); }
+bool pageSaveSettings(const std::string& text) { return jsSaveSettings(text.c_str()) != 0; }
 
 void pageChoiceMade(const std::string& key, const std::string& value) { jsChoiceMade(key.c_str(), value.c_str()); }
 

@@ -28,7 +28,8 @@ void pagePadChanged(int pad);
 // The line shown while a script is watched ("" for none).
 void pageStatus(const std::string& text);
 std::string pageLoadSettings();
-void pageSaveSettings(const std::string& text);
+// False when the page's storage did not take it (full, or off).
+bool pageSaveSettings(const std::string& text);
 // A choice made in the port's menu, as the settings hold it: the page shows it (and sounds a
 // short tone at a new volume or speaker).
 void pageChoiceMade(const std::string& key, const std::string& value);

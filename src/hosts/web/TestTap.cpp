@@ -19,6 +19,7 @@ void TestTap::begin(const host::LiveHost* live) {
     samples_.clear();
     keysTyped_ = 0;
     resting_ = false;
+    awaiting_ = false;
     holding_ = false;
 }
 
@@ -33,7 +34,10 @@ void TestTap::tone(int frequencyHz, std::int64_t startTicks32, int durationTicks
 
 void TestTap::stopped(std::int64_t atTicks32) { tones_ += "stop " + std::to_string(atTicks32) + "\n"; }
 
-void TestTap::key(KeyText, bool, bool, std::int64_t, std::int64_t) { ++keysTyped_; }
+void TestTap::key(KeyText, bool, bool, std::int64_t, std::int64_t) {
+    ++keysTyped_;
+    awaiting_ = false;
+}
 
 void TestTap::frameShown(std::int64_t frame, int, std::int64_t) {
     if (holdAfterFrame_ != 0 && frame == holdAfterFrame_) holding_ = true;
@@ -62,6 +66,10 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE double quorevan_test_frames() { return static_cast<double>(testTap().frames()); }
 
 EMSCRIPTEN_KEEPALIVE double quorevan_test_clock() { return static_cast<double>(testTap().clockTicks32()); }
+
+EMSCRIPTEN_KEEPALIVE int quorevan_test_awaiting() { return testTap().awaiting() ? 1 : 0; }
+
+EMSCRIPTEN_KEEPALIVE double quorevan_test_run_seconds() { return testTap().runSeconds(); }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* quorevan_test_screen() {
     const quorevan::Screen* screen = testTap().screen();

@@ -24,9 +24,13 @@ public:
 
     std::int64_t frames() const { return live_ != nullptr ? live_->frames() : 0; }
     std::int64_t clockTicks32() const;
+    // The run's own time, in which every deadline of it (a held key's repeat) is set.
+    double runSeconds() const { return live_ != nullptr ? static_cast<double>(live_->runNanoseconds()) / 1e9 : 0; }
     const Screen* screen() const { return live_ != nullptr ? live_->screen() : nullptr; }
     std::int64_t keysTyped() const { return keysTyped_; }
     bool resting() const { return resting_; }
+    // The game waits for a key and none has come since.
+    bool awaiting() const { return awaiting_; }
     const std::vector<std::int16_t>& samples() const { return samples_; }
     // One `START FREQ DUR` or `stop AT` a line, as the runner's tone log has them.
     const std::string& tones() const { return tones_; }
@@ -34,6 +38,7 @@ public:
     void tone(int frequencyHz, std::int64_t startTicks32, int durationTicks32, std::int64_t deviceSample) override;
     void stopped(std::int64_t atTicks32) override;
     void key(KeyText key, bool repeat, bool kept, std::int64_t clockSample, std::int64_t runNanoseconds) override;
+    void awaitingKey(std::int64_t) override { awaiting_ = true; }
     void frameShown(std::int64_t frame, int sectors, std::int64_t clockSample) override;
     void event(Event event, std::int64_t sample) override;
     void samples(std::span<const std::int16_t> samples) override;
@@ -45,6 +50,7 @@ private:
     std::vector<std::int16_t> samples_;
     std::int64_t keysTyped_ = 0;  // every key handed to the keyboard, taken or lost
     bool resting_ = false;
+    bool awaiting_ = false;
     std::int64_t holdAfterFrame_ = 0;
     bool holding_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,10 +33,21 @@ namespace {
 // The settings as the keeper's sink: the page's local storage.
 class PageSettings final : public host::SettingsSink {
 public:
-    std::optional<std::string> write(const host::Settings& settings) override {
-        pageSaveSettings(host::formatSettings(settings));
+    // Made to the settings as the page's storage holds them now, so another tab's choices stay;
+    // while the storage keeps nothing (off, full), to this page's own.
+    std::optional<std::string> update(const std::function<void(host::Settings&)>& change,
+                                      host::Settings& kept) override {
+        host::Settings now = storageKeeps_ ? host::parseSettings(pageLoadSettings()) : kept;
+        change(now);
+        kept = now;
+        const std::string text = host::formatSettings(now);
+        // What would not be read back whole is not written.
+        if (text.size() <= host::mostSettingsBytes) storageKeeps_ = pageSaveSettings(text);
         return std::nullopt;
     }
+
+private:
+    bool storageKeeps_ = true;  // the last write went into the page's storage
 };
 
 // The page's devices as the session asks them: the sound rendered here, and the page's own
@@ -236,6 +248,15 @@ EMSCRIPTEN_KEEPALIVE int quorevan_set_choice(const char* key, const char* value)
     choices();
     if (!host::setChoiceText(*s.choices, key, value)) return 0;
     keeper().choiceChanged(key, value);
+    return 1;
+}
+
+// A tap on the picture at the game's pixel (x, y): while the port's menu is up it chooses the
+// row tapped (1); otherwise it is not the menu's (0).
+EMSCRIPTEN_KEEPALIVE int quorevan_menu_tap(int x, int y) {
+    Session& s = session();
+    if (!s.port || !s.port->menu().menu().tap(x, y)) return 0;
+    s.port->menu().after();
     return 1;
 }
 

@@ -50,7 +50,16 @@ bool parseStamp(std::string_view text, std::int64_t& when) {
     utc.tm_min = minute;
     utc.tm_sec = second;
     when = static_cast<std::int64_t>(timegm(&utc));
-    return true;
+    // A date the writer would write otherwise (a leap second, the 31st of April) is no date:
+    // read and written back, it would change.
+    return utcStamp(when) == text;
+}
+
+bool holdsControl(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
 }
 
 // One game's line, or what is wrong with it.
@@ -67,6 +76,7 @@ std::variant<Entry, std::string> parseEntry(std::string_view line) {
     if (!validRecordingName(name)) return "no recording name";
     e.recording = name;
     if (line.empty()) return "no rating";
+    if (holdsControl(line)) return "its rating holds a control character";
     e.rating = line;
     return e;
 }
@@ -99,12 +109,17 @@ std::variant<Index, Damage> parseIndex(std::string_view text) {
             if (line.empty()) continue;
             if (!line.starts_with(headingPrefix))
                 return Damage{number, "it does not start with '# quorevan hall of fame'"};
-            int version = 0;
-            if (!whole(line.substr(headingPrefix.size()), 1, 1'000'000, version)) {
-                return Damage{number, "its version is not a number"};
-            }
-            if (version != formatVersion) {
-                return Damage{number, "it is version " + std::to_string(version) + ", from a newer quorevan"};
+            const std::string_view version = line.substr(headingPrefix.size());
+            const bool digits = !version.empty() && std::all_of(version.begin(), version.end(),
+                                                                [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits) return Damage{number, "its version '" + shown(version, 24) + "' is not a number"};
+            std::uint64_t found = 0;
+            if (!whole(version, std::uint64_t{0}, UINT64_MAX, found)) found = UINT64_MAX;
+            if (found == 0) return Damage{number, "its version is 0, which no quorevan writes"};
+            if (found != formatVersion) {
+                return Damage{number, "it is version " + shown(version, 24) +
+                                          ", from a newer quorevan (this one reads version " +
+                                          std::to_string(formatVersion) + ")"};
             }
             headed = true;
             continue;
@@ -167,11 +182,35 @@ std::string utcStamp(std::int64_t when) {
     return text;
 }
 
+std::string shown(std::string_view text, std::size_t most) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        std::string one(1, c);
+        // Nothing a terminal would act on reaches it: controls, and every byte past ASCII.
+        if (byte < 0x20 || byte >= 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            one = escaped;
+        } else if (c == '\\') {
+            one = "\\\\";
+        }
+        if (out.size() + one.size() > most) {
+            // Cut, and seen to be cut.
+            while (out.size() + 3 > most && !out.empty()) out.pop_back();
+            return out + std::string(std::min<std::size_t>(3, most), '.');
+        }
+        out += one;
+    }
+    return out;
+}
+
 std::string scoresLine(std::size_t rank, const Entry& e, std::string_view path) {
+    const std::string rating = shown(e.rating, scoresRatingColumns);
     char text[160];
-    std::snprintf(text, sizeof text, "%2zu  %6d  %-24s  %5d sectors  %-6s  %s  ", rank, e.score, e.rating.c_str(),
+    std::snprintf(text, sizeof text, "%2zu  %6d  %-24s  %5d sectors  %-6s  %s  ", rank, e.score, rating.c_str(),
                   e.sectors, e.colour ? "colour" : "grey", localDate(e.when).c_str());
-    return text + std::string(path);
+    return text + shown(path);
 }
 
 std::vector<Row> rows(const Index& index, std::size_t count) {

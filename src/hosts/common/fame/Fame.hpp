@@ -56,6 +56,12 @@ std::string localDate(std::int64_t when);
 // "2026-12-24T11:45:58Z".
 std::string utcStamp(std::int64_t when);
 
+// `text` as a terminal may be shown it: control bytes and bytes past ASCII as `\xNN`, a
+// backslash doubled, cut to `most` bytes with "..." at the end when longer.
+std::string shown(std::string_view text, std::size_t most = SIZE_MAX);
+
+// The width of `quorevan --scores`'s rating column: a longer rating is cut to it.
+inline constexpr std::size_t scoresRatingColumns = 24;
 // A row of `quorevan --scores`: rank, score, rating, sectors, colour or grey, date, and where
 // the recording is (`path`).
 std::string scoresLine(std::size_t rank, const Entry& entry, std::string_view path);

@@ -1,10 +1,12 @@
 #include "hosts/common/fame/Folder.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -42,20 +44,9 @@ std::optional<std::filesystem::path> fameFolder(const std::function<const char*(
     return std::nullopt;
 }
 
-FolderStorage::~FolderStorage() {
-    // Closing the folder lets go of its lock.
-    if (lock_ >= 0) ::close(lock_);
-}
-
 std::optional<std::string> FolderStorage::lockForWriting() {
     if (auto why = makeFolders(folder_ / "games")) return why;
-    lock_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock_ < 0) return "cannot open the folder '" + folder_.string() + "': " + std::strerror(errno);
-    while (::flock(lock_, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        return "cannot lock the folder '" + folder_.string() + "': " + std::strerror(errno);
-    }
-    return std::nullopt;
+    return lock_.take(folder_);
 }
 
 Storage::Text FolderStorage::read(const std::string& name) {
@@ -64,11 +55,54 @@ Storage::Text FolderStorage::read(const std::string& name) {
 }
 
 Storage::Written FolderStorage::write(const std::string& name, std::string_view text) {
-    if (auto error = files::replaceFile(folder_ / name, text)) return {Outcome::failed, *error};
+    const std::filesystem::path path = folder_ / name;
+    // What could not be read back is never written.
+    if (name == indexName && text.size() > indexLimitBytes) {
+        return {Outcome::failed, "cannot write '" + path.string() + "': it would be " +
+                                     files::tooLongFor(indexLimitBytes) + ", more than is read back"};
+    }
+    if (auto why = files::replaceWhole(path, text))
+        return {Outcome::failed, "cannot write '" + path.string() + "': " + *why};
     return {};
 }
 
-void FolderStorage::remove(const std::string& name) { ::unlink((folder_ / name).c_str()); }
+std::vector<std::string> FolderStorage::recordings() {
+    std::vector<std::string> names;
+    const int games = ::open((folder_ / "games").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (games < 0) return names;
+    DIR* listing = ::fdopendir(games);
+    if (listing == nullptr) {
+        ::close(games);
+        return names;
+    }
+    while (const dirent* found = ::readdir(listing)) {
+        const std::string name = std::string("games/") + found->d_name;
+        struct stat st {};
+        if (validRecordingName(name) && ::fstatat(games, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode)) {
+            names.push_back(name);
+        }
+    }
+    ::closedir(listing);
+    // In the order they were made: their names start with the date.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Only a plain file of ours inside our own games/ folder: never through a link (a linked games/
+// or a linked recording leads elsewhere), never another's file.
+void FolderStorage::remove(const std::string& name) {
+    if (!validRecordingName(name)) return;
+    const int games = ::open((folder_ / "games").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (games < 0) return;
+    const std::string leaf = name.substr(std::string_view("games/").size());
+    struct stat st {};
+    if (::fstatat(games, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid()) {
+        ::unlinkat(games, leaf.c_str(), 0);
+    }
+    ::close(games);
+}
 
 bool FolderStorage::exists(const std::string& name) {
     struct stat st {};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hosts/common/fame/Keeper.hpp"
+#include "hosts/common/files/Files.hpp"
 
 namespace quorevan::fame {
 
@@ -25,13 +26,14 @@ public:
     explicit FolderStorage(std::filesystem::path folder) : folder_(std::move(folder)) {}
     FolderStorage(const FolderStorage&) = delete;
     FolderStorage& operator=(const FolderStorage&) = delete;
-    ~FolderStorage();
+    ~FolderStorage() = default;
 
     // Makes the folder (only for the player: 0700) and takes its lock, waiting for another
     // instance that holds it; the error's one line, or nothing.
     std::optional<std::string> lockForWriting();
 
     Text read(const std::string& name) override;
+    std::vector<std::string> recordings() override;
     Written write(const std::string& name, std::string_view text) override;
     void remove(const std::string& name) override;
     bool exists(const std::string& name) override;
@@ -41,7 +43,7 @@ public:
 
 private:
     std::filesystem::path folder_;
-    int lock_ = -1;
+    files::FolderLock lock_;
 };
 
 // Keeps the game in the folder (under its lock), among the best keptGames; with no folder

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "flight/Machine.hpp"
@@ -46,7 +47,39 @@ bool listed(const Index& index, const std::string& recording) {
                        [&](const Entry& e) { return e.recording == recording; });
 }
 
+// Recordings that the index does not name but that say what they hold go back in their place.
+void takeBack(Storage& storage, Index& index, std::size_t keep, std::vector<Entry>& dropped) {
+    for (const std::string& name : storage.recordings()) {
+        if (!validRecordingName(name) || listed(index, name)) continue;
+        const Storage::Text read = storage.read(name);
+        if (read.error || read.missing) continue;
+        if (auto entry = keptEntry(read.text, name)) place(index, std::move(*entry), keep, dropped);
+    }
+}
+
 }  // namespace
+
+std::string keptLine(const Entry& e) {
+    return std::string(keptMark) + std::to_string(e.score) + ' ' + std::to_string(e.sectors) + ' ' +
+           (e.colour ? "colour" : "grey") + ' ' + utcStamp(e.when) + ' ' + std::to_string(e.game) + '\n';
+}
+
+std::optional<Entry> keptEntry(std::string_view recording, const std::string& name) {
+    // The last line says it.
+    while (recording.ends_with('\n')) recording.remove_suffix(1);
+    const std::size_t start = recording.rfind('\n');
+    std::string_view line = recording.substr(start == std::string_view::npos ? 0 : start + 1);
+    if (!line.starts_with(keptMark)) return std::nullopt;
+    line.remove_prefix(keptMark.size());
+    // Read as an index line is, with its name and a rating to come.
+    const std::string asLine = std::string(line) + ' ' + name + " -";
+    auto parsed = parseIndex(std::string("# quorevan hall of fame, version 1\n") + asLine + "\n");
+    auto* index = std::get_if<Index>(&parsed);
+    if (index == nullptr || index->entries.size() != 1) return std::nullopt;
+    Entry e = std::move(index->entries.front());
+    e.rating = ratingFor(e.score, e.sectors);
+    return e;
+}
 
 FinishedGame finishedGame(const GameState& g, const Machine& m, std::uint64_t game) {
     return {g.score, g.sectors, m.screen.mode() != DisplayMode::grey, game};
@@ -65,9 +98,21 @@ Kept keepGame(Storage& storage, const FinishedGame& game, std::string_view recor
     Index index;
     const std::optional<std::string> unusable = readInto(storage, index);
     const std::string name = freshName(storage, index, now);
+
+    Entry entry;
+    entry.score = game.score;
+    entry.sectors = game.sectors;
+    entry.rating = ratingFor(game.score, game.sectors);
+    entry.colour = game.colour;
+    entry.when = now;
+    entry.game = game.game;
+    entry.recording = name;
+    // What it holds, so that the hall can take it back should the index never name it.
+    const std::string marked = std::string(recording) + keptLine(entry);
+
     if (unusable) {
         // Nothing is lost: the recording is kept beside the index, which stays as it is.
-        const Storage::Written w = storage.write(name, recording);
+        const Storage::Written w = storage.write(name, marked);
         if (w.outcome == Storage::Outcome::written) {
             kept.recording = name;
             kept.warning =
@@ -78,15 +123,8 @@ Kept keepGame(Storage& storage, const FinishedGame& game, std::string_view recor
         return kept;
     }
 
-    Entry entry;
-    entry.score = game.score;
-    entry.sectors = game.sectors;
-    entry.rating = ratingFor(game.score, game.sectors);
-    entry.colour = game.colour;
-    entry.when = now;
-    entry.game = game.game;
-    entry.recording = name;
     std::vector<Entry> dropped;
+    takeBack(storage, index, keep, dropped);
     if (place(index, entry, keep, dropped) == 0) return kept;
 
     bool keepNew = true;
@@ -94,12 +132,20 @@ Kept keepGame(Storage& storage, const FinishedGame& game, std::string_view recor
     for (;;) {
         Storage::Written w;
         if (keepNew && !recordingWritten) {
-            w = storage.write(name, recording);
+            w = storage.write(name, marked);
             recordingWritten = w.outcome == Storage::Outcome::written;
         }
         if (!keepNew || recordingWritten) {
             w = storage.write(std::string(indexName), formatIndex(index));
             if (w.outcome == Storage::Outcome::written) break;
+        }
+        if (w.outcome == Storage::Outcome::failed && recordingWritten) {
+            // The index cannot be written: the recording stays, and says what it holds, so a
+            // later keep takes it back.
+            kept.recording = name;
+            kept.warning = "cannot write the hall of fame: " + w.error + "; this game is kept in '" +
+                           storage.where(name) + "' only";
+            return kept;
         }
         if (w.outcome == Storage::Outcome::failed || index.entries.empty()) {
             if (recordingWritten) storage.remove(name);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/common/fame/Fame.hpp"
 
@@ -33,9 +34,13 @@ public:
     };
 
     virtual Text read(const std::string& name) = 0;
+    // Every recording there is, as "games/NAME": those the index does not name are taken back
+    // into it if they say what they hold (a keep cut short by a kill).
+    virtual std::vector<std::string> recordings() { return {}; }
     // The whole text or nothing: a reader never sees half of it. `full` when there is no room
     // for it (the page's storage), which making room may cure.
     virtual Written write(const std::string& name, std::string_view text) = 0;
+    // Lets go of a recording the hall wrote; anything else by that name stays.
     virtual void remove(const std::string& name) = 0;
     virtual bool exists(const std::string& name) = 0;
     // The name as the player finds it: a path, or the key in local storage.
@@ -64,10 +69,18 @@ struct Kept {
     bool full = false;  // the storage had no room for all the games it kept
 };
 
-// Keeps a finished game among the best `keep`, with its recording (the session so far, closed):
-// re-reads the index, places the game, writes its recording and then the index, and lets go of
-// the recordings of games that fell out. A damaged or unreadable index is never written: the
-// recording is still kept and the warning names it. When the storage is full the worst games
+// The comment line that ends every recording the hall keeps, saying what game it holds; what
+// follows it is the entry's own fields (score, sectors, look, date, game).
+inline constexpr std::string_view keptMark = "# kept in the hall of fame: ";
+std::string keptLine(const Entry& entry);
+// The entry a kept recording `name` says it holds, or none when it says nothing.
+std::optional<Entry> keptEntry(std::string_view recording, const std::string& name);
+
+// Keeps a finished game among the best `keep`, with its recording (the session so far, closed,
+// and its keptLine): re-reads the index, takes back the recordings it does not name, places the
+// game, writes its recording and then the index, and lets go of the recordings of games that fell
+// out. A damaged or unreadable index is never written: the recording is still kept and the
+// warning names it; so it is when the index cannot be written. When the storage is full the worst games
 // make room for better ones, down to none; a game worse than all that fit is not kept.
 // Two hosts must not keep at once in one storage (the desktop's folder holds a lock for it).
 Kept keepGame(Storage& storage, const FinishedGame& game, std::string_view recording, std::int64_t now,

@@ -107,6 +107,21 @@ bool Destination::sameFileAs(const Destination& other) const {
     return exists && other.exists && device == other.device && inode == other.inode;
 }
 
+std::optional<std::string> ownFileAt(const Destination& where, const std::vector<OwnFile>& own) {
+    for (const OwnFile& file : own) {
+        if (file.folder) {
+            std::string why;
+            const auto real = realFolder(file.path, why);
+            if (real && !where.path.empty() && where.path.parent_path() == fs::path(*real)) return file.what;
+            continue;
+        }
+        auto located = locate(file.path.string());
+        if (const auto* at = std::get_if<Destination>(&located); at != nullptr && where.sameFileAs(*at))
+            return file.what;
+    }
+    return std::nullopt;
+}
+
 Destination descriptorDestination(int fd) {
     Destination where;
     where.way = Way::descriptor;

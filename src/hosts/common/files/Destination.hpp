@@ -3,9 +3,11 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace quorevan::files {
 
@@ -48,6 +50,17 @@ struct Destination {
 std::variant<Destination, std::string> locate(std::string_view name);
 // One of our descriptors as a destination.
 Destination descriptorDestination(int fd);
+
+// One of the files the program keeps for itself (its settings, the hall of fame), by what the
+// player calls it; `folder`: every file in it.
+struct OwnFile {
+    std::filesystem::path path;
+    std::string what;  // "the settings file"
+    bool folder = false;
+};
+// What `where` is among `own`, or nothing: a name for writing that leads, through any link, to
+// one of the program's own files.
+std::optional<std::string> ownFileAt(const Destination& where, const std::vector<OwnFile>& own);
 
 // The process's file mode mask.
 mode_t currentUmask();

@@ -1,6 +1,7 @@
 #include "hosts/common/files/Files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,42 @@ std::optional<std::string> replace(const std::filesystem::path& path, std::strin
     StagedFile& file = *std::get<std::unique_ptr<StagedFile>>(staged);
     file.write(contents);
     return file.commit(true);
+}
+
+std::optional<std::string> refusesWhole(const Destination& where) {
+    if (where.way != Way::inPlace) return std::nullopt;
+    return std::string("its folder is not writable, so it cannot be replaced whole; it is left as it is");
+}
+
+std::optional<std::string> replaceWhole(const std::filesystem::path& path, std::string_view contents) {
+    auto located = locate(path.string());
+    if (const auto* why = std::get_if<std::string>(&located)) return *why;
+    const Destination& where = std::get<Destination>(located);
+    if (auto why = refusesWhole(where)) return why;
+    auto staged = StagedFile::open(where);
+    if (const auto* why = std::get_if<std::string>(&staged)) return *why;
+    StagedFile& file = *std::get<std::unique_ptr<StagedFile>>(staged);
+    file.write(contents);
+    return file.commit(true);
+}
+
+FolderLock::~FolderLock() {
+    // Closing the folder lets go of its lock.
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::string> FolderLock::take(const std::filesystem::path& folder) {
+    if (fd_ >= 0) return std::nullopt;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return "cannot open the folder '" + folder.string() + "': " + std::strerror(errno);
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        ::close(fd);
+        return "cannot lock the folder '" + folder.string() + "': " + std::strerror(error);
+    }
+    fd_ = fd;
+    return std::nullopt;
 }
 
 std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view contents) {
@@ -106,7 +143,7 @@ SmallFile readSmallFile(const std::filesystem::path& path, std::size_t limitByte
         if (n == 0) break;
         if (file.contents.size() + static_cast<std::size_t>(n) > limitBytes) {
             file.tooLong = true;
-            file.error = "longer than " + std::to_string(limitBytes / 1024) + " KiB";
+            file.error = tooLongFor(limitBytes);
             break;
         }
         file.contents.append(block, static_cast<std::size_t>(n));
@@ -114,6 +151,27 @@ SmallFile readSmallFile(const std::filesystem::path& path, std::size_t limitByte
     ::close(fd);
     if (file.error) file.contents.clear();
     return file;
+}
+
+std::string tooLongFor(std::size_t limitBytes) {
+    if (limitBytes % 1024 == 0) return "longer than " + std::to_string(limitBytes / 1024) + " KiB";
+    return "longer than " + std::to_string(limitBytes) + " bytes";
+}
+
+std::optional<std::string> updateFile(const std::filesystem::path& path, std::size_t limitBytes, const Change& change) {
+    FolderLock lock;
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    if (auto why = lock.take(folder)) return why;
+    const SmallFile now = readSmallFile(path, limitBytes);
+    std::string why;
+    const std::optional<std::string> contents = change(now, why);
+    if (!contents) return why;
+    // The next start would refuse it whole, and never write it again.
+    if (contents->size() > limitBytes) {
+        return "it would be " + tooLongFor(limitBytes) + ", more than is read back; it is left as it is";
+    }
+    return replaceWhole(path, *contents);
 }
 
 }  // namespace quorevan::files

@@ -1,6 +1,7 @@
 #include "hosts/common/files/LineLog.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,11 +20,31 @@ std::variant<std::unique_ptr<LineLog>, std::string> LineLog::prepare(std::string
         log->fd_ = ::open(where.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     }
     if (!log->isFile() && log->fd_ < 0) return std::string(std::strerror(errno));
+    if (log->isFile() && where.exists) {
+        // Held from now: a file another log is writing is refused before anything starts.
+        const int fd = ::open(where.path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return std::string(std::strerror(errno));
+        if (auto why = log->lock(fd)) {
+            ::close(fd);
+            return *why;
+        }
+    }
     return log;
 }
 
 LineLog::~LineLog() {
     if (fd_ >= 0) ::close(fd_);
+    if (lock_ >= 0) ::close(lock_);
+}
+
+std::optional<std::string> LineLog::lock(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return std::string("another quorevan is writing it");
+        return std::string(std::strerror(errno));
+    }
+    lock_ = fd;
+    return std::nullopt;
 }
 
 std::optional<std::string> LineLog::start() {
@@ -31,8 +52,21 @@ std::optional<std::string> LineLog::start() {
     // Where the file is not there yet it is made; an old one is emptied where it is, so its
     // mode, its owner and its links stay.
     const int create = where_.exists ? 0 : O_CREAT;
-    fd_ = ::open(where_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | create, 0666);
-    if (fd_ < 0) return fail(errno);
+    const int fd = ::open(where_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | create, 0666);
+    if (fd < 0) return fail(errno);
+    // Made since it was prepared: locked now, before a byte of it is touched.
+    if (lock_ < 0) {
+        const int held = ::dup(fd);
+        if (held < 0 || lock(held)) {
+            const int error = held < 0 ? errno : EWOULDBLOCK;
+            if (held >= 0) ::close(held);
+            ::close(fd);
+            failed_ = true;
+            return error == EWOULDBLOCK ? std::string("another quorevan is writing it")
+                                        : std::string(std::strerror(error));
+        }
+    }
+    fd_ = fd;
     if (::ftruncate(fd_, 0) != 0) return fail(errno);
     return std::nullopt;
 }

@@ -14,7 +14,8 @@ namespace quorevan::files {
 // A log written as it goes, into whatever its name leads to: a file (made, or emptied, when
 // the log starts), a device, a pipe, one of our descriptors. It holds whole lines only: when a
 // write fails, a file is cut back to the end of its last whole line, and the log takes nothing
-// more.
+// more. A file is the log's alone while it lives: a second log into it (another window's) is
+// refused, so no two mix their lines.
 class LineLog {
 public:
     // Where `name` leads, checked before anything is made: the reason it can never be written,
@@ -38,12 +39,14 @@ public:
 
 private:
     explicit LineLog(const Destination& where) : where_(where) {}
+    std::optional<std::string> lock(int fd);
     bool isFile() const { return where_.way == Way::replace || where_.way == Way::inPlace; }
     std::optional<std::string> fail(int error);
 
     Destination where_;
     int fd_ = -1;
     bool failed_ = false;
+    int lock_ = -1;               // a file's own lock, taken before it is emptied
     std::uint64_t written_ = 0;   // bytes in the log
     std::uint64_t wholeEnd_ = 0;  // bytes up to the end of its last whole line
 };

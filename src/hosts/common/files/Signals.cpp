@@ -72,6 +72,23 @@ void catchEndingSignals() {
 
 }  // namespace
 
+std::vector<int> signalsAskingToEnd() {
+    std::vector<int> found = {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGVTALRM, SIGPROF};
+#ifdef SIGSTKFLT
+    found.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGIO
+    found.push_back(SIGIO);
+#endif
+#ifdef SIGPWR
+    found.push_back(SIGPWR);
+#endif
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) found.push_back(signal);
+#endif
+    return found;
+}
+
 void failWritesPastTheSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 NamedTemporary::NamedTemporary(const std::string& path) {

@@ -3,8 +3,14 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 namespace quorevan::files {
+
+// The signals that ask a program to end, as opposed to those of a fault it made: the terminal
+// closed, a user's or a timer's signal, the real-time ones; SIGINT, SIGQUIT and SIGTERM too.
+// Whatever asks the game to end this way should end it as closing its window does.
+std::vector<int> signalsAskingToEnd();
 
 // A file size limit (ulimit -f) makes a write fail with EFBIG, reported like any other failed
 // write, instead of ending the program. Once, at the start.

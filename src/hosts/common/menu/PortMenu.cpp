@@ -125,6 +125,7 @@ void PortMenu::push(Page page) {
             helpPage_ = 0;
             break;
         case Page::hallOfFame:
+            hallTrouble_.clear();
             hall_ = hallOfFame_ ? hallOfFame_() : std::vector<MenuHallLine>{};
             hallItem_ = 0;
             break;
@@ -343,6 +344,81 @@ void PortMenu::onHall(Move move) {
     changed();
 }
 
+int PortMenu::hallFirst() const {
+    const int count = static_cast<int>(hall_.size());
+    return std::clamp(hallItem_ - hallLines / 2, 0, std::max(count - hallLines, 0));
+}
+
+bool PortMenu::tap(int x, int y) {
+    if (pages_.empty()) return false;
+    // The text cell under the finger, as Canvas counts them.
+    const int row = y / 8 + 1;
+    const int column = x / 8 + 1;
+    const auto inside = [&](int top, int left, int bottom, int right) {
+        return row >= top && row <= bottom && column >= left && column <= right;
+    };
+    switch (pages_.back()) {
+        case Page::paused: closeAll(); break;
+        case Page::main:
+            if (!inside(mainTop, mainLeft, mainBottom, mainRight)) {
+                closeAll();
+            } else if (row >= mainFirstItem && row < mainFirstItem + items) {
+                item_ = row - mainFirstItem;
+                changed();
+                // A choice of more than two values steps by the half tapped; a toggle just turns.
+                const Line& line = mainLines[static_cast<std::size_t>(item_)];
+                const ChoiceEntry* entry = line.go == Go::choice ? choiceWithKey(line.choice) : nullptr;
+                bool stepped = false;
+                if (entry != nullptr && entry->step != nullptr) {
+                    Choices back = choices_;
+                    Choices on = choices_;
+                    entry->step(back, -1);
+                    entry->step(on, 1);
+                    stepped = choiceText(back, line.choice) != choiceText(on, line.choice);
+                }
+                const bool leftHalf = column <= (mainLeft + mainRight) / 2;
+                onMain(!stepped ? Move::pick : leftHalf ? Move::left : Move::right);
+            }
+            break;
+        case Page::keys: {
+            const int line = row - keysFirstLine;
+            if (keys_.capturing() || !inside(wideTop, wideLeft, wideBottom - 3, wideRight)) {
+                onKeys(Move::back, escapeKey);
+            } else if (row == wideTop + 2) {
+                onKeys(column <= (wideLeft + wideRight) / 2 ? Move::left : Move::right, {});
+            } else if (line >= 0 && line < static_cast<int>(keys_.lines())) {
+                // The first tap chooses the line, the second adds a key to it.
+                if (static_cast<std::size_t>(line) == keys_.line()) {
+                    onKeys(Move::pick, {});
+                } else {
+                    keys_.moveLine(line - static_cast<int>(keys_.line()));
+                    changed();
+                }
+            }
+            break;
+        }
+        case Page::help:
+            if (row >= textRows - 1) {
+                onHelp(Move::back);
+            } else {
+                onHelp(column <= textColumns / 3 ? Move::left : Move::right);
+            }
+            break;
+        case Page::hallOfFame: {
+            const int entry = hallFirst() + row - hallFirstLine;
+            if (!inside(wideTop, wideLeft, wideBottom - 2, wideRight)) {
+                onHall(Move::back);
+            } else if (row >= hallFirstLine && row < hallFirstLine + hallLines &&
+                       entry < static_cast<int>(hall_.size())) {
+                hallItem_ = entry;
+                onHall(Move::pick);
+            }
+            break;
+        }
+    }
+    return true;
+}
+
 std::vector<PortMenu::PadChange> PortMenu::padButton(int pad, PadButton button, bool down, std::int64_t now,
                                                      PortScreen screen) {
     Pad& p = pads_[pad];
@@ -511,13 +587,31 @@ void PortMenu::drawHelp(Canvas& canvas) const {
 void PortMenu::drawHall(Canvas& canvas) const {
     canvas.panel(wideTop, wideLeft, wideBottom, wideRight);
     canvas.centred(wideTop + 1, wideLeft, wideRight, "HALL OF FAME", inkTitle, inkPaper);
+    if (hall_.empty() && !hallTrouble_.empty()) {
+        canvas.centred(hallFirstLine, wideLeft, wideRight, "IT CANNOT BE READ:", inkText, inkPaper);
+        // The reason in words across the panel's width, as many rows as it takes.
+        constexpr std::size_t width = wideRight - wideLeft - 3;
+        std::string rest = hallTrouble_;
+        for (int row = hallFirstLine + 2; !rest.empty() && row < wideBottom - 2; ++row) {
+            std::size_t cut = rest.size() <= width ? rest.size() : rest.rfind(' ', width);
+            if (cut == std::string::npos || cut == 0) cut = std::min(width, rest.size());
+            std::string line = rest.substr(0, cut);
+            std::transform(line.begin(), line.end(), line.begin(),
+                           [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+            canvas.text(row, wideLeft + 2, line, inkText, inkPaper);
+            rest.erase(0, cut);
+            while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+        }
+        canvas.centred(wideBottom - 1, wideLeft, wideRight, "ESC BACK", inkAccent, inkPaper);
+        return;
+    }
     if (hall_.empty()) {
         canvas.centred(hallFirstLine + 2, wideLeft, wideRight, "NO GAMES KEPT YET.", inkText, inkPaper);
         canvas.centred(wideBottom - 1, wideLeft, wideRight, "ESC BACK", inkAccent, inkPaper);
         return;
     }
     const int count = static_cast<int>(hall_.size());
-    const int first = std::clamp(hallItem_ - hallLines / 2, 0, std::max(count - hallLines, 0));
+    const int first = hallFirst();
     for (int i = first; i < count && i < first + hallLines; ++i) {
         const int row = hallFirstLine + i - first;
         const bool chosen = i == hallItem_;

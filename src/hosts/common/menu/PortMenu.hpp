@@ -97,6 +97,13 @@ public:
 
     // Open from outside (the page's own buttons, say).
     void openMenu(PortScreen screen);
+    // A tap (a finger, a mouse) on the picture at the game's pixel (x, y) while something is up:
+    // a row of the menu or the hall of fame chooses it as Return there would, the volume and
+    // scaling rows step by the half tapped, help and the keys page's screens turn by the side
+    // tapped, a keys line tapped is chosen and tapped again takes a key, and a tap off the panel
+    // or on its closing lines goes back (a key being taken is given up). False when nothing is
+    // up.
+    bool tap(int x, int y);
     void openHelp(PortScreen screen);
     void pause(PortScreen screen);
 
@@ -116,6 +123,9 @@ public:
     // Where the hall of fame's entries come from, a line each (at most 36 characters), best
     // first; asked whenever its page opens.
     void setHallOfFame(std::function<std::vector<MenuHallLine>()> entries) { hallOfFame_ = std::move(entries); }
+    // Said by the hook when the hall cannot be read (damaged, unreadable): the page shows why,
+    // not that no game was kept.
+    void hallOfFameTrouble(std::string why) { hallTrouble_ = std::move(why); }
 
     // What is up, for the host's tests and title: nothing, PAUSED, the menu or one of its pages.
     enum class Page : std::uint8_t { paused, main, keys, help, hallOfFame };
@@ -150,6 +160,7 @@ private:
     void onHall(Move move);
     void onKeys(Move move, KeyText key);
     void keysChanged();
+    int hallFirst() const;
 
     void drawPaused(class Canvas& canvas) const;
     void drawMain(Canvas& canvas) const;
@@ -167,6 +178,7 @@ private:
     int helpPage_ = 0;
     std::vector<MenuHallLine> hall_;
     int hallItem_ = 0;
+    std::string hallTrouble_;
     std::function<std::vector<MenuHallLine>()> hallOfFame_;
     std::vector<MenuAction> actions_;
     std::uint64_t revision_ = 0;

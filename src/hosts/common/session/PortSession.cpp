@@ -127,7 +127,12 @@ std::vector<MenuHallLine> PortSession::hallLines() {
     hallRecordings_.clear();
     hallGames_.clear();
     const fame::Reading reading = hall_.read();
-    if (reading.warning) notice(*reading.warning);
+    if (reading.warning) {
+        // The page says why it lists nothing; the devices hear it, in full, once a session.
+        menu_.menu().hallOfFameTrouble(*reading.warning);
+        notice(*reading.warning);
+        if (hallTold_.insert(*reading.warning).second) devices_.warn(*reading.warning);
+    }
     for (const fame::Row& row : fame::rows(reading.index)) {
         lines.push_back({row.line, shownDetail(row.detail)});
         hallRecordings_.push_back(row.recording);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,8 @@ private:
     // The hall's page as last opened: each row's recording and its game in it.
     std::vector<std::string> hallRecordings_;
     std::vector<std::uint64_t> hallGames_;
+    // Why the hall could not be read, each told to the devices once a session.
+    std::set<std::string> hallTold_;
     bool watchingKept_ = false;
 };
 

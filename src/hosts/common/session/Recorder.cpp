@@ -103,8 +103,10 @@ std::string Recorder::closing() const {
     const bool midFrame = inPlay_ && !awaitingKey_;
     std::string text = midFrame ? std::string() : unsettled_;
     if (midFrame ? settledLineOpen_ : lineOpen_) text += '\n';
-    // Without it the runner would play on past where the window stopped.
-    if (midFrame && framesEnded_ > 0) text += "end " + std::to_string(framesEnded_) + "\n";
+    // Without it the runner would play on past where the window stopped: stopped in play, or
+    // anywhere but a wait before play (`end 0` in the launch sweep, before any frame of play).
+    const bool beforePlay = !inPlay_ && !awaitingKey_ && framesEnded_ == 0;
+    if (midFrame || beforePlay) text += "end " + std::to_string(framesEnded_) + "\n";
     return text;
 }
 

@@ -64,7 +64,8 @@ std::string recordingHeading(std::string_view program, std::time_t when);
 // picture the window showed. A session that ends in play inside a frame the window never
 // finished leaves that frame's keys out and ends with `end F`, F the last frame it finished:
 // the runner, which plays until frame F has ended once the lines above are out, stops at the
-// same picture.
+// same picture. One that ends before the first frame of play, outside a wait (in the launch
+// sweep), ends with `end 0`: the runner stops as play frame 1 would begin.
 class Recorder final : public KeyReadObserver {
 public:
     // `heading` is written first: whole comment lines, each ending in a newline.

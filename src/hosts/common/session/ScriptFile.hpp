@@ -36,7 +36,7 @@ private:
     public:
         explicit UpToFailure(int fd) : reader_(fd) {}
         bool next(script::ScriptLine& line) override { return reader_.next(line); }
-        std::uint64_t endFrame() const override { return reader_.endFrame(); }
+        std::optional<std::uint64_t> endFrame() const override { return reader_.endFrame(); }
 
     private:
         script::ScriptReader reader_;

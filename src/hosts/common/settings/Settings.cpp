@@ -10,9 +10,6 @@ namespace {
 
 constexpr std::string_view blanks = " \t\r";
 
-// Far more than any player's settings: a file longer than this is not one.
-constexpr std::size_t mostSettingsBytes = 64 * 1024;
-
 bool endsInReturn(std::string_view text) { return !text.empty() && text.back() == '\r'; }
 
 std::string_view trimmed(std::string_view s) {
@@ -128,14 +125,33 @@ SettingsFile readSettingsFile(const std::filesystem::path& path) {
     return file;
 }
 
-std::optional<std::string> writeSettingsFile(const std::filesystem::path& path, const Settings& settings) {
+std::optional<std::string> updateSettingsFile(const std::filesystem::path& path,
+                                              const std::function<void(Settings&)>& change, Settings* written) {
+    const std::string where = "cannot write settings '" + path.string() + "': ";
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return "cannot write settings '" + path.string() + "': " + error.message();
-    if (auto why = files::replace(path, formatSettings(settings))) {
-        return "cannot write settings '" + path.string() + "': " + *why;
-    }
+    if (error) return where + error.message();
+    Settings result;
+    const auto merge = [&](const files::SmallFile& now, std::string& why) -> std::optional<std::string> {
+        if (now.error) {
+            why = "it cannot be read now (" + *now.error + "); it is left as it is";
+            return std::nullopt;
+        }
+        if (now.contents.find('\0') != std::string::npos) {
+            why = "it is damaged now; it is left as it is";
+            return std::nullopt;
+        }
+        result = parseSettings(now.contents);
+        change(result);
+        return formatSettings(result);
+    };
+    if (auto why = files::updateFile(path, mostSettingsBytes, merge)) return where + *why;
+    if (written != nullptr) *written = std::move(result);
     return std::nullopt;
+}
+
+std::optional<std::string> writeSettingsFile(const std::filesystem::path& path, const Settings& settings) {
+    return updateSettingsFile(path, [&](Settings& now) { now = settings; });
 }
 
 }  // namespace quorevan::host

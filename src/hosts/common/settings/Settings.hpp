@@ -43,12 +43,22 @@ struct SettingsFile {
     bool writable = true;
 };
 
-// A missing file is no warning: it gives empty settings. One longer than 64 KiB, a device
-// that never ends or a pipe is no settings file: a warning, and it is never written.
+// The most a settings file may hold: what is longer is never read, and never written.
+inline constexpr std::size_t mostSettingsBytes = 64 * 1024;
+
+// A missing file is no warning: it gives empty settings. One longer than mostSettingsBytes, a
+// device that never ends or a pipe is no settings file: a warning, and it is never written.
 SettingsFile readSettingsFile(const std::filesystem::path& path);
-// Puts the whole file in place, creating its folder (files::replaceFile: a unique temporary
-// renamed over it, through a link to its target, the mode kept, a read-only file left alone);
-// the old file stays whole if anything fails. The error's one line, or nothing.
+// Applies `change` to the settings as the file holds them now, under its folder's lock, and puts
+// the whole file in place, creating its folder: another window's changes and the player's own
+// edits made meanwhile stay. A unique temporary is renamed over it (through a link to its target,
+// the mode kept); a read-only file, a folder closed to us, a file that cannot be read now or one
+// that would grow past mostSettingsBytes is left as it is. `written` gets what the file holds
+// once written. The error's one line, or nothing.
+std::optional<std::string> updateSettingsFile(const std::filesystem::path& path,
+                                              const std::function<void(Settings&)>& change,
+                                              Settings* written = nullptr);
+// The whole file replaced by `settings`, by the same careful path.
 std::optional<std::string> writeSettingsFile(const std::filesystem::path& path, const Settings& settings);
 
 }  // namespace quorevan::host

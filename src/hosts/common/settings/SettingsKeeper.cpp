@@ -5,18 +5,15 @@
 namespace quorevan::host {
 
 void SettingsKeeper::fullscreenChanged(bool fullscreen) {
-    setChoiceLine(settings_, "fullscreen", fullscreen ? "yes" : "no");
-    write();
+    write([&](Settings& s) { setChoiceLine(s, "fullscreen", fullscreen ? "yes" : "no"); });
 }
 
 void SettingsKeeper::choiceChanged(std::string_view key, std::string_view value) {
-    setChoiceLine(settings_, key, value);
-    write();
+    write([&](Settings& s) { setChoiceLine(s, key, value); });
 }
 
 void SettingsKeeper::bindingsChanged(const KeyBindings& bindings) {
-    storeKeyBindings(bindings, settings_);
-    write();
+    write([&](Settings& s) { storeKeyBindings(bindings, s); });
 }
 
 void SettingsKeeper::windowResized(Size size, bool fullscreen, std::int64_t atNanoseconds) {
@@ -32,15 +29,20 @@ void SettingsKeeper::writeIfDue(std::int64_t nowNanoseconds) {
 
 void SettingsKeeper::writePending() {
     if (!pendingSize_) return;
-    setChoiceLine(settings_, "window", windowSetting(*pendingSize_));
+    const std::string size = windowSetting(*pendingSize_);
     pendingSize_.reset();
-    write();
+    write([&](Settings& s) { setChoiceLine(s, "window", size); });
 }
 
-void SettingsKeeper::write() {
+// The change goes into the settings as they are kept now, not the copy read at the start.
+void SettingsKeeper::write(const std::function<void(Settings&)>& change) {
+    change(settings_);
     if (sink_ == nullptr) return;
-    settings_ = documentedSettings(settings_);
-    if (auto error = sink_->write(settings_)) {
+    const auto documented = [&](Settings& now) {
+        change(now);
+        now = documentedSettings(now);
+    };
+    if (auto error = sink_->update(documented, settings_)) {
         if (!errorTold_) error_ = std::move(error);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,10 @@ namespace quorevan::host {
 // Where the settings go: a file on the desktop, local storage on the page.
 class SettingsSink {
 public:
-    // The whole settings, put in place; the error's one line, or nothing.
-    virtual std::optional<std::string> write(const Settings& settings) = 0;
+    // `change` made to the settings as they are kept now (another window's choices and the
+    // player's own edits stay), and put in place; `kept` gets what is kept once written. The
+    // error's one line, or nothing.
+    virtual std::optional<std::string> update(const std::function<void(Settings&)>& change, Settings& kept) = 0;
 
 protected:
     ~SettingsSink() = default;
@@ -54,7 +57,7 @@ public:
     std::optional<std::string> takeError();
 
 private:
-    void write();
+    void write(const std::function<void(Settings&)>& change);
 
     Settings settings_;
     SettingsSink* sink_;

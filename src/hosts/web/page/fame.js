@@ -34,6 +34,53 @@
     return new Uint8Array(await out.arrayBuffer());
   }
 
+  // Inflates a link's bytes a little at a time, and stops as soon as they pass `most`: a short
+  // link can hold gigabytes of zeros, which unpacked whole would take the tab down before any
+  // look at its size.
+  async function inflated(bytes, most) {
+    const stream = new DecompressionStream('deflate');
+    const writer = stream.writable.getWriter();
+    const reader = stream.readable.getReader();
+    const slice = 1024;  // deflate packs at most about a thousand to one: a megabyte out, at most
+    let stopped = false;
+    const feeding = (async () => {
+      for (let at = 0; at < bytes.length && !stopped; at += slice) {
+        await writer.ready;
+        if (!stopped) await writer.write(bytes.subarray(at, at + slice));
+      }
+      if (!stopped) await writer.close();
+    })();
+    // Its fault is the reader's too, and said there.
+    feeding.catch(() => {});
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      let step;
+      try {
+        step = await reader.read();
+      } catch (e) {
+        stopped = true;
+        throw new Error('it does not unpack');
+      }
+      if (step.done) break;
+      size += step.value.length;
+      if (size > most) {
+        stopped = true;
+        reader.cancel().catch(() => {});
+        writer.abort().catch(() => {});
+        throw new Error('it holds more than a recording');
+      }
+      parts.push(step.value);
+    }
+    const out = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
+  }
+
   // The page's own address with the recording as its fragment.
   async function linkFor(recording) {
     const packed = await through(new TextEncoder().encode(recording), new CompressionStream('deflate'));
@@ -46,8 +93,7 @@
     try {
       bytes = fromBase64Url(hash.slice(fragment.length));
       if (bytes.length === 0) throw new Error('it holds nothing');
-      bytes = await through(bytes, new DecompressionStream('deflate'));
-      if (bytes.length > longestRecording) throw new Error('it holds more than a recording');
+      bytes = await inflated(bytes, longestRecording);
     } catch (e) {
       throw new Error(`this link to a game is damaged (cut short or changed): ${e.message || 'it does not unpack'}`);
     }
@@ -178,6 +224,20 @@
     const text = lastGame();
     if (text === '') return '';
     latestLink = await linkFor(text);
+    // The phone's share sheet where there is one; the link copied elsewhere, or when the sheet
+    // cannot open.
+    if (navigator.share) {
+      try {
+        await navigator.share({ title: 'QUOREVAN', text: 'a game of QUOREVAN', url: latestLink });
+        show('shared: ', latestLink);
+        return latestLink;
+      } catch (e) {
+        if (e.name === 'AbortError') {
+          show('share this game: ', latestLink);
+          return latestLink;
+        }
+      }
+    }
     let copied = false;
     try {
       await navigator.clipboard.writeText(latestLink);

@@ -13,6 +13,9 @@
   const settingsKey = 'quorevan.settings';
 
   const stage = document.getElementById('stage');
+  const notice = document.getElementById('notice');
+  const fameLine = document.getElementById('fame-line');
+  if (fameLine !== null) stage.appendChild(fameLine);
   const canvas = document.getElementById('screen');
   const pad = document.getElementById('pad');
   const chrome = document.getElementById('chrome');
@@ -26,6 +29,8 @@
   const fullButton = document.getElementById('full');
   const saveButton = document.getElementById('save');
   const awayButton = document.getElementById('away');
+  const handButton = document.getElementById('hand');
+  const installButton = document.getElementById('install');
   const statusLine = document.getElementById('status');
   const volumeInput = document.getElementById('volume');
   const speakerButton = document.getElementById('speaker');
@@ -53,11 +58,23 @@
     }
   }
 
+  // Said once each: the settings then last as long as the page.
+  const settingsTrouble = new Set();
+
   function saveSettings(text) {
     try {
       localStorage.setItem(settingsKey, text);
+      return true;
     } catch (e) {
-      // Storage may be off (a private window): the settings then last as long as the page.
+      // Full (the origin's quota) or off (a private window, storage turned off).
+      const why = e && e.name === 'QuotaExceededError' ? "the page's local storage is full"
+        : "the page's local storage is off";
+      if (!settingsTrouble.has(why)) {
+        settingsTrouble.add(why);
+        console.warn('QUOREVAN: the settings cannot be kept: ' + why);
+        status('the settings cannot be kept: ' + why);
+      }
+      return false;
     }
   }
 
@@ -103,6 +120,8 @@
       frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4), 320, 200);
     }
     view.putImageData(frame, 0, 0, 0, top, 320, bottom - top);
+    // A script spent or taken over gives the pad back to the player's keys.
+    if (watching() !== padWatching) padChanged(padShown);
   }
 
   // --- where everything goes ------------------------------------------------------------------
@@ -166,7 +185,8 @@
   }
 
   // The pad in play: a cross of arrow keys of side `key` under one thumb, under the other the
-  // fire key with the smaller pause and end keys above it; each block `block` square.
+  // fire key with the smaller pause and end keys above it; each block `block` square. The menu
+  // key in the cross's free corner, away from fire and Return.
   function padSlots(crossAt, fireAt, key, gap, small) {
     const block = 3 * key + 2 * gap;
     const half = (block - gap) / 2;
@@ -179,22 +199,41 @@
       fire: big,
       first: rect(fireAt.x, fireAt.y, half, small),
       second: rect(fireAt.x + half + gap, fireAt.y, half, small),
-      // The other screens' two big keys: one under each thumb, as large as fire.
+      // The other screens' two big keys: one under each thumb, as large as fire; over the left
+      // one the menu key and a small key far from the right one's thumb.
       leftBig: rect(crossAt.x, big.y, block, big.height),
       rightBig: big,
+      menu: rect(crossAt.x, crossAt.y, key, small),
+      leftSmall: rect(crossAt.x + block - half, crossAt.y, half, small),
     };
+  }
+
+  // Left-handed, the pad is mirrored: the arrows under the right thumb, fire under the left.
+  const handKey = 'quorevan.hand';
+  let leftHanded = false;
+  try {
+    leftHanded = localStorage.getItem(handKey) === 'left';
+  } catch (e) {
+    // no storage: right-handed, as long as the page lasts
+  }
+
+  function handed(box, slots) {
+    if (!leftHanded) return slots;
+    return Object.fromEntries(Object.entries(slots).map(([name, r]) =>
+      [name, rect(2 * box.x + box.width - r.x - r.width, r.y, r.width, r.height)]));
   }
 
   // Every arrangement that fits, for a touch screen: the keys in columns beside the picture, or
   // in a row below it. The one leaving the larger picture wins.
   function touchPlan(box) {
-    const key = Math.round(clamp(Math.min(box.width, box.height) * 0.135, 44, 84));
+    // Keys a thumb finds, and no larger: on a tablet the picture has the room.
+    const key = Math.round(clamp(Math.min(box.width, box.height) * 0.115, 44, 64));
     const gap = Math.max(6, Math.round(key * 0.14));
     const small = Math.max(44, Math.round(key * 0.8));
     const block = 3 * key + 2 * gap;
     const bottom = box.y + box.height - gap - block;
-    const slots = padSlots({ x: box.x + gap, y: bottom }, { x: box.x + box.width - gap - block, y: bottom }, key, gap,
-                           small);
+    const slots = handed(box, padSlots({ x: box.x + gap, y: bottom }, { x: box.x + box.width - gap - block, y: bottom },
+                                       key, gap, small));
     const plans = [];
 
     // Sideways: a column each side, the picture between; a box above each column's keys, or
@@ -269,10 +308,21 @@
   function layoutPage() {
     const touch = touchScreen();
     document.body.classList.toggle('touch', touch);
+    // The tools of setting up (the pad's hand, the install prompt) only between runs.
+    document.body.classList.toggle('running', running);
     // In fullscreen the keyboard's port keys stand in for the tools.
     document.body.classList.toggle('bare', !touch && document.fullscreenElement !== null);
     const box = usableBox();
     const plan = touch ? touchPlan(box) : deskPlan(box);
+    if (touch && !running) {
+      // Before the run the tools keep to the top edge: a tap anywhere in the middle starts.
+      const gap = 6;
+      const strip = stacked(Math.max(0, box.width - 2 * gap), gap);
+      plan.boxes = strip.boxes.map((r) => moved(r, box.x + gap, box.y + gap));
+      const below = box.y + strip.height + 2 * gap;
+      const bottom = plan.area.y + plan.area.height;
+      if (plan.area.y < below) plan.area = rect(plan.area.x, below, plan.area.width, Math.max(0, bottom - below));
+    }
     [chrome, chrome2].forEach((element, i) => {
       const r = plan.boxes[i];
       Object.assign(element.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px` });
@@ -300,6 +350,16 @@
   // The overlay's words where the picture goes.
   function placeWords(r) {
     Object.assign(words.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`, height: `${r.height}px` });
+    // No smaller than the game's own text at the picture's scale: a row of its 25.
+    const text = `${Math.max(16, Math.round(Math.min(r.height, (r.width * 3) / 4) / 25))}px`;
+    Object.assign(notice.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`, fontSize: text });
+    words.style.fontSize = text;
+    // The share line over the foot of the picture for as long as it is up: it takes no room of
+    // the picture's.
+    if (fameLine !== null) {
+      Object.assign(fameLine.style, { left: `${r.x}px`, bottom: `${window.innerHeight - r.y - r.height}px`,
+                                      width: `${r.width}px` });
+    }
   }
 
   // A new device pixel ratio (a zoom, another screen) moves the whole device pixels.
@@ -463,25 +523,44 @@
 
   // --- the touch pad --------------------------------------------------------------------------
 
-  // The game's keys for each screen, as [label, what the key types, its place].
+  // The game's keys for each screen, as [label, what the key types, its place]; and while a
+  // script plays, the viewer's. The menu key (the port's Esc) is on every pad. A key marked
+  // `confirm` does nothing at the first tap but say so on the picture: a second tap does it.
+  const menuKey = ['menu', { key: 'Escape' }, 'menu'];
   const pads = [
     [],
     [['Y', { text: 'y' }, 'leftBig'], ['N', { text: 'n' }, 'rightBig']],
     [['any key', { text: ' ' }, 'rightBig']],
     [['↑', { key: 'ArrowUp' }, 'up'], ['←', { key: 'ArrowLeft' }, 'left'], ['→', { key: 'ArrowRight' }, 'right'],
      ['↓', { key: 'ArrowDown' }, 'down'], ['fire', { text: ' ' }, 'fire'], ['pause', { text: 'a' }, 'first'],
-     ['end', { text: '*' }, 'second']],
-    [['Return', { key: 'Enter' }, 'rightBig'], ['X', { text: 'x' }, 'second']],
+     ['end', { text: '*', confirm: 'end the game' }, 'second']],
+    [['Return', { key: 'Enter' }, 'rightBig'], ['X', { text: 'x', confirm: 'leave' }, 'leftSmall']],
   ];
-  const smallSlots = new Set(['first', 'second']);
-  let padShown = -1;
+  const viewerPad = [['back 10 s', { key: 'ArrowLeft' }, 'leftBig'], ['fast', { key: 'ArrowRight' }, 'rightBig'],
+                     ['hold', { text: ' ' }, 'first'], ['take over', { key: 'Enter' }, 'second']];
+  const viewerWords = 'the keys below: take over plays on from here, hold stands still, fast (held) hurries, ' +
+                      'back 10 s winds back';
+  const smallSlots = new Set(['first', 'second', 'menu', 'leftSmall']);
+  const arrows = new Set(['up', 'left', 'right', 'down']);
+  let padShown = -1;  // the game's screen the pad is for
+  let padWatching = false;  // and whether it shows the viewer's keys instead
+  const padDefs = new Map();  // each button on the pad and its key
+
+  function shownPad() {
+    return padWatching ? viewerPad : pads[padShown] || [];
+  }
 
   function padChanged(which) {
-    if (which === padShown) return;
+    const nowWatching = watching();
+    if (which === padShown && nowWatching === padWatching) return;
     padShown = which;
+    padWatching = nowWatching;
+    // The fingers on the old keys keep them until they lift (fingers, below).
     pad.replaceChildren();
+    padDefs.clear();
     pad.className = 'pad' + which;
-    for (const [label, key, slot] of pads[which] || []) {
+    const keys = running ? [...shownPad(), menuKey] : shownPad();
+    for (const [label, key, slot] of keys) {
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = label;
@@ -489,26 +568,96 @@
       button.tabIndex = -1;  // the keyboard has the keys themselves
       if (smallSlots.has(slot)) button.classList.add('small');
       if (slot === 'fire') button.classList.add('fire');
-      const code = 1000 + pad.children.length;
-      button.addEventListener('pointerdown', (event) => {
-        event.preventDefault();
-        event.stopPropagation();
-        noteFocus();
-        button.setPointerCapture(event.pointerId);
-        button.classList.add('down');
-        keyDown(code, key);
-      });
-      for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) {
-        button.addEventListener(end, () => {
-          button.classList.remove('down');
-          keyUp(code);
-        });
-      }
+      padDefs.set(button, { label, key, slot });
       pad.appendChild(button);
     }
+    confirming = null;
     placeKeys();
     followPadListening();
   }
+
+  // Every finger on the pad and the key it holds (or null): the one place a touch key is held.
+  // Its pointer is captured by the stage, which outlives the pad's keys: the key goes up when the
+  // finger lifts, wherever it is and whatever the pad has become since.
+  const fingers = new Map();
+  let fingerCodes = 0;
+  let confirming = null;  // the key whose second tap does it, and until when
+  const confirmMs = 3000;
+
+  function padKeyAt(x, y) {
+    const hit = document.elementFromPoint(x, y);
+    return hit !== null && padDefs.has(hit) ? { button: hit, ...padDefs.get(hit) } : null;
+  }
+
+  // A key goes down for a finger, as the keyboard's would: while watching, the viewer's keys go
+  // to the shared viewer (the menu first) like any other.
+  function pressFor(finger, def) {
+    finger.def = def;
+    finger.button = def.button;
+    def.button.classList.add('down');
+    finger.code = 1000 + (fingerCodes++ % 1000);
+    keyDown(finger.code, def.key);
+  }
+
+  function releaseFor(finger) {
+    if (finger.def === null) return;
+    finger.button.classList.remove('down');
+    keyUp(finger.code);
+    finger.def = null;
+  }
+
+  function fingerDown(event) {
+    const def = padKeyAt(event.clientX, event.clientY);
+    if (def === null) return;
+    event.preventDefault();
+    event.stopPropagation();
+    noteFocus();
+    stage.setPointerCapture(event.pointerId);
+    const finger = { def: null, button: null, code: 0 };
+    fingers.set(event.pointerId, finger);
+    if (def.key.confirm !== undefined) {
+      const now = performance.now();
+      if (confirming === null || confirming.slot !== def.slot || now > confirming.until) {
+        confirming = { slot: def.slot, until: now + confirmMs };
+        note(`tap ${def.label} again to ${def.key.confirm}`, confirmMs);
+        return;
+      }
+      confirming = null;
+      note('');
+    }
+    pressFor(finger, def);
+  }
+
+  // A thumb sliding from one arrow to the next lets the first go and presses the second, as a
+  // D-pad does; off the keys, or onto another kind, it keeps what it holds.
+  function fingerMoved(event) {
+    const finger = fingers.get(event.pointerId);
+    if (finger === undefined || finger.def === null || !arrows.has(finger.def.slot)) return;
+    const def = padKeyAt(event.clientX, event.clientY);
+    if (def === null || !arrows.has(def.slot) || def.button === finger.button) return;
+    releaseFor(finger);
+    pressFor(finger, def);
+  }
+
+  function fingerUp(event) {
+    const finger = fingers.get(event.pointerId);
+    if (finger === undefined) return;
+    fingers.delete(event.pointerId);
+    releaseFor(finger);
+  }
+
+  // A call, the tab hidden, the window losing the keyboard: every finger's key goes up.
+  function releaseFingers() {
+    for (const [id, finger] of fingers) {
+      fingers.delete(id);
+      releaseFor(finger);
+      if (stage.hasPointerCapture(id)) stage.releasePointerCapture(id);
+    }
+  }
+
+  pad.addEventListener('pointerdown', fingerDown);
+  stage.addEventListener('pointermove', fingerMoved);
+  for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) stage.addEventListener(end, fingerUp);
 
   function placeKeys() {
     if (place === null) return;
@@ -518,6 +667,28 @@
       Object.assign(button.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.width}px`, height: `${r.height}px` });
     }
   }
+
+  // A line over the top of the picture for a while: what a key asks before it acts.
+  let noteTimer = 0;
+  function note(text, ms = 0) {
+    clearTimeout(noteTimer);
+    notice.textContent = text;
+    notice.classList.toggle('gone', text === '');
+    if (text !== '' && ms > 0) noteTimer = setTimeout(() => note(''), ms);
+  }
+
+  // A tap on the picture while the port's menu is up picks the row the game's menu drew there.
+  canvas.addEventListener('pointerdown', (event) => {
+    if (!running) return;
+    const r = canvas.getBoundingClientRect();
+    const x = Math.floor(((event.clientX - r.left) / r.width) * 320);
+    const y = Math.floor(((event.clientY - r.top) / r.height) * 200);
+    if (x < 0 || x >= 320 || y < 0 || y >= 200) return;
+    if (Module._quorevan_menu_tap(x, y) === 1) {
+      event.preventDefault();
+      wakeGame();
+    }
+  });
 
   // --- the tools ------------------------------------------------------------------------------
 
@@ -548,7 +719,8 @@
 
   // The tools that take focus, in order.
   function toolList() {
-    return toolBars.flatMap((bar) => [...bar.querySelectorAll('button, input')]);
+    return toolBars.flatMap((bar) => [...bar.querySelectorAll('button, input')])
+      .filter((tool) => getComputedStyle(tool).display !== 'none');
   }
 
   function focusTools() {
@@ -634,7 +806,12 @@
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
     } else {
-      document.documentElement.requestFullscreen().catch(() => {});
+      // On a phone the way it is held stays, where the browser allows a lock.
+      document.documentElement.requestFullscreen().then(() => {
+        if (!touchScreen() || !screen.orientation || !screen.orientation.lock) return;
+        screen.orientation.lock(screen.orientation.type.startsWith('portrait') ? 'portrait' : 'landscape')
+          .catch(() => {});
+      }).catch(() => {});
     }
   }
 
@@ -799,7 +976,8 @@
       return;
     }
     pendingScript = bytes;
-    detail.textContent = 'watching ' + from + ': Return takes over, space holds, → fast, ← back';
+    detail.textContent = 'watching ' + from + ': ' +
+                         (touchScreen() ? viewerWords : 'Return takes over, space holds, → fast, ← back');
     showOverlay('press a key or tap to watch');
   }
 
@@ -921,6 +1099,7 @@
         // A resting device stays suspended until the next tone wakes it.
         if (hidden) audio.context.suspend(); else if (!audio.resting) audio.context.resume();
       }
+      if (hidden) releaseFingers();
       Module._quorevan_set_hidden(hidden ? 1 : 0);
     }
     const now = hidden || (!focused && pausesAway);
@@ -934,6 +1113,7 @@
   function setFocused(now) {
     if (now === focused) return;
     focused = now;
+    if (!now) releaseFingers();
     // Keys held as the page loses the keyboard are up for the game.
     if (running) Module._quorevan_focus(now ? 1 : 0);
     followSuspension();
@@ -943,6 +1123,82 @@
   function noteFocus() {
     setFocused(true);
   }
+
+  // --- a phone's manners ----------------------------------------------------------------------
+
+  // The screen kept awake while a game runs or is watched. The browser lets the lock go when the
+  // page hides; it is asked for again when the page comes back to a run.
+  let wakeLock = null;  // the lock, 'asking', or null
+  function followWakeLock() {
+    if (!navigator.wakeLock) return;
+    const wanted = running && !document.hidden;
+    if (wanted && wakeLock === null) {
+      wakeLock = 'asking';
+      navigator.wakeLock.request('screen').then((lock) => {
+        wakeLock = lock;
+        lock.addEventListener('release', () => {
+          if (wakeLock === lock) wakeLock = null;
+        });
+        if (!running || document.hidden) followWakeLock();
+      }, () => {
+        wakeLock = null;  // refused (a battery saver): the screen sleeps as it will
+      });
+    } else if (!wanted && wakeLock !== null && wakeLock !== 'asking') {
+      const lock = wakeLock;
+      wakeLock = null;
+      lock.release().catch(() => {});
+    }
+  }
+
+  // The install prompt, offered once from the tools: taken or turned down, it is not offered again.
+  const installKey = 'quorevan.install';
+  let installPrompt = null;
+  function installOffered() {
+    try {
+      return localStorage.getItem(installKey) !== null;
+    } catch (e) {
+      return false;
+    }
+  }
+  window.addEventListener('beforeinstallprompt', (event) => {
+    event.preventDefault();
+    if (installOffered()) return;
+    installPrompt = event;
+    installButton.classList.remove('gone');
+  });
+  function installDone(how) {
+    installPrompt = null;
+    installButton.classList.add('gone');
+    try {
+      localStorage.setItem(installKey, how);
+    } catch (e) {
+      // no storage: offered again next time
+    }
+  }
+  installButton.addEventListener('click', (event) => {
+    const prompt = installPrompt;
+    if (prompt === null) return;
+    prompt.prompt();
+    prompt.userChoice.then((choice) => installDone(choice.outcome), () => installDone('dismissed'));
+    afterClick(event);
+  });
+  window.addEventListener('appinstalled', () => installDone('accepted'));
+
+  function showHand() {
+    handButton.textContent = leftHanded ? 'pad: left hand' : 'pad: right hand';
+  }
+  handButton.addEventListener('click', (event) => {
+    leftHanded = !leftHanded;
+    try {
+      localStorage.setItem(handKey, leftHanded ? 'left' : 'right');
+    } catch (e) {
+      // no storage: for as long as the page lasts
+    }
+    showHand();
+    layoutPage();
+    afterClick(event);
+  });
+  showHand();
 
   // --- the run --------------------------------------------------------------------------------
 
@@ -973,6 +1229,8 @@
       hidden = false;
       suspended = false;
       pausesAway = pauseOnFocusLoss();
+      layoutPage();
+      followWakeLock();
       showTools();
       followPadListening();
       const script = pendingScript;
@@ -985,6 +1243,8 @@
           suspended = false;
           document.title = 'QUOREVAN';
           padChanged(0);
+          layoutPage();
+          followWakeLock();
           followPadListening();
           status('');
           showTools();
@@ -999,6 +1259,7 @@
   }
 
   document.addEventListener('visibilitychange', followSuspension);
+  document.addEventListener('visibilitychange', followWakeLock);
   window.addEventListener('blur', () => setFocused(false));
   window.addEventListener('focus', noteFocus);
 
@@ -1130,6 +1391,8 @@
       running: () => running,
       frames: () => Module._quorevan_test_frames(),
       clock: () => Module._quorevan_test_clock(),
+      runTime: () => Module._quorevan_test_run_seconds(),
+      awaitingKey: () => Module._quorevan_test_awaiting() === 1,
       gain: () => (audio.gain === null ? null : audio.gain.gain.value),
       // The picture's place in device pixels, and on the page.
       picture: () => place.picture,
@@ -1155,7 +1418,9 @@
       recording,
       watching,
       // The labels of the touch pad's keys for the screen at hand.
-      pad: () => (pads[padShown] || []).map(([label]) => label).join(' '),
+      pad: () => shownPad().map(([label]) => label).join(' '),
+      held: () => [...fingers.values()].filter((f) => f.def !== null).map((f) => f.def.label).join(' '),
+      notice: () => (notice.classList.contains('gone') ? '' : notice.textContent),
       showPad: (which) => padChanged(which),
       keys: () => [...pad.children].map((b) => ({ label: b.textContent, slot: b.dataset.slot, ...box(b) })),
       tools: () => toolList().map((t) => ({ id: t.id, ...box(t) })),
@@ -1169,6 +1434,7 @@
       status: () => statusLine.textContent,
       suspended: () => suspended,
       padListening: () => padListening,
+      wakeLocked: () => wakeLock !== null && wakeLock !== 'asking',
       menuPage: () => UTF8ToString(Module._quorevan_menu_page()),
       menuItem: () => UTF8ToString(Module._quorevan_menu_item()),
       menuHall: () => UTF8ToString(Module._quorevan_menu_hall()),

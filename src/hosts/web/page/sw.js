@@ -5,7 +5,8 @@
 const build = '@BUILD@';
 const cacheName = 'quorevan-' + build;
 const files = ['./', 'index.html', 'page.css', 'page.js', 'fame.js', 'worklet.js', 'quorevan.js', 'quorevan.wasm',
-               'manifest.webmanifest', 'icon.png', 'icon-192.png'];
+               'manifest.webmanifest', 'icon.png', 'icon-192.png', 'icon-512.png', 'icon-maskable-192.png',
+               'icon-maskable-512.png'];
 
 self.addEventListener('install', (event) => {
   // Past any HTTP cache: a file kept from the build before would not match this one.
