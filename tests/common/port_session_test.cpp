@@ -181,6 +181,36 @@ TEST(PortSession, APadButtonBoundOnTheKeysPageIsUsedAndKept) {
     EXPECT_EQ(p.port->choices().padMap.keyFor(PadScreen::play, PadButton::x), script::keyNamed("right"));
 }
 
+// Another window (another tab) changed the settings since they were read: a choice made here is
+// made to them as they are kept now, and theirs stays.
+TEST(PortSession, AChoiceIsMadeToTheSettingsAsTheyAreKeptNow) {
+    Player p;
+    p.sink.text = "speaker = pc\n";
+    p.keeper.choiceChanged("volume", "30");
+    EXPECT_NE(p.sink.text.find("\nvolume = 30\n"), std::string::npos) << p.sink.text;
+    EXPECT_NE(p.sink.text.find("\nspeaker = pc\n"), std::string::npos) << p.sink.text;
+    EXPECT_EQ(p.keeper.settings().get("speaker"), "pc") << "the keeper holds what was written";
+}
+
+// A hall whose index cannot be read lists nothing, its page says why, and the devices hear it
+// once however often the page is opened.
+TEST(PortSession, AHallThatCannotBeReadIsToldOnceToTheDevices) {
+    Player p;
+    p.hall.storage.texts[std::string(fame::indexName)] =
+        "# quorevan hall of fame, version 1\n5 1 colour yesterday 1 games/a.txt R\n";
+    MenuLayer& menu = p.port->menu();
+    menu.menu().openMenu(PortScreen::gameOver);
+    for (int look = 0; look < 2; ++look) {
+        while (menu.menu().item() != "HALL OF FAME") menu.takeKey({"down", script::keyNamed("down")});
+        menu.takeKey({"return", script::keyNamed("return")});
+        ASSERT_EQ(menu.menu().page(), PortMenu::Page::hallOfFame);
+        EXPECT_TRUE(menu.menu().hall().empty());
+        menu.takeKey({"escape", script::keyNamed("escape")});
+    }
+    ASSERT_EQ(p.devices.warnings.size(), 1u);
+    EXPECT_NE(p.devices.warnings[0].find("damaged"), std::string::npos) << p.devices.warnings[0];
+}
+
 TEST(PortSession, ANewPlaceInTheHallIsToldOverThePicture) {
     Player p;
     playAGame(p, 5);
