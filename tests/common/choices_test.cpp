@@ -84,6 +84,51 @@ TEST(Choices, BadValuesGiveOneLineAndTheDefaults) {
     EXPECT_EQ(choices.pauseOnFocusLoss, defaults.pauseOnFocusLoss);
 }
 
+// A line out of range leaves what the lines before it gave: the player's earlier choice stands.
+TEST(Choices, ALineNotUnderstoodKeepsTheLineBeforeIt) {
+    Choices choices;
+    const ChoicesRead read = readChoices(parseSettings("volume = 40\nvolume = 300\nspeaker = pc\n"), {}, choices);
+    EXPECT_EQ(choices.volume, 40);
+    EXPECT_EQ(choices.speaker, Speaker::pc);
+    ASSERT_TRUE(read.notUnderstood);
+    EXPECT_NE(read.notUnderstood->find("volume = 300"), std::string::npos) << *read.notUnderstood;
+    EXPECT_EQ(read.notUnderstood->find("volume = 40"), std::string::npos) << *read.notUnderstood;
+    // The last good line still wins over an earlier one.
+    Choices later;
+    readChoices(parseSettings("volume = 40\nvolume = 300\nvolume = 55\n"), {}, later);
+    EXPECT_EQ(later.volume, 55);
+}
+
+// A key binding line that cannot be used says which part of it is wrong.
+TEST(Choices, ABadKeyLineNamesThePartThatIsWrong) {
+    struct Case {
+        const char* line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"key.fly.d = up", "names no screen"},
+        {"key.d = up", "names no screen"},
+        {"key.play.nosuchkey = up", "names no key"},
+        {"key.play.d = nosuchkey", "needs a key"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> warnings;
+        keyBindingsFromSettings(parseSettings(std::string(c.line) + "\n"), warnings);
+        ASSERT_EQ(warnings.size(), 1u) << c.line;
+        EXPECT_NE(warnings[0].find(c.says), std::string::npos) << c.line << ": " << warnings[0];
+    }
+}
+
+TEST(DocumentedSettings, KeyBindingLinesHaveTheirOwnDescription) {
+    const std::string text = formatSettings(documentedSettings(parseSettings("volume = 40\nkey.play.w = up\n")));
+    const std::size_t described = text.find("\n# key.SCREEN.KEY (default");
+    ASSERT_NE(described, std::string::npos) << text;
+    EXPECT_LT(described, text.find("\nkey.play.w = up\n"));
+    EXPECT_EQ(text.find("\n# key.SCREEN.KEY (default", described + 1), std::string::npos) << "described once";
+    // Written again, nothing changes.
+    EXPECT_EQ(formatSettings(documentedSettings(parseSettings(text))), text);
+}
+
 TEST(Choices, EachIsReadAndShownAsTheFileHoldsIt) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         // key, a value to set, what the default shows

@@ -556,10 +556,23 @@ TEST(HelpPages, TheKeysPageListsThePlayersKeys) {
     EXPECT_EQ(keyCapName(KeyText::character(' ')), "SPACE");
     EXPECT_EQ(line("ESC"), "ESC           the menu");
     EXPECT_EQ(line("CTRL+Q"), "CTRL+Q        quit");
+    EXPECT_EQ(line("F11"), "F11  F12      fullscreen  screenshot");
 
     const HelpPage watching = helpPages(PortScreen::watching, bindings).front();
     EXPECT_EQ(watching.title, "KEYS: WATCHING");
     EXPECT_EQ(watching.lines.front(), "\x1a HELD        play 8 times as fast");
+}
+
+// Each page's tables stand apart from the text above them: the line before a table's first
+// entry is blank.
+TEST(HelpPages, ATableStandsApartFromTheTextAboveIt) {
+    for (const HelpPage& page : helpPages(PortScreen::play, KeyBindings{})) {
+        for (std::size_t i = 1; i < page.lines.size(); ++i) {
+            const std::string& l = page.lines[i];
+            if (!l.starts_with("CRUISER") && !l.starts_with("FASTER") && !l.starts_with("ESC")) continue;
+            EXPECT_EQ(page.lines[i - 1], "") << page.title << ": " << page.lines[i - 1] << " / " << l;
+        }
+    }
 }
 
 }  // namespace

@@ -14,63 +14,14 @@
 #include "hosts/common/sound/SoundClock.hpp"
 #include "hosts/common/sound/SpeakerSignal.hpp"
 #include "hosts/script/KeyNames.hpp"
+#include "support/LiveFakes.hpp"
 
 namespace quorevan::host {
 namespace {
 
-constexpr std::int64_t ms = 1'000'000;
-
-// Events at set times of its clock; a sleep ends early at the next one, and hands it over.
-class FakePlatform final : public LivePlatform {
-public:
-    std::int64_t now = 1'000 * ms;
-    std::multimap<std::int64_t, std::function<void()>> events;
-    std::vector<ShownPicture> shown;
-    std::vector<bool> suspensions;
-
-    void at(std::int64_t fromNow, std::function<void()> event) { events.emplace(now + fromNow, std::move(event)); }
-
-    std::int64_t steadyNanoseconds() override { return now; }
-    void sleep(int sleepMs) override {
-        const std::int64_t until = now + sleepMs * ms;
-        if (!events.empty() && events.begin()->first <= until) {
-            now = std::max(now, events.begin()->first);
-        } else {
-            now = until;
-        }
-        poll();
-    }
-    void poll() override {
-        while (!events.empty() && events.begin()->first <= now) {
-            const auto event = events.begin()->second;
-            events.erase(events.begin());
-            event();
-        }
-    }
-    void present(const ShownPicture& picture) override { shown.push_back(picture); }
-    void suspended(bool s) override { suspensions.push_back(s); }
-    int longestSleepMs() const override { return 100; }
-};
-
-// A device whose clock is real time, and which says how long it was suspended.
-class FakeSound final : public LiveSound {
-public:
-    explicit FakeSound(std::int64_t start) : start_(start) {}
-    std::int64_t clockSamples(std::int64_t now) override { return stalledAt ? *stalledAt : samplesIn(now - start_); }
-    Queued tone(int, std::int64_t, int, std::int64_t) override { return {}; }
-    void stop(std::int64_t) override {}
-    std::optional<std::int64_t> tend(std::int64_t, std::int64_t) override { return std::nullopt; }
-    void suspend() override { ++suspends; }
-    void resume(std::int64_t suspendedNanoseconds) override { resumedAfter.push_back(suspendedNanoseconds); }
-
-    int suspends = 0;
-    std::vector<std::int64_t> resumedAfter;
-    // A device that stalls, or starts over, reports fewer samples than it once did.
-    std::optional<std::int64_t> stalledAt;
-
-private:
-    std::int64_t start_;
-};
+using testing::FakePlatform;
+using testing::FakeSound;
+using testing::ms;
 
 struct Heard final : LiveObserver {
     std::vector<std::string> lines;
@@ -168,6 +119,44 @@ TEST_F(LiveHostTest, AWaitLastsItsSoundTimeAndLeavesOutTheTimeTheWindowWasHidden
     ASSERT_EQ(heard.lines.size(), 2u);
     EXPECT_EQ(heard.lines[0].substr(0, 8), "suspend ");
     EXPECT_EQ(heard.lines[0].substr(8), heard.lines[1].substr(7)) << heard.lines[1];
+}
+
+// The platform's title says "(suspended)" only while the window is away: hidden under a menu
+// already up, it hears of it then, and of the end as the window comes back, the menu still up.
+TEST_F(LiveHostTest, ThePlatformHearsOfASuspensionOnlyWhileTheWindowIsAway) {
+    platform.at(10 * ms, [&] { port.suspend = true; });
+    platform.at(200 * ms, [&] { live->setHidden(true); });
+    platform.at(400 * ms, [&] {
+        live->setHidden(false);
+        EXPECT_EQ(platform.suspensions, std::vector<bool>{true});
+    });
+    platform.at(600 * ms, [&] { port.suspend = false; });
+    live->waitUntilTicks32(live->nowTicks32() + ticks32In(100 * ms));
+    EXPECT_EQ(platform.suspensions, (std::vector<bool>{true, false}));
+    EXPECT_EQ(sound->suspends, 1) << "the run stood still once, for the menu and the hiding alike";
+}
+
+// A port's tick comes at the time it asked for, however long the platform would sleep.
+TEST_F(LiveHostTest, APortsTickComesWhenItAskedForIt) {
+    struct Ticking final : PortLayer {
+        std::optional<std::int64_t> at;
+        std::vector<std::int64_t> ticks;
+        void tick(std::int64_t now) override {
+            if (at && now >= *at) {
+                ticks.push_back(now);
+                at.reset();
+            }
+        }
+        std::optional<std::int64_t> nextTick() const override { return at; }
+    } ticking;
+    live->addPort(ticking);
+    ticking.at = live->runNanoseconds() + 35 * ms;
+    const std::int64_t asked = *ticking.at;
+    live->waitUntilTicks32(live->nowTicks32() + ticks32In(500 * ms));
+    ASSERT_EQ(ticking.ticks.size(), 1u);
+    EXPECT_GE(ticking.ticks[0], asked);
+    EXPECT_LT(ticking.ticks[0], asked + 5 * ms) << "the sleep before it was cut short for it";
+    live->removePort(ticking);
 }
 
 // Each suspension is left out once: a run hidden twice loses neither more nor less than the
@@ -284,7 +273,8 @@ TEST_F(LiveHostTest, AQuitEndsTheRunAsAClosedWindowDoesEvenWhileItStandsStill) {
     platform.at(10 * ms, [&] { port.suspend = true; });
     platform.at(300 * ms, [&] { port.quit = true; });
     EXPECT_THROW(live->awaitKey(), RunEnded);
-    EXPECT_EQ(platform.suspensions, (std::vector<bool>{true, false}));
+    // A port standing the run still (a menu, a pause) is no suspension of the window's.
+    EXPECT_TRUE(platform.suspensions.empty());
     port.quit = false;
     port.suspend = false;
     live->quit();

@@ -16,54 +16,14 @@
 #include "hosts/common/session/Session.hpp"
 #include "hosts/common/sound/SoundClock.hpp"
 #include "hosts/script/KeyNames.hpp"
+#include "support/LiveFakes.hpp"
 
 namespace quorevan::host {
 namespace {
 
-constexpr std::int64_t ms = 1'000'000;
-
-// Events at set times of its clock; a sleep ends early at the next one, and hands it over.
-class FakePlatform final : public LivePlatform {
-public:
-    std::int64_t now = 1'000 * ms;
-    std::multimap<std::int64_t, std::function<void()>> events;
-    std::vector<ShownPicture> shown;
-
-    void at(std::int64_t fromNow, std::function<void()> event) { events.emplace(now + fromNow, std::move(event)); }
-
-    std::int64_t steadyNanoseconds() override { return now; }
-    void sleep(int sleepMs) override {
-        const std::int64_t until = now + sleepMs * ms;
-        now = !events.empty() && events.begin()->first <= until ? std::max(now, events.begin()->first) : until;
-        poll();
-    }
-    void poll() override {
-        while (!events.empty() && events.begin()->first <= now) {
-            const auto event = events.begin()->second;
-            events.erase(events.begin());
-            event();
-        }
-    }
-    void present(const ShownPicture& picture) override {
-        if (shown.empty() || !(shown.back() == picture)) shown.push_back(picture);
-    }
-    int longestSleepMs() const override { return 100; }
-};
-
-// A device whose clock is the run's time (the live host leaves out the time it stood still).
-class FakeSound final : public LiveSound {
-public:
-    explicit FakeSound(std::int64_t start) : start_(start) {}
-    std::int64_t clockSamples(std::int64_t now) override { return samplesIn(now - start_); }
-    Queued tone(int, std::int64_t, int, std::int64_t) override { return {}; }
-    void stop(std::int64_t) override {}
-    std::optional<std::int64_t> tend(std::int64_t, std::int64_t) override { return std::nullopt; }
-    void suspend() override { ++suspends; }
-    int suspends = 0;
-
-private:
-    std::int64_t start_;
-};
+using testing::FakePlatform;
+using testing::FakeSound;
+using testing::ms;
 
 // One player's session: keys typed at the ends of set frames (and one at each wait for a key
 // while any is left), the run ended at a set frame by closing the window or by Ctrl+Q.
@@ -99,7 +59,7 @@ struct Session {
     SessionHost session{live, 20};
     StringSink recording;
     Recorder recorder{recording, "# a test\n"};
-    std::vector<std::pair<MenuChoice, MenuChoices>> choices;
+    std::vector<std::pair<std::string, Choices>> choices;
     std::unique_ptr<MenuLayer> menu;
     Log log;
     std::vector<std::string> waitKeys = {"y", "space"};
@@ -107,9 +67,12 @@ struct Session {
     std::int64_t code = 100;
 
     explicit Session(KeyBindings bindings = {}) {
+        platform.changesOnly = true;
         MenuLayer::Hooks hooks;
-        hooks.choice = [this](MenuChoice c, const MenuChoices& now) { choices.emplace_back(c, now); };
-        menu = std::make_unique<MenuLayer>(live, MenuChoices{}, std::move(bindings), std::move(hooks));
+        hooks.choice = [this](std::string_view c, const Choices& now) { choices.emplace_back(c, now); };
+        Choices start;
+        start.keys = std::move(bindings);
+        menu = std::make_unique<MenuLayer>(live, start, std::move(hooks));
         menu->watchingWhen([this] { return session.watching(); });
         log.run = this;
         live.observe(&log);
@@ -229,7 +192,7 @@ TEST(MenuLayer, TheMenuStandsTheRunStillAndItResumesAtTheSameFrameAndSample) {
     EXPECT_GE(menu.platform.now - before - (plain.platform.now - 1'000 * ms), 2'000 * ms);
     // The volume step reached the host at once, as it was made.
     ASSERT_EQ(menu.choices.size(), 1u);
-    EXPECT_EQ(menu.choices[0].first, MenuChoice::volume);
+    EXPECT_EQ(menu.choices[0].first, "volume");
     EXPECT_EQ(menu.choices[0].second.volume, Choices{}.volume + PortMenu::volumeStep);
 }
 

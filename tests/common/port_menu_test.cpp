@@ -16,38 +16,44 @@ namespace quorevan::host {
 namespace {
 
 using Page = PortMenu::Page;
-using Item = PortMenu::Item;
 using Kind = MenuAction::Kind;
 
 KeyText key(std::string_view name) { return script::keyNamed(name); }
-PortKeyPress press(std::string_view name) {
-    PortKeyPress p;
-    p.text = key(name);
+KeyPress press(std::string_view name) {
+    KeyPress p;
+    p.name = name;
+    if (const KeyText k = key(name); !k.empty()) p.text = k;
     return p;
 }
-PortKeyPress pauseKey() {
-    PortKeyPress p;
-    p.pause = true;
+KeyPress pauseKey() {
+    KeyPress p;
+    p.name = "pause";
     return p;
 }
-PortKeyPress ctrl(char c) {
-    PortKeyPress p;
+KeyPress ctrl(char c) {
+    KeyPress p;
+    p.name = std::string(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
     p.text = KeyText::character(c);
     p.ctrl = true;
     return p;
 }
-PortKeyPress alt(std::string_view name) {
-    PortKeyPress p = press(name);
+Choices bound(const KeyBindings& bindings) {
+    Choices c;
+    c.keys = bindings;
+    return c;
+}
+KeyPress alt(std::string_view name) {
+    KeyPress p = press(name);
     p.alt = true;
     return p;
 }
-PortKeyPress held(std::string_view name) {
-    PortKeyPress p = press(name);
+KeyPress held(std::string_view name) {
+    KeyPress p = press(name);
     p.repeat = true;
     return p;
 }
-PortKeyPress fromPad(std::string_view name) {
-    PortKeyPress p = press(name);
+KeyPress fromPad(std::string_view name) {
+    KeyPress p = press(name);
     p.fromPad = true;
     return p;
 }
@@ -118,11 +124,11 @@ protected:
     void keys(std::initializer_list<std::string_view> names, PortScreen screen = PortScreen::play) {
         for (const std::string_view n : names) EXPECT_EQ(menu.keyPress(press(n), screen), taken) << n;
     }
-    void toItem(Item item) {
+    void toItem(std::string_view item) {
         while (menu.item() != item) menu.keyPress(press("down"), PortScreen::play);
     }
 
-    PortMenu menu{MenuChoices{}, KeyBindings{}};
+    PortMenu menu{Choices{}};
 };
 
 TEST_F(Menu, ClosedItTakesOnlyItsOwnKeysAndGivesTheGameTheRest) {
@@ -131,7 +137,7 @@ TEST_F(Menu, ClosedItTakesOnlyItsOwnKeysAndGivesTheGameTheRest) {
     bindings.bind(PadScreen::play, key("8"), std::nullopt);
     bindings.bind(PadScreen::gameOver, key("space"), key("return"));
     struct Case {
-        PortKeyPress press;
+        KeyPress press;
         PortScreen screen;
         KeyOutcome outcome;
         std::optional<Page> opens;
@@ -157,11 +163,11 @@ TEST_F(Menu, ClosedItTakesOnlyItsOwnKeysAndGivesTheGameTheRest) {
         {pauseKey(), PortScreen::play, taken, Page::paused},
         {pauseKey(), PortScreen::gameOver, taken, Page::paused},
         {ctrl('q'), PortScreen::play, taken, std::nullopt},
-        {PortKeyPress{}, PortScreen::play, KeyOutcome{false, {}}, std::nullopt},
+        {KeyPress{}, PortScreen::play, KeyOutcome{false, {}}, std::nullopt},
     };
     for (const Case& c : cases) {
-        PortMenu m(MenuChoices{}, bindings);
-        SCOPED_TRACE(script::nameOfKey(c.press.text) + (c.press.pause ? "pause" : ""));
+        PortMenu m(bound(bindings));
+        SCOPED_TRACE(c.press.name);
         EXPECT_EQ(m.keyPress(c.press, c.screen), c.outcome);
         EXPECT_EQ(m.page(), c.opens);
         EXPECT_EQ(m.suspends(), c.opens.has_value());
@@ -173,12 +179,12 @@ TEST_F(Menu, EscOpensItAndWhileItIsUpNoKeyReachesTheGame) {
     EXPECT_EQ(menu.keyPress(press("escape"), PortScreen::play), taken);
     EXPECT_TRUE(menu.suspends());
     EXPECT_EQ(menu.page(), Page::main);
-    EXPECT_EQ(menu.item(), Item::resume);
+    EXPECT_EQ(menu.item(), "RESUME");
     for (const std::string_view n : {"6", "a", "*", "up", "x", "y", "f5", "code17", "backspace"}) {
         EXPECT_EQ(menu.keyPress(press(n), PortScreen::play), taken) << n;
         EXPECT_TRUE(menu.suspends()) << n;
         if (menu.page() != Page::main) menu.keyPress(press("escape"), PortScreen::play);
-        while (menu.item() != Item::resume) menu.keyPress(press("up"), PortScreen::play);
+        while (menu.item() != "RESUME") menu.keyPress(press("up"), PortScreen::play);
     }
     EXPECT_EQ(menu.keyPress(press("escape"), PortScreen::play), taken);
     EXPECT_FALSE(menu.suspends());
@@ -191,31 +197,31 @@ TEST_F(Menu, EscOpensItAndWhileItIsUpNoKeyReachesTheGame) {
 
 TEST_F(Menu, ItsItemsGoRoundAndItOpensOnResume) {
     menu.keyPress(press("escape"), PortScreen::play);
-    const Item order[] = {Item::volume, Item::mute, Item::speaker,    Item::scaling, Item::fullscreen,
-                          Item::keys,   Item::help, Item::hallOfFame, Item::quit,    Item::resume};
-    for (const Item it : order) {
+    const std::string_view order[] = {"VOLUME", "MUTE", "SPEAKER",      "SCALING", "FULLSCREEN",
+                                      "KEYS",   "HELP", "HALL OF FAME", "QUIT",    "RESUME"};
+    for (const std::string_view it : order) {
         menu.keyPress(press("down"), PortScreen::play);
         EXPECT_EQ(menu.item(), it);
     }
     menu.keyPress(press("up"), PortScreen::play);
-    EXPECT_EQ(menu.item(), Item::quit);
+    EXPECT_EQ(menu.item(), "QUIT");
     menu.keyPress(press("home"), PortScreen::play);
-    EXPECT_EQ(menu.item(), Item::resume);
+    EXPECT_EQ(menu.item(), "RESUME");
     menu.keyPress(press("end"), PortScreen::play);
-    EXPECT_EQ(menu.item(), Item::quit);
+    EXPECT_EQ(menu.item(), "QUIT");
     menu.keyPress(press("escape"), PortScreen::play);
     menu.keyPress(press("escape"), PortScreen::play);
-    EXPECT_EQ(menu.item(), Item::resume);
+    EXPECT_EQ(menu.item(), "RESUME");
 }
 
 TEST_F(Menu, EveryChoiceAppliesAtOnce) {
     menu.keyPress(press("escape"), PortScreen::play);
-    toItem(Item::volume);
-    const auto choice = [](MenuChoice c) { return std::vector<MenuAction>{{Kind::choice, c, 0}}; };
+    toItem("VOLUME");
+    const auto choice = [](std::string_view c) { return std::vector<MenuAction>{{Kind::choice, c, 0}}; };
 
     menu.keyPress(press("right"), PortScreen::play);
     EXPECT_EQ(menu.choices().volume, Choices{}.volume + PortMenu::volumeStep);
-    EXPECT_EQ(menu.takeActions(), choice(MenuChoice::volume));
+    EXPECT_EQ(menu.takeActions(), choice("volume"));
     // Held, it slides, each step a change of its own, and stops at the ends.
     for (int i = 0; i < 30; ++i) menu.keyPress(held("right"), PortScreen::play);
     EXPECT_EQ(menu.choices().volume, maxVolumePercent);
@@ -225,10 +231,10 @@ TEST_F(Menu, EveryChoiceAppliesAtOnce) {
     EXPECT_EQ(menu.choices().volume, 0);
     menu.takeActions();
 
-    toItem(Item::mute);
+    toItem("MUTE");
     menu.keyPress(press("return"), PortScreen::play);
     EXPECT_TRUE(menu.choices().mute);
-    EXPECT_EQ(menu.takeActions(), choice(MenuChoice::mute));
+    EXPECT_EQ(menu.takeActions(), choice("mute"));
     menu.keyPress(press("left"), PortScreen::play);
     EXPECT_FALSE(menu.choices().mute);
     // Return is no slider: held, it does not toggle over and over.
@@ -236,14 +242,14 @@ TEST_F(Menu, EveryChoiceAppliesAtOnce) {
     EXPECT_FALSE(menu.choices().mute);
     menu.takeActions();
 
-    toItem(Item::speaker);
+    toItem("SPEAKER");
     menu.keyPress(press("right"), PortScreen::play);
     EXPECT_EQ(menu.choices().speaker, Speaker::pc);
     menu.keyPress(press("right"), PortScreen::play);
     EXPECT_EQ(menu.choices().speaker, Speaker::clean);
     EXPECT_EQ(menu.takeActions().size(), 2u);
 
-    toItem(Item::scaling);
+    toItem("SCALING");
     const Scaling forward[] = {Scaling::pixel, Scaling::square, Scaling::sharp};
     for (const Scaling s : forward) {
         menu.keyPress(press("return"), PortScreen::play);
@@ -251,14 +257,14 @@ TEST_F(Menu, EveryChoiceAppliesAtOnce) {
     }
     menu.keyPress(press("left"), PortScreen::play);
     EXPECT_EQ(menu.choices().scaling, Scaling::square);
-    EXPECT_EQ(menu.takeActions(), std::vector<MenuAction>(4, {Kind::choice, MenuChoice::scaling, 0}));
+    EXPECT_EQ(menu.takeActions(), std::vector<MenuAction>(4, {Kind::choice, "scaling", 0}));
 
-    toItem(Item::fullscreen);
+    toItem("FULLSCREEN");
     menu.keyPress(press("return"), PortScreen::play);
     EXPECT_TRUE(menu.choices().fullscreen);
-    EXPECT_EQ(menu.takeActions(), choice(MenuChoice::fullscreen));
+    EXPECT_EQ(menu.takeActions(), choice("fullscreen"));
     // F11 elsewhere: the menu shows it.
-    MenuChoices now = menu.choices();
+    Choices now = menu.choices();
     now.fullscreen = false;
     const auto revision = menu.revision();
     menu.setChoices(now);
@@ -269,7 +275,7 @@ TEST_F(Menu, EveryChoiceAppliesAtOnce) {
 }
 
 TEST_F(Menu, QuitComesFromCtrlQAnywhereAndFromTheMenu) {
-    const std::vector<MenuAction> quit = {{Kind::quit, MenuChoice::volume, 0}};
+    const std::vector<MenuAction> quit = {{Kind::quit, {}, 0}};
     EXPECT_EQ(menu.keyPress(ctrl('q'), PortScreen::play), taken);
     EXPECT_EQ(menu.takeActions(), quit);
     EXPECT_EQ(menu.keyPress(ctrl('Q'), PortScreen::instructions), taken);
@@ -277,11 +283,11 @@ TEST_F(Menu, QuitComesFromCtrlQAnywhereAndFromTheMenu) {
     menu.keyPress(press("escape"), PortScreen::play);
     menu.keyPress(ctrl('q'), PortScreen::play);
     EXPECT_EQ(menu.takeActions(), quit);
-    toItem(Item::quit);
+    toItem("QUIT");
     menu.keyPress(press("return"), PortScreen::play);
     EXPECT_EQ(menu.takeActions(), quit);
     // Even while a key is being chosen.
-    toItem(Item::keys);
+    toItem("KEYS");
     keys({"return", "return"});
     menu.keyPress(ctrl('q'), PortScreen::play);
     EXPECT_EQ(menu.takeActions(), quit);
@@ -300,7 +306,7 @@ TEST_F(Menu, PauseShowsPausedUntilTheNextKeyWhichGoesNoFurther) {
     EXPECT_EQ(shown[0], overlayDimmed + 3);
     EXPECT_EQ(shown[shown.size() - 1], overlayDimmed + 3);
     // A key that has no text yet (its text follows) does not end it.
-    EXPECT_EQ(menu.keyPress(PortKeyPress{}, PortScreen::play), taken);
+    EXPECT_EQ(menu.keyPress(KeyPress{}, PortScreen::play), taken);
     EXPECT_TRUE(menu.suspends());
     EXPECT_EQ(menu.keyPress(press("6"), PortScreen::play), taken);
     EXPECT_FALSE(menu.suspends());
@@ -346,7 +352,7 @@ TEST_F(Menu, HelpShowsTheKeysOfTheScreenAtHandThenTheRules) {
     menu.keyPress(press("escape"), PortScreen::gameOver);
     EXPECT_FALSE(menu.suspends());
     menu.keyPress(press("escape"), PortScreen::play);
-    toItem(Item::help);
+    toItem("HELP");
     menu.keyPress(press("return"), PortScreen::play);
     EXPECT_EQ(trimmed(row(2)), "KEYS: IN PLAY");
     menu.keyPress(press("escape"), PortScreen::play);
@@ -354,11 +360,11 @@ TEST_F(Menu, HelpShowsTheKeysOfTheScreenAtHandThenTheRules) {
 }
 
 TEST_F(Menu, TheMainPageShowsEveryItemWithItsValue) {
-    MenuChoices c;
+    Choices c;
     c.volume = 35;
     c.speaker = Speaker::pc;
     c.scaling = Scaling::square;
-    PortMenu m(c, KeyBindings{});
+    PortMenu m(c);
     m.openMenu(PortScreen::play);
     ASSERT_TRUE(m.overlay(picture, shown));
     const std::string lines[] = {"PAUSED",
@@ -373,7 +379,7 @@ TEST_F(Menu, TheMainPageShowsEveryItemWithItsValue) {
                                  "HALL OF FAME",
                                  "QUIT"};
     EXPECT_EQ(trimmed(textAt(shown, 5)), lines[0]);
-    for (int i = 0; i < PortMenu::items; ++i) {
+    for (int i = 0; i < static_cast<int>(PortMenu::lines().size()); ++i) {
         const std::string text = trimmed(textAt(shown, 7 + i));
         EXPECT_TRUE(text.starts_with(lines[1 + i])) << text;
     }
@@ -389,7 +395,7 @@ TEST_F(Menu, TheMainPageShowsEveryItemWithItsValue) {
 
 TEST_F(Menu, KeysAreReboundByPressing) {
     menu.keyPress(press("escape"), PortScreen::play);
-    toItem(Item::keys);
+    toItem("KEYS");
     keys({"return"});
     EXPECT_EQ(menu.page(), Page::keys);
     EXPECT_TRUE(shows("\x1b IN PLAY \x1a"));
@@ -398,7 +404,7 @@ TEST_F(Menu, KeysAreReboundByPressing) {
     keys({"return"});
     EXPECT_TRUE(shows("PRESS THE KEY FOR FASTER"));
     keys({"d"});
-    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::keys, MenuChoice::volume, 0}}));
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::keys, {}, 0}}));
     EXPECT_EQ(menu.bindings().gameKey(PadScreen::play, key("d")), key("right"));
     EXPECT_TRUE(shows(keysLine("FASTER", "\x1a 6 D")));
     // A key of another action moves to this one.
@@ -440,7 +446,7 @@ TEST_F(Menu, KeysAreReboundByPressing) {
 
 TEST_F(Menu, OnlyAPlainKeyOfTheKeyboardIsBound) {
     menu.keyPress(press("escape"), PortScreen::play);
-    toItem(Item::keys);
+    toItem("KEYS");
     keys({"return", "return"});
     EXPECT_EQ(menu.keyPress(fromPad("return"), PortScreen::play), taken);
     EXPECT_EQ(menu.keyPress(alt("x"), PortScreen::play), taken);
@@ -452,9 +458,34 @@ TEST_F(Menu, OnlyAPlainKeyOfTheKeyboardIsBound) {
     EXPECT_TRUE(shows("RETURN ADDS A KEY"));
 }
 
+// The keys page rebinds a gamepad's button as it does a key: pressed while the page waits, the
+// button types the line's action on that screen from then on; Back gives up.
+TEST_F(Menu, ThePadsButtonsAreBoundOnTheKeysPageToo) {
+    menu.keyPress(press("escape"), PortScreen::play);
+    toItem("KEYS");
+    keys({"return"});  // the first line of play: FASTER
+    keys({"return"});  // waits for a key
+    EXPECT_TRUE(menu.padButton(0, PadButton::x, true, 0, PortScreen::play).empty());
+    EXPECT_TRUE(menu.padButton(0, PadButton::x, false, 0, PortScreen::play).empty()) << "its release goes too";
+    MenuAction bound{Kind::pad};
+    bound.screen = PadScreen::play;
+    bound.button = PadButton::x;
+    EXPECT_EQ(menu.takeActions(), std::vector<MenuAction>{bound});
+    EXPECT_EQ(menu.choices().padMap.keyFor(PadScreen::play, PadButton::x), key("right"));
+    EXPECT_TRUE(shows("THE PAD'S BUTTON DOES IT NOW"));
+    EXPECT_TRUE(menu.bindings().all().empty()) << "no key of the keyboard was bound";
+    // Waiting again, Back gives up (as the navigation's Esc) and binds nothing.
+    keys({"return"});
+    const auto back = menu.padButton(0, PadButton::back, true, 0, PortScreen::play);
+    EXPECT_EQ(back, (std::vector<PortMenu::PadChange>{{PadButton::back, true}}));
+    EXPECT_TRUE(menu.takeActions().empty());
+    EXPECT_EQ(menu.choices().padMap.keyFor(PadScreen::play, PadButton::back),
+              defaultPadMap().keyFor(PadScreen::play, PadButton::back));
+}
+
 TEST_F(Menu, TheHallOfFameListsWhatItsHookGivesAndWatchesTheOneChosen) {
     menu.keyPress(press("escape"), PortScreen::gameOver);
-    toItem(Item::hallOfFame);
+    toItem("HALL OF FAME");
     keys({"return"}, PortScreen::gameOver);
     EXPECT_TRUE(shows("NO GAMES KEPT YET."));
     keys({"return"}, PortScreen::gameOver);
@@ -464,13 +495,19 @@ TEST_F(Menu, TheHallOfFameListsWhatItsHookGivesAndWatchesTheOneChosen) {
     int asked = 0;
     menu.setHallOfFame([&] {
         ++asked;
-        return std::vector<std::string>{"1. 1234 POINTS 310 SECTORS", "2. 640 POINTS 220 SECTORS"};
+        return std::vector<MenuHallLine>{{" 1   1234  ACE", "310 SECTORS COLOUR 2026-12-24 12:45"},
+                                         {" 2    640  CADET", "220 SECTORS GREY 2026-12-25 09:00"}};
     });
     keys({"return"}, PortScreen::gameOver);
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(shows("1. 1234 POINTS 310 SECTORS"));
-    keys({"down", "down", "return"}, PortScreen::gameOver);
-    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::watch, MenuChoice::volume, 1}}));
+    EXPECT_TRUE(shows(" 1   1234  ACE"));
+    // The chosen game's sectors, colours and date below the list.
+    EXPECT_TRUE(shows("310 SECTORS COLOUR 2026-12-24 12:45"));
+    keys({"down"}, PortScreen::gameOver);
+    EXPECT_TRUE(shows("220 SECTORS GREY 2026-12-25 09:00"));
+    EXPECT_FALSE(shows("310 SECTORS"));
+    keys({"down", "return"}, PortScreen::gameOver);
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::watch, {}, 1}}));
     EXPECT_FALSE(menu.suspends());
 }
 
@@ -502,7 +539,7 @@ TEST_F(Menu, ATapOnARowChoosesItAsReturnThere) {
     EXPECT_EQ(menu.helpPage(), 0);
     EXPECT_TRUE(tapOn(menu, "ESC BACK"));
     EXPECT_EQ(menu.page(), Page::main);
-    EXPECT_EQ(menu.item(), Item::help);
+    EXPECT_EQ(menu.item(), "HELP");
 
     // The volume steps by the half of its row tapped; mute toggles.
     const int volume = menu.choices().volume;
@@ -516,12 +553,12 @@ TEST_F(Menu, ATapOnARowChoosesItAsReturnThere) {
 
     // The hall of fame's entries by their rows; the one tapped is watched.
     menu.setHallOfFame([] {
-        return std::vector<std::string>{"1. 1234 POINTS 310 SECTORS", "2. 640 POINTS 220 SECTORS"};
+        return std::vector<MenuHallLine>{{"1. 1234 POINTS 310 SECTORS", ""}, {"2. 640 POINTS 220 SECTORS", ""}};
     });
     tapOn(menu, "HALL OF FAME");
     EXPECT_EQ(menu.page(), Page::hallOfFame);
     EXPECT_TRUE(tapOn(menu, "2. 640 POINTS"));
-    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::watch, MenuChoice::volume, 1}}));
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::watch, {}, 1}}));
     EXPECT_FALSE(menu.suspends());
 
     // Off the panel goes back; RESUME plays on; QUIT asks to end.
@@ -533,7 +570,7 @@ TEST_F(Menu, ATapOnARowChoosesItAsReturnThere) {
     EXPECT_FALSE(menu.suspends());
     menu.openMenu(PortScreen::play);
     tapOn(menu, "QUIT");
-    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::quit, MenuChoice::volume, 0}}));
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::quit, {}, 0}}));
     // PAUSED: any tap plays on.
     menu.pause(PortScreen::play);
     EXPECT_TRUE(menu.tap(160, 100));
@@ -572,10 +609,10 @@ TEST_F(Menu, TheHallOfFameSaysWhenItCannotBeRead) {
         if (damaged)
             menu.hallOfFameTrouble(
                 "the hall of fame '/home/p/.local/share/quorevan/scores' is damaged at line 2 (no score)");
-        return std::vector<std::string>{};
+        return std::vector<MenuHallLine>{};
     });
     menu.keyPress(press("escape"), PortScreen::gameOver);
-    toItem(Item::hallOfFame);
+    toItem("HALL OF FAME");
     keys({"return"}, PortScreen::gameOver);
     EXPECT_TRUE(shows("IT CANNOT BE READ:"));
     EXPECT_TRUE(shows("DAMAGED AT LINE 2"));
@@ -594,9 +631,13 @@ TEST_F(Menu, TheHallOfFameSaysWhenItCannotBeRead) {
 TEST_F(Menu, TheChosenGameOfTheHallIsAlwaysOnThePanel) {
     std::vector<std::string> games;
     for (int i = 1; i <= 20; ++i) games.push_back("GAME " + std::to_string(i) + (i < 10 ? " " : "") + " ENTRY");
-    menu.setHallOfFame([&] { return games; });
+    menu.setHallOfFame([&] {
+        std::vector<MenuHallLine> lines;
+        for (const std::string& game : games) lines.push_back({game, ""});
+        return lines;
+    });
     menu.keyPress(press("escape"), PortScreen::gameOver);
-    toItem(Item::hallOfFame);
+    toItem("HALL OF FAME");
     keys({"return"}, PortScreen::gameOver);
     for (int chosen = 0; chosen < 20; ++chosen) {
         ASSERT_TRUE(menu.overlay(picture, shown));
@@ -615,7 +656,7 @@ TEST_F(Menu, TheChosenGameOfTheHallIsAlwaysOnThePanel) {
         keys({"down"}, PortScreen::gameOver);
     }
     keys({"return"}, PortScreen::gameOver);
-    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::watch, MenuChoice::volume, 19}}));
+    EXPECT_EQ(menu.takeActions(), (std::vector<MenuAction>{{Kind::watch, {}, 19}}));
 }
 
 TEST_F(Menu, WhatItShowsChangesItsRevision) {
@@ -672,7 +713,7 @@ TEST_F(Menu, GuideOpensItAndStartHeldDoesWhileATapIsStillTheGamesStart) {
     ASSERT_EQ(typed.size(), 1u);
     EXPECT_EQ(typed[0].text, key("down"));
     EXPECT_EQ(menu.keyPress(fromPad(script::nameOfKey(*typed[0].text)), PortScreen::gameOver), taken);
-    EXPECT_EQ(menu.item(), Item::volume);
+    EXPECT_EQ(menu.item(), "VOLUME");
     for (const PadButton b : {PadButton::b, PadButton::back, PadButton::start, PadButton::guide})
         EXPECT_EQ(menu.padMap(players).keyFor(PadScreen::play, b), key("escape"));
     EXPECT_EQ(menu.padMap(players).keyFor(PadScreen::instructions, PadButton::a), key("return"));
@@ -735,7 +776,7 @@ TEST_F(MenuBindings, ARecordingHoldsTheKeysTheGameRead) {
     m().keyboard.observeReads(&recorder);
     KeyBindings bindings;
     bindings.bind(PadScreen::play, key("w"), key("up"));
-    PortMenu menu(MenuChoices{}, bindings);
+    PortMenu menu(bound(bindings));
     const KeyOutcome outcome = menu.keyPress(press("w"), PortScreen::play);
     ASSERT_FALSE(outcome.taken);
     m().keyboard.type(outcome.give);

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "hosts/script/ScriptFile.hpp"
+#include "hosts/common/session/ScriptFile.hpp"
 
-namespace quorevan::script {
+namespace quorevan::host {
+using script::LineSource;
+using script::ScriptLine;
+
 namespace {
 
 // The lines a reading gives, as "FRAME:KEYS".
@@ -86,4 +89,4 @@ TEST_F(ScriptFiles, AFileSpoiledLaterJustEndsThere) {
 }
 
 }  // namespace
-}  // namespace quorevan::script
+}  // namespace quorevan::host

@@ -13,6 +13,7 @@
 #include "hosts/desktop/Gamepads.hpp"
 #include "hosts/desktop/Video.hpp"
 #include "hosts/script/KeyNames.hpp"
+#include "support/LiveFakes.hpp"
 
 namespace quorevan::desktop {
 namespace {
@@ -27,7 +28,11 @@ protected:
         host_ = std::make_unique<DesktopHost>(*video_, nullptr, 20, false, nullptr);
         program_ = std::make_unique<Program>(host_->live(), pcTypeAheadKeys);
         host_->live().attach(program_->machine);
-        pads_ = std::make_unique<Gamepads>(host::defaultPadMap());
+        // The pads go through the port's session, its menu first.
+        session_ = std::make_unique<host::PortSession>(host_->live(), host::Choices{}, devices_, hall_, keeper_,
+                                                       host::PortSession::Setup{"a test"});
+        host_->attachSession(session_.get());
+        pads_ = std::make_unique<Gamepads>();
         ASSERT_TRUE(pads_->available()) << SDL_GetError();
         host_->attachGamepads(*pads_);
         const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
@@ -41,6 +46,8 @@ protected:
     void TearDown() override {
         if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
         pads_.reset();
+        host_->attachSession(nullptr);
+        session_.reset();
         program_.reset();
         host_.reset();
         video_.reset();
@@ -75,8 +82,12 @@ protected:
         }
     }
 
+    testing::NotedDevices devices_;
+    testing::MemoryHall hall_;
+    host::SettingsKeeper keeper_{{}, nullptr};
     std::unique_ptr<Video> video_;
     std::unique_ptr<DesktopHost> host_;
+    std::unique_ptr<host::PortSession> session_;
     std::unique_ptr<Program> program_;
     std::unique_ptr<Gamepads> pads_;
     SDL_Joystick* joystick_ = nullptr;
@@ -141,6 +152,59 @@ TEST_F(DesktopPadTest, AHeldDirectionRepeatsAsAHeldKeyUntilReleasedOrUnplugged) 
     EXPECT_EQ(pads_->connected(), 0);
     stepPast(pressedAt, 2);
     EXPECT_TRUE(typed().empty()) << "no repeat from a pad that is gone";
+}
+
+// The pad reaches the port's menu: Guide, or Start held, opens it; the D-pad moves in it, A
+// picks, B goes back; Start tapped is still the game's pause.
+TEST_F(DesktopPadTest, GuideOrStartHeldOpensTheMenuAndThePadMovesInIt) {
+    host_->live().gameBegins(program_->game);
+    const host::PortMenu& menu = session_->menu().menu();
+    const auto press = [&](SDL_GameControllerButton b, bool down) {
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0), 0) << SDL_GetError();
+        SDL_JoystickUpdate();
+        host_->poll();
+    };
+    const auto tap = [&](SDL_GameControllerButton b) {
+        press(b, true);
+        press(b, false);
+    };
+
+    tap(SDL_CONTROLLER_BUTTON_GUIDE);
+    EXPECT_EQ(menu.page(), host::PortMenu::Page::main);
+    tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(menu.item(), "VOLUME");
+    tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    EXPECT_EQ(menu.choices().volume, host::Choices{}.volume + host::PortMenu::volumeStep);
+    ASSERT_FALSE(devices_.noted.empty());
+    EXPECT_EQ(devices_.noted.front(), "sound 75 clean preview");
+    tap(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_FALSE(menu.page());
+    EXPECT_TRUE(typed().empty()) << "nothing of the menu's reached the game";
+
+    // Start held: the menu opens once it has been held for the hold's time of the run, and
+    // the game never hears of it.
+    press(SDL_CONTROLLER_BUTTON_START, true);
+    const std::int64_t pressedAt = host_->live().runNanoseconds();
+    std::int64_t openedAt = -1;
+    while (openedAt < 0 && host_->live().runNanoseconds() - pressedAt < 4 * host::PortMenu::startHoldNanoseconds) {
+        SDL_Delay(10);
+        const std::int64_t now = host_->live().runNanoseconds();
+        session_->menu().tick(now);
+        if (menu.page()) openedAt = now;
+    }
+    ASSERT_GE(openedAt, 0) << "Start held never opened the menu";
+    EXPECT_GE(openedAt - pressedAt, host::PortMenu::startHoldNanoseconds);
+    EXPECT_EQ(menu.page(), host::PortMenu::Page::main);
+    press(SDL_CONTROLLER_BUTTON_START, false);
+    EXPECT_EQ(menu.page(), host::PortMenu::Page::main) << "letting go of Start leaves the menu up";
+    tap(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_FALSE(menu.page());
+    EXPECT_TRUE(typed().empty());
+
+    // Start tapped pauses the game, as before.
+    tap(SDL_CONTROLLER_BUTTON_START);
+    EXPECT_EQ(typed(), std::vector<KeyText>{script::keyNamed("a")});
+    EXPECT_FALSE(menu.page());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "hosts/script/KeyNames.hpp"
@@ -20,7 +21,7 @@ class GamepadsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-        pads_.emplace(host::defaultPadMap());
+        pads_.emplace();
         ASSERT_TRUE(pads_->available()) << SDL_GetError();
     }
     void TearDown() override {
@@ -50,24 +51,33 @@ protected:
         }
     }
 
-    // Every pad event the queue holds now, read on `screen`.
-    std::vector<PadEvent> events(PadScreen screen) {
+    // Every pad event the queue holds now.
+    std::vector<PadEvent> events() {
         SDL_JoystickUpdate();
         SDL_PumpEvents();
         std::vector<PadEvent> out;
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {
-            if (auto pad = pads_->handle(event, screen)) out.push_back(*pad);
+            if (auto pad = pads_->handle(event)) out.push_back(*pad);
         }
         return out;
     }
-    // The keys of the events, in order.
-    std::vector<PadKey> keys(PadScreen screen) {
+    // The keys the events type on `screen` by the default map, each pad a Gamepad of its own.
+    std::vector<PadKey> keysOf(const std::vector<PadEvent>& events, PadScreen screen) {
         std::vector<PadKey> out;
-        for (const PadEvent& e : events(screen)) out.insert(out.end(), e.keys.begin(), e.keys.end());
+        for (const PadEvent& e : events) {
+            std::vector<PadKey> more;
+            if (e.kind == PadEvent::Kind::button) more = typing_[e.pad].button(e.button, e.down, screen, map_);
+            if (e.kind == PadEvent::Kind::stick) more = typing_[e.pad].stick(e.x, e.y, screen, map_);
+            if (e.kind == PadEvent::Kind::gone) typing_.erase(e.pad);
+            out.insert(out.end(), more.begin(), more.end());
+        }
         return out;
     }
+    std::vector<PadKey> keys(PadScreen screen) { return keysOf(events(), screen); }
 
+    host::PadMap map_ = host::defaultPadMap();
+    std::map<int, host::Gamepad> typing_;
     std::optional<Gamepads> pads_;
     std::vector<SDL_Joystick*> joysticks_;
 };
@@ -80,10 +90,9 @@ PadKey up(PadButton button) { return {false, static_cast<std::int64_t>(button), 
 
 TEST_F(GamepadsTest, ButtonsTypeEachScreensKeys) {
     SDL_Joystick* pad = plugIn();
-    const auto added = events(PadScreen::question);
+    const auto added = events();
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_FALSE(added[0].gone);
-    EXPECT_TRUE(added[0].keys.empty());
+    EXPECT_EQ(added[0].kind, PadEvent::Kind::added);
     EXPECT_EQ(pads_->connected(), 1);
 
     struct Case {
@@ -121,7 +130,7 @@ TEST_F(GamepadsTest, ButtonsTypeEachScreensKeys) {
 
 TEST_F(GamepadsTest, LeftStickIsTheDpad) {
     SDL_Joystick* pad = plugIn();
-    events(PadScreen::play);
+    events();
     const std::int64_t stickRight = 100 + static_cast<std::int64_t>(PadButton::right);
     const std::int64_t stickUp = 100 + static_cast<std::int64_t>(PadButton::up);
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 30000), 0) << SDL_GetError();
@@ -140,9 +149,9 @@ TEST_F(GamepadsTest, LeftStickIsTheDpad) {
 TEST_F(GamepadsTest, PadsComeAndGoWhileTheGameRuns) {
     SDL_Joystick* first = plugIn();
     SDL_Joystick* second = plugIn();
-    const auto added = events(PadScreen::play);
+    const auto added = events();
     ASSERT_EQ(added.size(), 2u);
-    EXPECT_NE(added[0].source, added[1].source) << "each pad holds its keys apart";
+    EXPECT_NE(added[0].pad, added[1].pad) << "each pad holds its keys apart";
     EXPECT_EQ(pads_->connected(), 2);
 
     // A button held as its pad goes: the pad is gone, and so is everything it held.
@@ -150,12 +159,12 @@ TEST_F(GamepadsTest, PadsComeAndGoWhileTheGameRuns) {
     EXPECT_EQ(keys(PadScreen::play), std::vector<PadKey>{down(PadButton::up, "up")});
     unplug(first);
     // SDL may let go of the held button first; the pad's going comes last.
-    const auto gone = events(PadScreen::play);
+    const auto gone = events();
     ASSERT_FALSE(gone.empty());
-    EXPECT_TRUE(gone.back().gone);
-    EXPECT_EQ(gone.back().source, added[0].source);
+    EXPECT_EQ(gone.back().kind, PadEvent::Kind::gone);
+    EXPECT_EQ(gone.back().pad, added[0].pad);
     for (std::size_t i = 0; i + 1 < gone.size(); ++i) {
-        EXPECT_EQ(gone[i].keys, std::vector<PadKey>{up(PadButton::up)});
+        EXPECT_EQ(keysOf({gone[i]}, PadScreen::play), std::vector<PadKey>{up(PadButton::up)});
     }
     EXPECT_EQ(pads_->connected(), 1);
 
@@ -163,7 +172,7 @@ TEST_F(GamepadsTest, PadsComeAndGoWhileTheGameRuns) {
     ASSERT_EQ(SDL_JoystickSetVirtualButton(second, SDL_CONTROLLER_BUTTON_A, 1), 0);
     EXPECT_EQ(keys(PadScreen::play), std::vector<PadKey>{down(PadButton::a, "space")});
     SDL_Joystick* again = plugIn();
-    ASSERT_EQ(events(PadScreen::play).size(), 1u);
+    ASSERT_EQ(events().size(), 1u);
     ASSERT_EQ(SDL_JoystickSetVirtualButton(again, SDL_CONTROLLER_BUTTON_BACK, 1), 0);
     EXPECT_EQ(keys(PadScreen::play), std::vector<PadKey>{down(PadButton::back, "*")});
     EXPECT_EQ(pads_->connected(), 2);

@@ -775,6 +775,18 @@ def title_screens(replay):
     return replay.end("# no keys: the run ends at the colour question\n")
 
 
+PORT_NOTICE_ROWS = set(range(0, 8))  # text row 1: the port's own notice over the picture
+
+
+def notice_over(capture, picture):
+    """Whether the window shows `picture` with the port's notice over its top text row."""
+    screen = readable_screen(capture, COLOUR, "sharp")
+    if screen is None:
+        return False
+    rows = set(differing_rows(screen, picture))
+    return bool(rows) and rows <= PORT_NOTICE_ROWS
+
+
 def title_playing(screen, question):
     """The title with its notice: the question's picture but for the notice row."""
     rows = set(differing_rows(screen, question))
@@ -818,6 +830,32 @@ def case_title_mute(args, display, work):
     game = case_title(args, display, work, ["--mute"])
     samples = game.sound()
     check(not any(samples), "--mute played %d non-zero samples" % sum(1 for s in samples if s))
+
+
+def case_unmute(args, display, work):
+    # Started muted, the device is open at volume zero: MUTE OFF in the menu is heard at once,
+    # at the next tone (the beep an "x" gets at the question).
+    replay = Replay(args.replay, work)
+    game = Game(args.game, display, work, ["--mute"])
+    try:
+        wait_for_screen(game, COLOUR, title_screens(replay), "the colour question")
+        title = game.wait_log("the title's tones", lambda e: title_of(e, 0))
+        game.wait_played(title, "the title's last tone played")
+        check(not any(game.sound()), "muted, the title was heard")
+        game.keys("Escape", "Down", "Down", "Return", "Escape")
+        wait_for("the menu closed", lambda: game.log()[-1].kind == "resume", 10)
+        game.keys("x")
+        beeps = game.wait_log("the beep", lambda e: [t for t in tones_of(e) if t.frequency == 800] or None)
+        game.wait_played(beeps, "the beep played")
+        samples = game.sound()
+        beep = beeps[0]
+        inside = samples[beep.begin + EDGE:beep.end - EDGE]
+        loud = sum(1 for v in inside if v > LOUD or v < -LOUD)
+        check(len(inside) > 0 and loud > len(inside) // 3,
+              "the beep after unmuting: %d loud samples of %d" % (loud, len(inside)))
+        print("unmuted: the beep's %d samples, %d of them loud" % (len(inside), loud))
+    finally:
+        game.stop()
 
 
 def case_title_no_audio(args, display, work):
@@ -906,11 +944,18 @@ def case_grey(args, display, work):
 
 def case_farewell(args, display, work):
     replay = Replay(args.replay, work)
+    game_over = replay.end("keys y space *\n")
     farewell = replay.end("keys y space * x\n")
     game = Game(args.game, display, work)
     try:
         wait_for_screen(game, COLOUR, title_screens(replay), "the colour question")
-        game.keys("y", "space", "asterisk", "x")
+        game.keys("y", "space", "asterisk")
+        # The game just ended is the hall of fame's first: told over the picture's top row for a
+        # few seconds, and then the game-over screen is the runner's again.
+        wait_for("the hall of fame's notice over the game-over screen",
+                 lambda: notice_over(game.capture(), game_over), 10, 0.05)
+        wait_for_screen(game, COLOUR, game_over, "the game-over screen once the notice is gone", 15)
+        game.keys("x")
         wait_for_screen(game, COLOUR, farewell, "the farewell line")
         status, _ = game.wait_end(15)
         check(status == 0, "exit status %d after the farewell" % status)
@@ -1158,6 +1203,16 @@ def case_settings(args, display, work):
         wait_for_screen(game, COLOUR, question, "the question, scaled as the command line says", scaling="sharp")
         game.keys("alt+Return")
         wait_for("fullscreen in the settings", lambda: b"fullscreen = yes\n" in read_file(path), 10)
+        # Out of fullscreen again (no window manager here): the window has its own size and
+        # picture back, and no fullscreen size is kept as the player's.
+        game.keys("F11")
+        wait_for("fullscreen off in the settings", lambda: b"fullscreen = no\n" in read_file(path), 10)
+        wait_for("the window's own size again", lambda: game.size() == (700, 500), 10)
+        wait_for_screen(game, COLOUR, question, "the question in the window again", scaling="sharp")
+        time.sleep(0.8)  # past the rest a resize is kept after
+        check(b"window = 700x500\n" in read_file(path), "the window size kept: %r" % read_file(path))
+        game.keys("alt+Return")
+        wait_for("fullscreen again in the settings", lambda: b"fullscreen = yes\n" in read_file(path), 10)
         game.close_window()
         game.wait_end(5)
         # The same title burst at volume 100 and at 40, which is 0.16 of the level.
@@ -1552,6 +1607,7 @@ def case_menu(args, display, work):
 DISPLAY_CASES = {
     "title": case_title_sound,
     "title-mute": case_title_mute,
+    "unmute": case_unmute,
     "title-no-audio": case_title_no_audio,
     "play": case_play,
     "grey": case_grey,

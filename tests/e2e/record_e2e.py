@@ -172,7 +172,11 @@ def case_record(args, display, work):
         saved = wait_for("the screenshot", lambda: os.listdir(shots), 10)
         check(len(saved) == 1 and saved[0].startswith("quorevan-") and saved[0].endswith(".png"),
               "screenshots: %s" % saved)
-        wait_for("the title naming the picture", lambda: saved[0] in game.title(), 5)
+        # Told over the picture's top row for a few seconds, which then shows
+        # the runner's end picture again; the title stays the game's.
+        wait_for("the notice over the picture", lambda: e2e.notice_over(game.capture(), end), 5)
+        e2e.wait_for_screen(game, COLOUR, end, "the end picture again once the notice is gone", 10)
+        check(game.title() == "QUOREVAN", "the title after a screenshot: %r" % game.title())
         check(png_screen(os.path.join(shots, saved[0])) == end, "the screenshot is not the runner's end picture")
         # Closed once the second title's beep has played.
         second = game.wait_log("the second title's beep", lambda e: title_with_beeps(e, 1, 1))

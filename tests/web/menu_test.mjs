@@ -16,13 +16,15 @@ const options = parseArguments();
 const puppeteer = await loadDriver(options);
 const work = mkdtempSync(join(tmpdir(), 'quorevan-menu-'));
 
-async function openPage() {
-  const server = await serve({ folder: normalize(options.web) });
+const extraFiles = new Map();
+
+async function openPage(query = '?test') {
+  const server = await serve({ folder: normalize(options.web) }, { files: extraFiles });
   const browser = await launch(puppeteer, { profile: join(work, 'profile'), window: { width: 800, height: 600 },
                                             viewport: { width: 800, height: 600 } });
   const page = await browser.newPage();
   const { errors } = watchConsole(page);
-  await page.goto(`http://127.0.0.1:${server.address().port}/index.html?test`);
+  await page.goto(`http://127.0.0.1:${server.address().port}/index.html${query}`);
   await waitForTest(page);
   return { page, errors, close: async () => { await browser.close(); server.close(); } };
 }
@@ -85,7 +87,69 @@ async function roundTrip() {
   }
 }
 
-const cases = { 'round-trip': roundTrip };
+// A game kept in the page's hall of fame is listed on the menu's own hall page.
+async function hall() {
+  const { page, errors, close } = await openPage();
+  try {
+    await page.keyboard.press('Enter');
+    await waitFor(page, 'the run to start', () => quorevanTest.running());
+    await page.keyboard.type('y');
+    await page.keyboard.type('g');
+    await waitFor(page, 'play', () => quorevanTest.frames() > 5);
+    await page.keyboard.type('*');
+    await waitFor(page, 'the game-over screen', () => quorevanTest.pad() === 'Return X');
+    await waitFor(page, 'the game kept', () => quorevanFame.rows().rows.length === 1);
+    await page.keyboard.press('Escape');
+    await waitFor(page, 'the menu', () => quorevanTest.menuPage() === 'main');
+    for (let i = 0; i < 8; ++i) await page.keyboard.press('ArrowDown');
+    await waitFor(page, 'HALL OF FAME chosen', () => quorevanTest.menuItem() === 'HALL OF FAME');
+    await page.keyboard.press('Enter');
+    await waitFor(page, 'the hall\'s page', () => quorevanTest.menuPage() === 'hall');
+    const listed = (await page.evaluate(() => quorevanTest.menuHall())).split('\n').filter((l) => l !== '');
+    const kept = await page.evaluate(() => quorevanFame.rows().rows);
+    check(listed.length === 1 && listed[0] !== '', 'the menu\'s hall lists ' + JSON.stringify(listed));
+    check(listed[0] === kept[0].line, `the menu lists ${JSON.stringify(listed[0])}, the page's hall ` +
+          JSON.stringify(kept[0].line));
+    console.log('the menu\'s hall lists: ' + listed[0]);
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+  } finally {
+    await close();
+  }
+}
+
+// While a script is watched and the menu is up, the viewer's keys are the menu's: Return and
+// space do not take over or hold, the arrows move in the menu.
+async function viewerUnderMenu() {
+  extraFiles.set('/demo.script', 'keys y g\nat 5 up up 6\nat 400 space\n');
+  const { page, errors, close } = await openPage('?test&play=demo.script');
+  try {
+    await waitFor(page, 'the offer to watch', () => document.getElementById('message').textContent.includes('watch'));
+    await page.keyboard.press('Enter');
+    await waitFor(page, 'the run to start', () => quorevanTest.running());
+    await waitFor(page, 'watching', () => quorevanTest.watching() && quorevanTest.frames() > 10);
+    await page.keyboard.press('Escape');
+    await waitFor(page, 'the menu', () => quorevanTest.menuPage() === 'main');
+    await page.keyboard.press('ArrowDown');
+    await waitFor(page, 'the menu moved', () => quorevanTest.menuItem() === 'VOLUME');
+    // Return on the volume's gauge does nothing; space neither: neither reaches the viewer.
+    await page.keyboard.press('Enter');
+    await page.keyboard.press(' ');
+    await page.keyboard.press('ArrowUp');
+    await waitFor(page, 'the menu moved back', () => quorevanTest.menuItem() === 'RESUME');
+    check(await page.evaluate(() => quorevanTest.watching()), 'Return under the menu took over from the script');
+    await page.keyboard.press('Escape');
+    await waitFor(page, 'the menu closed', () => quorevanTest.menuPage() === '');
+    check(await page.evaluate(() => quorevanTest.watching()), 'the script no longer plays');
+    // The menu closed, Return is the viewer's again: it takes over.
+    await page.keyboard.press('Enter');
+    await waitFor(page, 'taken over', () => !quorevanTest.watching());
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+  } finally {
+    await close();
+  }
+}
+
+const cases = { 'round-trip': roundTrip, hall, 'viewer-under-menu': viewerUnderMenu };
 let status = 0;
 try {
   if (!cases[options.case]) throw new Failure('no such case ' + options.case);

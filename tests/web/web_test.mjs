@@ -542,6 +542,54 @@ cases.gamepad = async () => {
   }
 };
 
+// The pad reaches the port's menu: Guide opens it, the D-pad moves in it, B goes back; Start held
+// for a second opens it too.
+cases['gamepad-menu'] = async () => {
+  const { page, errors, close } = await openPage();
+  try {
+    await page.evaluate(() => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+      window.fakePad = { index: 0, connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
+      navigator.getGamepads = () => [window.fakePad];
+    });
+    await startGame(page);
+    await page.evaluate(() => window.dispatchEvent(Object.assign(new Event('gamepadconnected'),
+                                                                 { gamepad: window.fakePad })));
+    const hold = (b, down) => page.evaluate((i, d) => { fakePad.buttons[i].pressed = d; }, b, down);
+    const press = async (b) => {
+      await hold(b, true);
+      await sleep(150);
+      await hold(b, false);
+      await sleep(150);
+    };
+    await waitFor(page, 'the colour question', () => quorevanTest.pad() === 'Y N');
+    await press(0);  // A
+    await waitFor(page, 'the instruction page', () => quorevanTest.pad() === 'any key');
+    await press(3);  // Y leaves it
+    await waitFor(page, 'play', () => quorevanTest.frames() > 5);
+    await press(16);  // Guide
+    await waitFor(page, 'the menu', () => quorevanTest.menuPage() === 'main');
+    await press(13);  // down
+    await waitFor(page, 'the menu moved', () => quorevanTest.menuItem() === 'VOLUME');
+    await press(15);  // right
+    await waitFor(page, 'the volume kept', () => Object.keys(localStorage).some(
+      (k) => /\nvolume = 75\n/.test('\n' + localStorage.getItem(k) + '\n')));
+    await press(1);  // B
+    await waitFor(page, 'the menu closed', () => quorevanTest.menuPage() === '');
+    // Start held: the menu, and no pause of the game's.
+    await hold(9, true);
+    await waitFor(page, 'the menu from Start held', () => quorevanTest.menuPage() === 'main', undefined, 5000);
+    await hold(9, false);
+    await sleep(300);
+    check(await page.evaluate(() => quorevanTest.menuPage()) === 'main', 'letting go of Start closed the menu');
+    await press(1);
+    await waitFor(page, 'the menu closed again', () => quorevanTest.menuPage() === '');
+    checkNoErrors(errors);
+  } finally {
+    await close();
+  }
+};
+
 // --- the touch screen -----------------------------------------------------------------------
 
 const padScreens = { 1: 'colour question', 2: 'instruction page', 3: 'play', 4: 'game-over screen' };

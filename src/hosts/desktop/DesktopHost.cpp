@@ -5,7 +5,6 @@
 #include "hosts/common/keys/PcCharacters.hpp"
 #include "hosts/common/settings/Choices.hpp"
 #include "hosts/desktop/Audio.hpp"
-#include "hosts/desktop/DesktopSettings.hpp"
 #include "hosts/desktop/Gamepads.hpp"
 #include "hosts/desktop/KeyMap.hpp"
 #include "hosts/desktop/TestLog.hpp"
@@ -44,64 +43,26 @@ bool DesktopHost::WindowKeys::takeKey(const host::KeyPress& press) {
     if (hostKeyFor(press) != HostKey::toggleFullscreen) return false;
     // A key held over the menu repeats: it toggles once.
     if (press.repeat) return true;
-    host_.video_.toggleFullscreen();
-    if (host_.keeper_ != nullptr) host_.keeper_->fullscreenChanged(host_.video_.fullscreen());
-    if (host_.menu_ != nullptr) {
-        host::MenuChoices choices = host_.menu_->menu().choices();
-        choices.fullscreen = host_.video_.fullscreen();
-        host_.menu_->menu().setChoices(choices);
+    const bool fullscreen = !host_.video_.fullscreen();
+    if (host_.session_ != nullptr) {
+        // As the menu's choice: applied, kept and shown in the menu.
+        host_.session_->setChoice("fullscreen", fullscreen ? "yes" : "no");
+    } else {
+        host_.video_.setFullscreen(fullscreen);
     }
     return true;
 }
 
-void DesktopHost::applyChoice(host::MenuChoice choice, const host::MenuChoices& choices) {
-    std::string_view key;
-    switch (choice) {
-        case host::MenuChoice::volume:
-        case host::MenuChoice::mute:
-            key = choice == host::MenuChoice::volume ? "volume" : "mute";
-            if (audio_ != nullptr) {
-                audio_->setVolume(choices.mute ? 0 : choices.volume);
-                // Heard as it slides, outside the game's sound, which stands still.
-                if (choice == host::MenuChoice::volume) audio_->preview();
-            }
-            break;
-        case host::MenuChoice::speaker:
-            key = "speaker";
-            if (audio_ != nullptr) {
-                audio_->setSpeaker(choices.speaker);
-                audio_->preview();
-            }
-            break;
-        case host::MenuChoice::scaling:
-            key = "scaling";
-            video_.setScaling(choices.scaling);
-            break;
-        case host::MenuChoice::fullscreen:
-            key = "fullscreen";
-            video_.setFullscreen(choices.fullscreen);
-            break;
-    }
-    if (keeper_ == nullptr) return;
-    host::Choices kept;
-    kept.volume = choices.volume;
-    kept.mute = choices.mute;
-    kept.speaker = choices.speaker;
-    kept.scaling = choices.scaling;
-    kept.fullscreen = choices.fullscreen;
-    keeper_->choiceChanged(key, host::choiceText(kept, key));
-}
-
-void DesktopHost::keepBindings(const host::KeyBindings& bindings) {
-    if (keeper_ != nullptr) keeper_->bindingsChanged(bindings);
-}
-
 void DesktopHost::handlePad(const SDL_Event& event) {
     if (gamepads_ == nullptr) return;
-    const auto pad = gamepads_->handle(event, live_.padScreen());
-    if (!pad) return;
-    if (pad->gone) live_.padGone(pad->source);
-    live_.padKeys(pad->source, pad->keys);
+    const auto pad = gamepads_->handle(event);
+    if (!pad || session_ == nullptr) return;
+    switch (pad->kind) {
+        case PadEvent::Kind::added: break;
+        case PadEvent::Kind::gone: session_->padGone(pad->pad); break;
+        case PadEvent::Kind::button: session_->padButton(pad->pad, pad->button, pad->down); break;
+        case PadEvent::Kind::stick: session_->padStick(pad->pad, pad->x, pad->y); break;
+    }
 }
 
 void DesktopHost::handleWindow(const SDL_WindowEvent& event) {
@@ -121,7 +82,8 @@ void DesktopHost::handleWindow(const SDL_WindowEvent& event) {
             video_.invalidate();
             // The player's own size, kept once the resize rests.
             if (keeper_ != nullptr)
-                keeper_->windowResized(video_.windowSize(), video_.fullscreen(), steadyNanoseconds());
+                keeper_->windowResized(video_.windowSize(), video_.fullscreenSized(video_.windowSize()),
+                                       steadyNanoseconds());
             break;
         case SDL_WINDOWEVENT_EXPOSED: video_.invalidate(); break;
         default: break;
@@ -129,32 +91,25 @@ void DesktopHost::handleWindow(const SDL_WindowEvent& event) {
 }
 
 void DesktopHost::handle(const SDL_Event& event) {
-    if (eventFilter_ && eventFilter_(event)) return;
     switch (event.type) {
         case SDL_QUIT: live_.quit(); break;
         case SDL_WINDOWEVENT: handleWindow(event.window); break;
         case SDL_KEYDOWN:
-            // The desktop's own repeat is left out: held keys repeat at the PC's pace.
-            // (heard only by what stands the run still: a menu moves on with it).
-            desktopRepeat_ = event.key.repeat != 0;
+            // The desktop's own repeat, and the text it types, the live host leaves out: held keys
+            // repeat at the PC's pace (a menu standing the run still moves on with it).
             {
                 host::KeyPress press = desktopKeyPress(event.key.keysym);
-                press.repeat = desktopRepeat_;
+                press.repeat = event.key.repeat != 0;
                 live_.keyDown(event.key.keysym.scancode, press);
             }
             break;
-        case SDL_KEYUP:
-            desktopRepeat_ = false;
-            live_.keyUp(event.key.keysym.scancode);
-            break;
+        case SDL_KEYUP: live_.keyUp(event.key.keysym.scancode); break;
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
         case SDL_CONTROLLERAXISMOTION: handlePad(event); break;
-        case SDL_TEXTINPUT:
-            if (!desktopRepeat_) live_.textTyped(host::typedTexts(event.text.text));
-            break;
+        case SDL_TEXTINPUT: live_.textTyped(host::typedTexts(event.text.text)); break;
         default: break;
     }
 }

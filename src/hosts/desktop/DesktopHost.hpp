@@ -3,17 +3,16 @@
 #include <SDL_events.h>
 
 #include <cstdint>
-#include <functional>
 
 #include "hosts/common/live/LiveHost.hpp"
-#include "hosts/common/menu/MenuLayer.hpp"
+#include "hosts/common/session/PortSession.hpp"
+#include "hosts/common/settings/SettingsKeeper.hpp"
 
 namespace quorevan::desktop {
 
 class Audio;
 class Gamepads;
 class TestLog;
-class SettingsKeeper;
 class Video;
 
 // The desktop under the shared live host: the steady clock, sleeps in SDL's event queue, the
@@ -30,16 +29,11 @@ public:
     DesktopHost(Video& video, Audio* audio, int framesPerSecond, bool pauseOnFocusLoss, TestLog* log);
 
     host::LiveHost& live() { return live_; }
-    void keepSettings(SettingsKeeper& keeper) { keeper_ = &keeper; }
+    void keepSettings(host::SettingsKeeper& keeper) { keeper_ = &keeper; }
     void attachGamepads(Gamepads& gamepads) { gamepads_ = &gamepads; }
-    // The port's menu while a session runs (null: none); fullscreen toggled by keys shows in it.
-    void attachMenu(host::MenuLayer* menu) { menu_ = menu; }
-    // A choice made in the menu, applied at once through the same paths as the command line's,
-    // and written to the settings.
-    void applyChoice(host::MenuChoice choice, const host::MenuChoices& choices);
-    void keepBindings(const host::KeyBindings& bindings);
-    // Sees every event first; true when it took the event, which then goes no further.
-    void filterEvents(std::function<bool(const SDL_Event&)> filter) { eventFilter_ = std::move(filter); }
+    // The port's session while it runs (null: none): the gamepads and fullscreen toggled by keys
+    // go through it.
+    void attachSession(host::PortSession* session) { session_ = session; }
 
     std::int64_t steadyNanoseconds() override;
     void sleep(int ms) override;
@@ -65,14 +59,11 @@ private:
 
     Video& video_;
     Audio* audio_;
-    SettingsKeeper* keeper_ = nullptr;
-    host::MenuLayer* menu_ = nullptr;
+    host::SettingsKeeper* keeper_ = nullptr;
+    host::PortSession* session_ = nullptr;
     Gamepads* gamepads_ = nullptr;
     host::LiveHost live_;
     WindowKeys windowKeys_{*this};
-    // The last key down was the desktop's own repeat: the text that follows it is dropped.
-    bool desktopRepeat_ = false;
-    std::function<bool(const SDL_Event&)> eventFilter_;
 };
 
 }  // namespace quorevan::desktop

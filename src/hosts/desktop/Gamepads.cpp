@@ -15,7 +15,7 @@ static_assert(SDL_CONTROLLER_BUTTON_DPAD_UP == static_cast<int>(host::PadButton:
 static_assert(SDL_CONTROLLER_BUTTON_DPAD_RIGHT == static_cast<int>(host::PadButton::right));
 static_assert(SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1 == host::padButtons);
 
-Gamepads::Gamepads(host::PadMap map) : map_(map) {
+Gamepads::Gamepads() {
     // Each pad already plugged in comes as an added device in the event queue, as a new one does.
     available_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
@@ -30,7 +30,7 @@ Gamepads::Pad* Gamepads::find(SDL_JoystickID id) {
     return it == pads_.end() ? nullptr : &*it;
 }
 
-std::optional<PadEvent> Gamepads::handle(const SDL_Event& event, host::PadScreen screen) {
+std::optional<PadEvent> Gamepads::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_CONTROLLERDEVICEADDED: {
             // `which` is a device index here, an instance id in every other controller event.
@@ -42,8 +42,8 @@ std::optional<PadEvent> Gamepads::handle(const SDL_Event& event, host::PadScreen
                 SDL_GameControllerClose(controller);
                 return std::nullopt;
             }
-            pads_.push_back(Pad{controller, id, {}});
-            return PadEvent{sourceOf(id), false, {}};
+            pads_.push_back(Pad{controller, id});
+            return PadEvent{PadEvent::Kind::added, id};
         }
         case SDL_CONTROLLERDEVICEREMOVED: {
             const SDL_JoystickID id = event.cdevice.which;
@@ -51,15 +51,14 @@ std::optional<PadEvent> Gamepads::handle(const SDL_Event& event, host::PadScreen
             if (it == pads_.end()) return std::nullopt;
             SDL_GameControllerClose(it->controller);
             pads_.erase(it);
-            return PadEvent{sourceOf(id), true, {}};
+            return PadEvent{PadEvent::Kind::gone, id};
         }
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             Pad* pad = find(event.cbutton.which);
             if (pad == nullptr || event.cbutton.button >= host::padButtons) return std::nullopt;
             const auto button = static_cast<host::PadButton>(event.cbutton.button);
-            return PadEvent{sourceOf(pad->id), false,
-                            pad->state.button(button, event.type == SDL_CONTROLLERBUTTONDOWN, screen, map_)};
+            return PadEvent{PadEvent::Kind::button, pad->id, button, event.type == SDL_CONTROLLERBUTTONDOWN};
         }
         case SDL_CONTROLLERAXISMOTION: {
             Pad* pad = find(event.caxis.which);
@@ -69,7 +68,7 @@ std::optional<PadEvent> Gamepads::handle(const SDL_Event& event, host::PadScreen
             }
             const int x = SDL_GameControllerGetAxis(pad->controller, SDL_CONTROLLER_AXIS_LEFTX);
             const int y = SDL_GameControllerGetAxis(pad->controller, SDL_CONTROLLER_AXIS_LEFTY);
-            return PadEvent{sourceOf(pad->id), false, pad->state.stick(x, y, screen, map_)};
+            return PadEvent{PadEvent::Kind::stick, pad->id, {}, false, x, y};
         }
         default: return std::nullopt;
     }

@@ -3,27 +3,33 @@
 #include <SDL_events.h>
 #include <SDL_gamecontroller.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "hosts/common/keys/Gamepad.hpp"
-#include "hosts/common/live/LiveHost.hpp"
 
 namespace quorevan::desktop {
 
-// What one controller event asks of the host: keys down or up, by the pad's own source of
-// held keys, and whether the pad went away (its held keys are then all up).
+// What one controller event tells, pads told apart by SDL's instance id: a pad came or went, a
+// button went down or up, or the left stick is now at x, y (of +-32767). The session makes keys
+// of them, through the port's menu.
 struct PadEvent {
-    int source = 0;
-    bool gone = false;
-    std::vector<host::PadKey> keys;
+    enum class Kind : std::uint8_t { added, gone, button, stick };
+    Kind kind = Kind::added;
+    int pad = 0;
+    host::PadButton button = host::PadButton::a;
+    bool down = false;
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const PadEvent&, const PadEvent&) = default;
 };
 
 // Every game controller SDL knows, opened as it is plugged in and closed as it goes, through
-// SDL's GameController API; the buttons and the left stick become keys by the pad map.
+// SDL's GameController API.
 class Gamepads {
 public:
-    explicit Gamepads(host::PadMap map);
+    Gamepads();
     ~Gamepads();
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
@@ -32,19 +38,16 @@ public:
     bool available() const { return available_; }
     int connected() const { return static_cast<int>(pads_.size()); }
 
-    // A controller event, read on `screen`; nothing for any other event.
-    std::optional<PadEvent> handle(const SDL_Event& event, host::PadScreen screen);
+    // A controller event; nothing for any other event.
+    std::optional<PadEvent> handle(const SDL_Event& event);
 
 private:
     struct Pad {
         SDL_GameController* controller = nullptr;
         SDL_JoystickID id = -1;
-        host::Gamepad state;
     };
     Pad* find(SDL_JoystickID id);
-    static int sourceOf(SDL_JoystickID id) { return host::LiveHost::padSource(id); }
 
-    host::PadMap map_;
     std::vector<Pad> pads_;
     bool available_ = false;
 };

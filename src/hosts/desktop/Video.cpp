@@ -82,10 +82,22 @@ void Video::setIcon(const std::vector<std::uint32_t>& argbPixels, int size) {
 }
 
 void Video::toggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const bool full = fullscreen();
+    if (full) {
+        fullscreenSize_ = windowSize();
+    } else {
+        windowed_ = windowSize();
+    }
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Without a window manager nothing gives the window its size back: it is asked for here.
+    if (full && windowed_) SDL_SetWindowSize(window_, windowed_->width, windowed_->height);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    surfaceSize_ = {};
     whole_ = true;
+}
+
+bool Video::fullscreenSized(host::Size size) const {
+    return fullscreen() || (fullscreenSize_ && size == *fullscreenSize_ && windowed_ && size != *windowed_);
 }
 
 void Video::setFullscreen(bool fullscreen) {
@@ -115,7 +127,8 @@ host::Size Video::windowSize() const {
 }
 
 void Video::setSuspended(bool suspended) {
-    SDL_SetWindowTitle(window_, suspended ? "QUOREVAN (suspended)" : "QUOREVAN");
+    suspended_ = suspended;
+    showTitle();
 }
 
 // Picture place and pixel maps for the surface's size, in its own pixels (HiDPI included).
@@ -280,6 +293,14 @@ void Video::present(const host::ShownPicture& picture) {
     whole_ = false;
 }
 
-void Video::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+void Video::setTitle(const std::string& title) {
+    title_ = title;
+    showTitle();
+}
+
+void Video::showTitle() {
+    const std::string shown = suspended_ ? title_ + " (suspended)" : title_;
+    SDL_SetWindowTitle(window_, shown.c_str());
+}
 
 }  // namespace quorevan::desktop

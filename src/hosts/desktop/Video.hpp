@@ -47,15 +47,25 @@ public:
     // The picture drawn anew in another scaling (the window keeps its size, if it still fits).
     void setScaling(host::Scaling scaling);
     bool fullscreen() const;
+    // The window is fullscreen, or has the fullscreen size it had as it left (the size then
+    // comes from the window manager or the display, not from the player).
+    bool fullscreenSized(host::Size size) const;
     // The window's size in the desktop's units (not its pixels on a HiDPI desktop).
     host::Size windowSize() const;
     // A line for the player when the asked scale had to shrink to fit the desktop.
     const std::optional<std::string>& note() const { return note_; }
     // The title says whether the run is suspended.
+    // The title says "(suspended)" while the run stands still for the window's being away.
     void setSuspended(bool suspended);
     void setTitle(const std::string& title);
 
 private:
+    void showTitle();
+    std::optional<host::Size> windowed_;        // the size before fullscreen
+    std::optional<host::Size> fullscreenSize_;  // the size while it was
+    std::string title_ = "QUOREVAN";
+    bool suspended_ = false;
+
     // Changed rows fewer than this many unchanged rows apart go to the window as one rectangle:
     // each rectangle is a request of its own to the X server.
     static constexpr int joinGap = 3;

@@ -9,16 +9,15 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <set>
+#include <variant>
 
 #include "flow/Program.hpp"
 #include "hosts/common/fame/Folder.hpp"
 #include "hosts/common/picture/Shots.hpp"
 #include "hosts/common/process/Clock.hpp"
-#include "hosts/common/session/KeepGames.hpp"
-#include "hosts/common/session/Session.hpp"
-#include "hosts/common/session/ViewerKeys.hpp"
+#include "hosts/common/session/PortSession.hpp"
 #include "hosts/common/settings/Settings.hpp"
+#include "hosts/desktop/Audio.hpp"
 #include "hosts/desktop/DesktopHost.hpp"
 #include "hosts/desktop/KeyMap.hpp"
 #include "hosts/desktop/Video.hpp"
@@ -29,8 +28,6 @@ namespace quorevan::desktop {
 
 namespace {
 
-// How long the title names a screenshot just saved.
-constexpr std::uint32_t noticeMilliseconds = 3000;
 constexpr const char* windowTitle = "QUOREVAN";
 
 // The recording to close should the display go away (Xlib then ends the program at once,
@@ -42,13 +39,10 @@ void closeRecording() {
     if (closingRecorder != nullptr) closingRecorder->finish();
 }
 
-// The window's title: the game's name, what is being watched, and a notice for a moment.
+// The window's title: the game's name, what is being watched, and what stays wrong.
 class TitleLine {
 public:
     explicit TitleLine(Video& video) : video_(video) {}
-    ~TitleLine() {
-        if (timer_ != 0) SDL_RemoveTimer(timer_);
-    }
 
     void status(const std::string& text) {
         status_ = text;
@@ -59,34 +53,12 @@ public:
         trouble_ = text;
         show();
     }
-    void notice(const std::string& text) {
-        notice_ = text;
-        if (timer_ != 0) SDL_RemoveTimer(timer_);
-        timer_ = SDL_AddTimer(noticeMilliseconds, &TitleLine::noticeOver, this);
-        show();
-    }
-    // The event the notice's timer sends, taken here.
-    bool take(const SDL_Event& event) {
-        if (event.type != SDL_USEREVENT || event.user.data1 != this) return false;
-        timer_ = 0;
-        notice_.clear();
-        show();
-        return true;
-    }
 
 private:
-    static std::uint32_t noticeOver(std::uint32_t, void* self) {
-        SDL_Event event{};
-        event.type = SDL_USEREVENT;
-        event.user.data1 = self;
-        SDL_PushEvent(&event);
-        return 0;
-    }
     void show() {
         std::string title = windowTitle;
         if (!trouble_.empty()) title += " - " + trouble_;
-        const std::string& line = notice_.empty() ? status_ : notice_;
-        if (!line.empty()) title += " - " + line;
+        if (!status_.empty()) title += " - " + status_;
         if (title != shown_) video_.setTitle(title);
         shown_ = title;
     }
@@ -94,9 +66,7 @@ private:
     Video& video_;
     std::string trouble_;
     std::string status_;
-    std::string notice_;
     std::string shown_ = windowTitle;
-    SDL_TimerID timer_ = 0;
 };
 
 }  // namespace
@@ -151,12 +121,12 @@ std::vector<files::OwnFile> ownFiles() {
 
 bool prepareSession(const Options& options, SessionFiles& files, std::string& whyNot) {
     if (!options.play.empty()) {
-        auto opened = script::ScriptFile::open(options.play);
+        auto opened = host::ScriptFile::open(options.play);
         if (auto* message = std::get_if<std::string>(&opened)) {
             whyNot = *message;
             return false;
         }
-        files.script = std::move(std::get<std::unique_ptr<script::ScriptFile>>(opened));
+        files.script = std::move(std::get<std::unique_ptr<host::ScriptFile>>(opened));
     }
     if (!options.shots.empty()) {
         std::error_code error;
@@ -208,103 +178,76 @@ private:
     std::function<void()> shoot_;
 };
 
-int runSession(DesktopHost& host, Video& video, const Options& options, SessionFiles& files) {
-    host::LiveHost& live = host.live();
-    host::SessionHost session(live, options.choices.framesPerSecond);
-    TitleLine title(video);
-    // Hall of fame: every session is recorded, in memory at least, and each game the player
-    // finishes is kept with the recording up to its end.
-    host::StringSink kept;
-    host::TeeSink recording(kept, files.record);
-    if (files.record.isOpen()) {
-        files.record.onStop([&](const std::string& line) { title.trouble(line); });
-        files.record.start();
+// The desktop's devices as the session asks them: the audio device, the window, the title, the
+// standard error.
+class WindowDevices final : public host::PortDevices {
+public:
+    WindowDevices(Video& video, Audio* audio, TitleLine& title) : video_(video), audio_(audio), title_(title) {}
+
+    void setSound(int volumePercent, bool mute, host::Speaker speaker, bool preview) override {
+        if (audio_ == nullptr) return;
+        audio_->setVolume(mute ? 0 : volumePercent);
+        audio_->setSpeaker(speaker);
+        // Heard as it changes, outside the game's sound, which stands still.
+        if (preview) audio_->preview();
     }
-    std::optional<host::Recorder> recorder;
-    recorder.emplace(recording, host::recordingHeading("quorevan", std::time(nullptr)));
-    session.record(&*recorder);
+    void setPicture(host::Scaling scaling, bool fullscreen) override {
+        video_.setScaling(scaling);
+        video_.setFullscreen(fullscreen);
+    }
+    void status(const std::string& line) override { title_.status(line); }
+    void warn(const std::string& line) override {
+        std::fprintf(stderr, "quorevan: %s\n", script::printable(line).c_str());
+    }
+
+private:
+    Video& video_;
+    Audio* audio_;
+    TitleLine& title_;
+};
+
+int runSession(DesktopHost& host, Video& video, Audio* audio, const Options& options, SessionFiles& files,
+               host::SettingsKeeper& keeper) {
+    host::LiveHost& live = host.live();
+    TitleLine title(video);
+    WindowDevices devices(video, audio, title);
+    fame::FolderHall hall(fame::fameFolder([](const char* name) { return std::getenv(name); }));
+    if (files.record.isOpen()) files.record.start();
+    host::PortSession session(live, options.choices, devices, hall, keeper,
+                              {"quorevan", files.record.isOpen() ? &files.record : nullptr});
     if (files.record.isOpen()) {
-        closingRecorder = &*recorder;
+        // Told over the picture, and kept in the title for as long as the window stays.
+        files.record.onStop([&](const std::string& line) {
+            title.trouble(line);
+            session.notice(line);
+        });
+        closingRecorder = &session.recorder();
         closingFile = &files.record;
         whenDisplayLost(&closeRecording);
     }
-    session.onStatus([&](const std::string& line) { title.status(line); });
-    const auto fameFolder = fame::fameFolder([](const char* name) { return std::getenv(name); });
-    const auto keep = [&](const fame::FinishedGame& game, std::string_view text, std::int64_t now) {
-        return fame::keepGameInFolder(fameFolder, game, text, now);
-    };
-    session.onGameEnd(host::keepFinishedGames(kept, *recorder, keep, [&](const fame::Kept& k) {
-        if (k.warning) std::fprintf(stderr, "quorevan: %s\n", k.warning->c_str());
-        if (k.rank != 0) title.notice("hall of fame: number " + std::to_string(k.rank));
-    }));
-    if (files.script) session.watch(std::move(files.script));
+    if (files.script) session.session().watch(std::move(files.script));
 
-    std::unique_ptr<Program> program;
     const auto shoot = [&] {
+        const Program* program = session.program();
         if (program == nullptr) return;
         const std::tm local = host::localTime(static_cast<std::int64_t>(std::time(nullptr)));
         const auto saved = host::saveShot(files.shots.empty() ? host::defaultShotFolder() : files.shots,
                                           program->machine.screen, local);
         if (const auto* error = std::get_if<host::ShotError>(&saved)) {
             std::fprintf(stderr, "quorevan: %s\n", script::printable(error->message).c_str());
-            title.notice("no picture saved");
+            session.notice("no picture saved");
         } else {
-            title.notice("saved " + std::get<std::filesystem::path>(saved).string());
+            session.notice("saved " + std::get<std::filesystem::path>(saved).filename().string());
         }
     };
-    host.filterEvents([&](const SDL_Event& event) { return title.take(event); });
-    // The port's menu hears the keys before the screenshots and the viewer: Esc opens it on
-    // every screen, a watched script's too.
-    const host::Choices& c = options.choices;
-    host::MenuLayer::Hooks hooks;
-    hooks.choice = [&](host::MenuChoice choice, const host::MenuChoices& now) { host.applyChoice(choice, now); };
-    hooks.keys = [&](const host::KeyBindings& bindings) { host.keepBindings(bindings); };
-    host::MenuLayer menu(live, host::MenuChoices{c.volume, c.mute, c.speaker, c.scaling, video.fullscreen()}, c.keys,
-                         std::move(hooks));
-    menu.watchingWhen([&] { return session.watching(); });
-    // The hall of fame as it stands whenever its page opens; a game picked is named with how to
-    // watch it (watching it here would end the player's own recording).
-    std::vector<std::string> hallRecordings;
-    std::set<std::string> hallTold;
-    menu.menu().setHallOfFame([&] {
-        std::vector<std::string> lines;
-        hallRecordings.clear();
-        if (!fameFolder) return lines;
-        const fame::Shown shown = fame::hallOfFame(*fameFolder);
-        if (shown.warning) {
-            menu.menu().hallOfFameTrouble(*shown.warning);
-            // Once a session on standard error, with the path in full.
-            if (hallTold.insert(*shown.warning).second) {
-                std::fprintf(stderr, "quorevan: %s\n", script::printable(*shown.warning).c_str());
-            }
-        }
-        for (const fame::Row& row : shown.rows) {
-            lines.push_back(row.line);
-            hallRecordings.push_back(row.recording);
-        }
-        return lines;
-    });
-    menu.onWatch([&](int entry) {
-        if (entry >= 0 && static_cast<std::size_t>(entry) < hallRecordings.size())
-            title.notice("watch it with: quorevan --play " + hallRecordings[static_cast<std::size_t>(entry)]);
-    });
-    host.attachMenu(&menu);
     ScreenshotKeys screenshots(shoot);
-    host::ViewerKeys viewer(session);
-    live.addPort(menu);
-    live.addPort(screenshots);
-    live.addPort(viewer);
-
-    host::playSession(session, program, [&](Program& started, std::uint64_t) { live.attach(started.machine); });
-    live.removePort(viewer);
-    live.removePort(screenshots);
-    live.removePort(menu);
-    host.attachMenu(nullptr);
-    if (recorder) recorder->finish();
+    session.addLayer(screenshots);
+    host.attachSession(&session);
+    session.run();
+    host.attachSession(nullptr);
     closingRecorder = nullptr;
     closingFile = nullptr;
     files.record.onStop(nullptr);
-    host.filterEvents(nullptr);
     return files.record.failed() ? 1 : 0;
 }
 

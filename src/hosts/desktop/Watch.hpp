@@ -9,11 +9,13 @@
 
 #include "hosts/common/files/LineLog.hpp"
 #include "hosts/common/session/Recorder.hpp"
+#include "hosts/common/session/ScriptFile.hpp"
+#include "hosts/common/settings/SettingsKeeper.hpp"
 #include "hosts/desktop/Options.hpp"
-#include "hosts/script/ScriptFile.hpp"
 
 namespace quorevan::desktop {
 
+class Audio;
 class DesktopHost;
 class Video;
 
@@ -54,7 +56,7 @@ private:
 
 // What the command line asks of a session, checked before the window opens.
 struct SessionFiles {
-    std::unique_ptr<script::ScriptFile> script;
+    std::unique_ptr<host::ScriptFile> script;
     RecordFile record;
     std::filesystem::path shots;
 };
@@ -64,9 +66,10 @@ std::vector<files::OwnFile> ownFiles();
 // False with the one line to print when a file or folder given cannot be used.
 bool prepareSession(const Options& options, SessionFiles& files, std::string& whyNot);
 
-// Plays the session in the window until the player leaves or closes it: watches the script
-// (the viewer's keys: right held x8, left 10 s back, space hold, Return take over), records,
-// and saves screenshots on F12 or Print Screen. Returns the exit status.
-int runSession(DesktopHost& host, Video& video, const Options& options, SessionFiles& files);
+// Plays the port's session in the window until the player leaves or closes it: watches the
+// script, records, keeps the hall of fame and the settings, and saves screenshots on F12 or
+// Print Screen. `audio` may be null (no sound). Returns the exit status.
+int runSession(DesktopHost& host, Video& video, Audio* audio, const Options& options, SessionFiles& files,
+               host::SettingsKeeper& keeper);
 
 }  // namespace quorevan::desktop

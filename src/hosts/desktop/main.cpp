@@ -109,6 +109,7 @@ int play(Options options) {
     const host::ChoicesRead read = host::readChoices(file.settings, options.given, options.choices);
     // One line for all that was wrong with them, and one for each gamepad line left out.
     std::optional<std::string> wrong = read.notUnderstood;
+    if (wrong && path) wrong = path->string() + ": " + *wrong;
     if (file.warning) wrong = wrong ? *file.warning + "; " + *wrong : *file.warning;
     tell(wrong);
     for (const std::string& line : read.padLines) tell(path->string() + ": " + line);
@@ -155,16 +156,18 @@ int play(Options options) {
     if (!video->fullscreen()) keeper.windowOpened(video->windowSize());
     video->setIcon(host::shipIcon(), host::iconSize);
 
+    // Muted is a volume of zero on an open device, so that unmuting is heard at once.
     Audio audio;
     bool sound = false;
-    if (!options.choices.mute) {
+    {
         std::string whyNot;
         {
             // The sound system's own complaints about a missing device: ours is the one line.
             const StandardErrorHushed hushed;
-            sound = audio.open(whyNot, options.choices.volume, options.choices.speaker);
+            const host::Choices& c = options.choices;
+            sound = audio.open(whyNot, c.mute ? 0 : c.volume, c.speaker);
         }
-        if (!sound) tell("no sound (" + whyNot + "); playing silently");
+        if (!sound && !options.choices.mute) tell("no sound (" + whyNot + "); playing silently");
     }
     std::optional<SoundToStop::Registration> registered;
     if (sound) registered.emplace(soundToStop, audio);
@@ -173,9 +176,9 @@ int play(Options options) {
     DesktopHost host(*video, sound ? &audio : nullptr, options.choices.framesPerSecond,
                      options.choices.pauseOnFocusLoss, log.on() ? &log : nullptr);
     host.keepSettings(keeper);
-    Gamepads gamepads(options.choices.padMap);
+    Gamepads gamepads;
     if (gamepads.available()) host.attachGamepads(gamepads);
-    const int status = runSession(host, *video, options, files);
+    const int status = runSession(host, *video, sound ? &audio : nullptr, options, files, keeper);
     keeper.writePending();
     tell(keeper.takeError());
     return status;

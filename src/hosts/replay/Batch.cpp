@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "hosts/common/files/Files.hpp"
+#include "hosts/common/session/ScriptFile.hpp"
 #include "hosts/replay/Verify.hpp"
 #include "hosts/script/Printable.hpp"
-#include "hosts/script/ScriptFile.hpp"
 
 namespace quorevan::replay {
 
@@ -65,9 +65,9 @@ Verdict Verifier::verify(const std::string& path) {
         if (!bad && reader.failure() != nullptr) bad = *reader.failure();
         if (bad) return cannot(script::describeError(*bad, path));
     } else {
-        auto opened = script::ScriptFile::open(path);
+        auto opened = host::ScriptFile::open(path);
         if (auto* why = std::get_if<std::string>(&opened)) return cannot(*why);
-        play(std::get<std::unique_ptr<script::ScriptFile>>(opened)->fromStart());
+        play(std::get<std::unique_ptr<host::ScriptFile>>(opened)->fromStart());
     }
     verdict.lines = std::move(lines_);
     lines_ = std::string();

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "hosts/common/fame/Keeper.hpp"
-#include "hosts/common/session/KeepGames.hpp"
 
 // clang-format off
 // Local storage under `quorevan.fame.NAME`. A read sets *status: 0 read, 1 missing, 2 failed.
@@ -91,19 +90,27 @@ PageFame& pageFame() {
 
 }  // namespace
 
-host::SessionHost::GameEnd keepPageGames(const host::StringSink& recording, const host::Recorder& recorder) {
-    const auto keep = [](const fame::FinishedGame& game, std::string_view text, std::int64_t now) {
-        pageFame().lastGame = text;
-        PageStorage storage;
-        return fame::keepGame(storage, game, text, now, pageKeptGames);
-    };
-    const auto told = [](const fame::Kept& kept) {
-        // A warning is said once a page: a full storage stays full.
-        std::string warning = kept.warning.value_or("");
-        if (!warning.empty() && !pageFame().said.insert(warning).second) warning.clear();
-        jsFameKept(static_cast<int>(kept.rank), warning.c_str());
-    };
-    return host::keepFinishedGames(recording, recorder, keep, told);
+fame::Kept PageHall::keep(const fame::FinishedGame& game, std::string_view recording, std::int64_t now) {
+    pageFame().lastGame = recording;
+    PageStorage storage;
+    return fame::keepGame(storage, game, recording, now, pageKeptGames);
+}
+
+fame::Reading PageHall::read() {
+    PageStorage storage;
+    return fame::readIndex(storage);
+}
+
+fame::Storage::Text PageHall::recording(const std::string& name) {
+    if (!fame::validRecordingName(name)) return {{}, true, std::nullopt};
+    PageStorage storage;
+    return storage.read(name);
+}
+
+void tellPageKept(const fame::Kept& kept) {
+    std::string warning = kept.warning.value_or("");
+    if (!warning.empty() && !pageFame().said.insert(warning).second) warning.clear();
+    jsFameKept(static_cast<int>(kept.rank), warning.c_str());
 }
 
 }  // namespace quorevan::web
@@ -113,8 +120,7 @@ extern "C" {
 // The hall as the page lists it: a row a line, `RANK<tab>LINE<tab>DETAIL<tab>RECORDING`; an
 // unreadable or damaged index gives one line `!<tab>WARNING`.
 EMSCRIPTEN_KEEPALIVE const char* quorevan_fame_rows() {
-    quorevan::web::PageStorage storage;
-    const quorevan::fame::Reading reading = quorevan::fame::readIndex(storage);
+    const quorevan::fame::Reading reading = quorevan::web::PageHall().read();
     std::string& out = quorevan::web::pageFame().answer;
     out.clear();
     if (reading.warning) out = "!\t" + *reading.warning + "\n";
@@ -128,10 +134,7 @@ EMSCRIPTEN_KEEPALIVE const char* quorevan_fame_rows() {
 EMSCRIPTEN_KEEPALIVE const char* quorevan_fame_recording(const char* name) {
     std::string& out = quorevan::web::pageFame().answer;
     out.clear();
-    if (quorevan::fame::validRecordingName(name)) {
-        quorevan::web::PageStorage storage;
-        out = storage.read(name).text;
-    }
+    out = quorevan::web::PageHall().recording(name).text;
     return out.c_str();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
-#include "hosts/common/session/Recorder.hpp"
-#include "hosts/common/session/Session.hpp"
+#include "hosts/common/fame/Keeper.hpp"
 
 namespace quorevan::web {
 
@@ -11,8 +12,16 @@ namespace quorevan::web {
 // at most, shared with the settings.
 inline constexpr std::size_t pageKeptGames = 20;
 
-// The session's game-end hook: the game goes to the page's hall of fame, the page hears of it
-// (fame.js), and its recording is the one "share" links to.
-host::SessionHost::GameEnd keepPageGames(const host::StringSink& recording, const host::Recorder& recorder);
+// The hall of fame in the page's local storage, as the session keeps and shows it; the last
+// game's recording is the one "share" links to (fame.js).
+class PageHall final : public fame::Hall {
+public:
+    fame::Kept keep(const fame::FinishedGame& game, std::string_view recording, std::int64_t now) override;
+    fame::Reading read() override;
+    fame::Storage::Text recording(const std::string& name) override;
+};
+
+// The page's own hall hears of a game kept (a warning once a page: a full storage stays full).
+void tellPageKept(const fame::Kept& kept);
 
 }  // namespace quorevan::web

@@ -20,10 +20,10 @@ void PageAudio::rest(bool rest) { pageAudioRest(rest); }
 void PageAudio::restart(std::int64_t position) { pageAudioRestart(static_cast<double>(position)); }
 
 WebHost::WebHost(const host::Choices& choices, bool sound)
-    : sound_(sound ? std::make_unique<host::RenderedSound>(audio_, choices.volume, choices.speaker, pageNanoseconds())
+    : sound_(sound ? std::make_unique<host::RenderedSound>(audio_, choices.mute ? 0 : choices.volume, choices.speaker,
+                                                           pageNanoseconds())
                    : nullptr),
       live_(*this, sound_.get(), choices.framesPerSecond, choices.pauseOnFocusLoss),
-      padMap_(choices.padMap),
       rgba_(static_cast<std::size_t>(screenWidth * screenHeight * 4), 255) {}
 
 void WebHost::setSound(int volumePercent, host::Speaker speaker) {
@@ -33,19 +33,6 @@ void WebHost::setSound(int volumePercent, host::Speaker speaker) {
 std::int64_t WebHost::steadyNanoseconds() { return pageNanoseconds(); }
 
 void WebHost::sleep(int ms) { pageSleep(ms); }
-
-void WebHost::padButton(int pad, host::PadButton button, bool down) {
-    live_.padKeys(host::LiveHost::padSource(pad), gamepads_[pad].button(button, down, live_.padScreen(), padMap_));
-}
-
-void WebHost::padStick(int pad, int x, int y) {
-    live_.padKeys(host::LiveHost::padSource(pad), gamepads_[pad].stick(x, y, live_.padScreen(), padMap_));
-}
-
-void WebHost::padGone(int pad) {
-    gamepads_.erase(pad);
-    live_.padGone(host::LiveHost::padSource(pad));
-}
 
 // The touch pad shows the keys of the screen at hand.
 void WebHost::padScreenChanged(host::PadScreen screen) { pagePadChanged(1 + static_cast<int>(screen)); }

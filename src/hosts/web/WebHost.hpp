@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -34,10 +33,6 @@ public:
     host::LiveHost& live() { return live_; }
     // The player's volume and speaker, from the next sample rendered on.
     void setSound(int volumePercent, host::Speaker speaker);
-    // The page's gamepads, by its index of each.
-    void padButton(int pad, host::PadButton button, bool down);
-    void padStick(int pad, int x, int y);
-    void padGone(int pad);
 
     std::int64_t steadyNanoseconds() override;
     void sleep(int ms) override;
@@ -49,8 +44,6 @@ private:
     PageAudio audio_;
     std::unique_ptr<host::RenderedSound> sound_;
     host::LiveHost live_;
-    host::PadMap padMap_;
-    std::map<int, host::Gamepad> gamepads_;
     bool shown_ = false;
     host::ShownPicture shownPicture_;
     std::vector<std::uint8_t> rgba_;

@@ -13,11 +13,10 @@
 #include "flow/Program.hpp"
 #include "hosts/common/keys/Gamepad.hpp"
 #include "hosts/common/keys/PcCharacters.hpp"
-#include "hosts/common/menu/MenuLayer.hpp"
 #include "hosts/common/picture/Geometry.hpp"
-#include "hosts/common/session/Recorder.hpp"
-#include "hosts/common/session/Session.hpp"
+#include "hosts/common/session/PortSession.hpp"
 #include "hosts/common/settings/Choices.hpp"
+#include "hosts/common/settings/SettingsKeeper.hpp"
 #include "hosts/script/Script.hpp"
 #include "hosts/script/ScriptSource.hpp"
 #include "hosts/web/Fame.hpp"
@@ -31,33 +30,55 @@ using namespace quorevan::web;
 
 namespace {
 
+// The settings as the keeper's sink: the page's local storage.
+class PageSettings final : public host::SettingsSink {
+public:
+    // Made to the settings as the page's storage holds them now, so another tab's choices stay;
+    // while the storage keeps nothing (off, full), to this page's own.
+    std::optional<std::string> update(const std::function<void(host::Settings&)>& change,
+                                      host::Settings& kept) override {
+        host::Settings now = storageKeeps_ ? host::parseSettings(pageLoadSettings()) : kept;
+        change(now);
+        kept = now;
+        const std::string text = host::formatSettings(now);
+        // What would not be read back whole is not written.
+        if (text.size() <= host::mostSettingsBytes) storageKeeps_ = pageSaveSettings(text);
+        return std::nullopt;
+    }
+
+private:
+    bool storageKeeps_ = true;  // the last write went into the page's storage
+};
+
+// The page's devices as the session asks them: the sound rendered here, and the page's own
+// controls, which show every choice (and play a short tone at a new volume or speaker).
+class PageDevices final : public host::PortDevices {
+public:
+    void setSound(int volumePercent, bool mute, host::Speaker speaker, bool) override;
+    // The page draws the picture by the scaling and goes fullscreen itself, told by choiceMade.
+    void setPicture(host::Scaling, bool) override {}
+    void choiceMade(std::string_view key, std::string_view value) override;
+    void status(const std::string& line) override { pageStatus(line); }
+    void warn(const std::string& line) override { emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", line.c_str()); }
+    void kept(const fame::Kept& kept) override { tellPageKept(kept); }
+    // A choice the page's own controls made: the page shows it already.
+    bool fromPage = false;
+};
+
 // The one run of this page. The page is single-threaded and calls in only while the game
 // sleeps, so these are never touched by two callers at once.
 struct Session {
     std::unique_ptr<WebHost> host;
-    std::unique_ptr<host::SessionHost> session;
-    std::unique_ptr<Program> program;
-    host::StringSink recording;
-    std::optional<host::Recorder> recorder;
+    std::unique_ptr<host::PortSession> port;
     std::unique_ptr<script::ScriptText> script;  // to watch at the next run
-    std::optional<host::Settings> settings;
-    bool storageKeeps = true;  // the last write went into the page's storage
-    std::optional<host::Choices> choices;
-    std::string answer;  // the text last handed to the page
+    std::optional<host::Choices> choices;        // between runs; the session's during one
+    PageSettings sink;
+    std::optional<host::SettingsKeeper> keeper;
+    PageDevices devices;
+    PageHall hall;
+    std::string lastRecording;  // the session's, once it ended
+    std::string answer;         // the text last handed to the page
     std::array<int, 6> layout{};
-    std::unique_ptr<host::PortLayer> watching;
-    std::unique_ptr<host::MenuLayer> menu;
-};
-
-// While a script plays, its keys are the game's; the player's come when the player takes over.
-// (The page sends the viewer's keys on their own, quorevan_viewer.)
-class WatchingKeys final : public host::PortLayer {
-public:
-    explicit WatchingKeys(const host::SessionHost& session) : session_(session) {}
-    bool keepsKeys() const override { return session_.watching(); }
-
-private:
-    const host::SessionHost& session_;
 };
 
 Session& session() {
@@ -65,79 +86,32 @@ Session& session() {
     return s;
 }
 
-host::Settings& settings() {
+host::SettingsKeeper& keeper() {
     Session& s = session();
-    if (!s.settings) s.settings = host::parseSettings(pageLoadSettings());
-    return *s.settings;
+    if (!s.keeper) s.keeper.emplace(host::parseSettings(pageLoadSettings()), &s.sink);
+    return *s.keeper;
 }
 
-// The player's choices, read once from the settings the page keeps.
-host::Choices& choices() {
+// The player's choices, read once from the settings the page keeps; the running session's.
+const host::Choices& choices() {
     Session& s = session();
+    if (s.port) return s.port->choices();
     if (!s.choices) {
         s.choices.emplace();
-        const host::ChoicesRead read = host::readChoices(settings(), {}, *s.choices);
-        if (read.notUnderstood) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", read.notUnderstood->c_str());
-        for (const std::string& line : read.padLines) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", line.c_str());
-        for (const std::string& line : read.keyLines) emscripten_log(EM_LOG_WARN, "QUOREVAN: %s", line.c_str());
+        const host::ChoicesRead read = host::readChoices(keeper().settings(), {}, *s.choices);
+        if (read.notUnderstood) s.devices.warn(*read.notUnderstood);
+        for (const std::string& line : read.padLines) s.devices.warn(line);
+        for (const std::string& line : read.keyLines) s.devices.warn(line);
     }
     return *s.choices;
 }
 
-// A change is made to the settings as the page's storage holds them now, so another tab's
-// choices stay; while the storage keeps nothing (off, full), to this page's own.
-void changeSettings(const std::function<void(host::Settings&)>& change) {
-    Session& s = session();
-    host::Settings now = s.storageKeeps ? host::parseSettings(pageLoadSettings()) : settings();
-    change(now);
-    now = host::documentedSettings(now);
-    settings() = now;
-    const std::string text = host::formatSettings(now);
-    // What would not be read back whole is not written.
-    if (text.size() <= host::mostSettingsBytes) s.storageKeeps = pageSaveSettings(text);
+void PageDevices::setSound(int volumePercent, bool mute, host::Speaker speaker, bool) {
+    if (session().host) session().host->setSound(mute ? 0 : volumePercent, speaker);
 }
 
-// Keeps a choice in the settings in local storage, and plays by it from the next sample.
-void keepChoice(std::string_view key, std::string_view value) {
-    changeSettings([&](host::Settings& now) { host::setChoiceLine(now, key, value); });
-    const host::Choices& c = choices();
-    if (session().host) session().host->setSound(c.volume, c.speaker);
-}
-
-// A choice made in the port's menu: the same path as the page's own controls, then the page
-// shows it (and sounds a volume or speaker change, since the game's sound stands still).
-void menuChoice(host::MenuChoice choice, const host::MenuChoices& made) {
-    host::Choices& c = choices();
-    std::string_view key;
-    switch (choice) {
-        case host::MenuChoice::volume:
-            key = "volume";
-            c.volume = made.volume;
-            break;
-        case host::MenuChoice::mute:
-            key = "mute";
-            c.mute = made.mute;
-            break;
-        case host::MenuChoice::speaker:
-            key = "speaker";
-            c.speaker = made.speaker;
-            break;
-        case host::MenuChoice::scaling:
-            key = "scaling";
-            c.scaling = made.scaling;
-            break;
-        case host::MenuChoice::fullscreen:
-            key = "fullscreen";
-            c.fullscreen = made.fullscreen;
-            break;
-    }
-    keepChoice(key, host::choiceText(c, key));
-    pageChoiceMade(std::string(key), host::choiceText(c, key));
-}
-
-void menuBindings(const host::KeyBindings& bindings) {
-    choices().keys = bindings;
-    changeSettings([&](host::Settings& now) { host::storeKeyBindings(bindings, now); });
+void PageDevices::choiceMade(std::string_view key, std::string_view value) {
+    if (!fromPage) pageChoiceMade(std::string(key), std::string(value));
 }
 
 }  // namespace
@@ -145,44 +119,24 @@ void menuBindings(const host::KeyBindings& bindings) {
 extern "C" {
 
 // Runs the program until the player leaves (the page calls it through Asyncify): the player's
-// game, or the script to watch until the player takes over, recorded all along.
+// game, or the script to watch until the player takes over, recorded all along: the port's
+// session, as in the window.
 EMSCRIPTEN_KEEPALIVE void quorevan_run(int sound, int test) {
     Session& s = session();
-    const host::Choices& c = choices();
+    const host::Choices c = choices();
     s.host = std::make_unique<WebHost>(c, sound != 0);
-    s.session = std::make_unique<host::SessionHost>(s.host->live(), c.framesPerSecond);
-    s.watching = std::make_unique<WatchingKeys>(*s.session);
-    // The port's menu first: Esc, F1, Pause and Ctrl+Q on every screen, a watched script's too.
-    host::MenuLayer::Hooks hooks;
-    hooks.choice = &menuChoice;
-    hooks.keys = &menuBindings;
-    s.menu = std::make_unique<host::MenuLayer>(s.host->live(),
-                                               host::MenuChoices{c.volume, c.mute, c.speaker, c.scaling, c.fullscreen},
-                                               c.keys, std::move(hooks));
-    host::SessionHost* watched = s.session.get();
-    s.menu->watchingWhen([watched] { return watched->watching(); });
-    s.host->live().addPort(*s.menu);
-    s.host->live().addPort(*s.watching);
     if (test != 0) {
         testTap().begin(&s.host->live());
         s.host->live().observe(&testTap());
     }
-    s.recording.restart();
-    s.recorder.emplace(s.recording, host::recordingHeading("the quorevan web page", std::time(nullptr)));
-    s.session->record(&*s.recorder);
-    // Hall of fame: each game the player finishes is kept in local storage (Fame.cpp).
-    s.session->onGameEnd(keepPageGames(s.recording, *s.recorder));
-    s.session->onStatus([](const std::string& line) { pageStatus(line); });
-    if (s.script) s.session->watch(std::move(s.script));
-
-    host::playSession(*s.session, s.program,
-                      [&](Program& started, std::uint64_t) { s.host->live().attach(started.machine); });
-    s.recorder->finish();
+    s.port = std::make_unique<host::PortSession>(s.host->live(), c, s.devices, s.hall, keeper(),
+                                                 host::PortSession::Setup{"the quorevan web page"});
+    if (s.script) s.port->session().watch(std::move(s.script));
+    s.port->run();
+    s.lastRecording = s.port->recording().text;
+    s.choices = s.port->choices();
     testTap().begin(nullptr);
-    s.program.reset();
-    s.host->live().removePort(*s.menu);
-    s.menu.reset();
-    s.session.reset();
+    s.port.reset();
     s.host.reset();
 }
 
@@ -208,36 +162,14 @@ EMSCRIPTEN_KEEPALIVE void quorevan_watch(const char* bytes, int length) {
 }
 
 EMSCRIPTEN_KEEPALIVE int quorevan_watching() {
-    return session().session && session().program && session().session->watching() ? 1 : 0;
-}
-
-// The viewer's commands while a script plays: 0 fast, 1 normal pace, 2 hold or go on, 3 take
-// over, 4 wind back.
-EMSCRIPTEN_KEEPALIVE void quorevan_viewer(int command) {
-    host::SessionHost* viewer = session().session.get();
-    if (viewer == nullptr || !viewer->watching()) return;
-    switch (command) {
-        case 0: viewer->setFast(true); break;
-        case 1: viewer->setFast(false); break;
-        case 2: viewer->toggleHold(); break;
-        case 3: viewer->takeOver(); break;
-        case 4: viewer->windBack(); break;
-        default: break;
-    }
+    host::PortSession* port = session().port.get();
+    return port != nullptr && port->program() != nullptr && port->session().watching() ? 1 : 0;
 }
 
 // The session so far as a replay script, closed as if it ended now.
 EMSCRIPTEN_KEEPALIVE const char* quorevan_recording() {
     Session& s = session();
-    s.answer = s.recording.text;
-    if (s.recorder) {
-        // A copy closes its lines into the sink; the sink is then put back as it was.
-        host::Recorder closing = *s.recorder;
-        const std::size_t kept = s.recording.text.size();
-        closing.finish();
-        s.answer = s.recording.text;
-        s.recording.text.resize(kept);
-    }
+    s.answer = s.port ? s.port->recordingNow() : s.lastRecording;
     return s.answer.c_str();
 }
 
@@ -279,17 +211,17 @@ EMSCRIPTEN_KEEPALIVE void quorevan_focus(int focused) {
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_pad_button(int pad, int button, int down) {
-    if (session().host && button >= 0 && button < host::padButtons) {
-        session().host->padButton(pad, static_cast<host::PadButton>(button), down != 0);
+    if (session().port && button >= 0 && button < host::padButtons) {
+        session().port->padButton(pad, static_cast<host::PadButton>(button), down != 0);
     }
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_pad_stick(int pad, int x, int y) {
-    if (session().host) session().host->padStick(pad, x, y);
+    if (session().port) session().port->padStick(pad, x, y);
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_pad_gone(int pad) {
-    if (session().host) session().host->padGone(pad);
+    if (session().port) session().port->padGone(pad);
 }
 
 EMSCRIPTEN_KEEPALIVE void quorevan_set_hidden(int hidden) {
@@ -306,11 +238,16 @@ EMSCRIPTEN_KEEPALIVE const char* quorevan_choice(const char* key) {
 // Makes a choice (the volume, the speaker by name, mute, ...) and keeps it in the settings; the
 // sound takes it from the next sample. 0 when the key or the value is none the file could hold.
 EMSCRIPTEN_KEEPALIVE int quorevan_set_choice(const char* key, const char* value) {
-    host::Choices& c = choices();
-    if (!host::setChoiceText(c, key, value)) return 0;
-    keepChoice(key, value);
-    if (Session& s = session(); s.menu)
-        s.menu->menu().setChoices({c.volume, c.mute, c.speaker, c.scaling, c.fullscreen});
+    Session& s = session();
+    if (s.port) {
+        s.devices.fromPage = true;
+        const bool made = s.port->setChoice(key, value);
+        s.devices.fromPage = false;
+        return made ? 1 : 0;
+    }
+    choices();
+    if (!host::setChoiceText(*s.choices, key, value)) return 0;
+    keeper().choiceChanged(key, value);
     return 1;
 }
 
@@ -318,8 +255,8 @@ EMSCRIPTEN_KEEPALIVE int quorevan_set_choice(const char* key, const char* value)
 // row tapped (1); otherwise it is not the menu's (0).
 EMSCRIPTEN_KEEPALIVE int quorevan_menu_tap(int x, int y) {
     Session& s = session();
-    if (!s.menu || !s.menu->menu().tap(x, y)) return 0;
-    s.menu->after();
+    if (!s.port || !s.port->menu().menu().tap(x, y)) return 0;
+    s.port->menu().after();
     return 1;
 }
 
@@ -327,8 +264,25 @@ EMSCRIPTEN_KEEPALIVE int quorevan_menu_tap(int x, int y) {
 EMSCRIPTEN_KEEPALIVE const char* quorevan_menu_page() {
     Session& s = session();
     static constexpr const char* names[] = {"paused", "main", "keys", "help", "hall"};
-    const auto page = s.menu ? s.menu->menu().page() : std::nullopt;
+    const auto page = s.port ? s.port->menu().menu().page() : std::nullopt;
     s.answer = page ? names[static_cast<int>(*page)] : "";
+    return s.answer.c_str();
+}
+
+// The rows of the menu's hall of fame as its page last opened, a line each (for tests).
+EMSCRIPTEN_KEEPALIVE const char* quorevan_menu_hall() {
+    Session& s = session();
+    s.answer.clear();
+    if (s.port) {
+        for (const host::MenuHallLine& row : s.port->menu().menu().hall()) s.answer += row.line + "\n";
+    }
+    return s.answer.c_str();
+}
+
+// The main page's line chosen (for tests).
+EMSCRIPTEN_KEEPALIVE const char* quorevan_menu_item() {
+    Session& s = session();
+    s.answer = s.port ? std::string(s.port->menu().menu().item()) : "";
     return s.answer.c_str();
 }
 

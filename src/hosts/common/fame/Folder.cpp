@@ -85,6 +85,22 @@ Kept keepGameInFolder(const std::optional<std::filesystem::path>& folder, const 
     return keepGame(storage, game, recording, now, keptGames);
 }
 
+Kept FolderHall::keep(const FinishedGame& game, std::string_view recording, std::int64_t now) {
+    return keepGameInFolder(folder_, game, recording, now);
+}
+
+Reading FolderHall::read() {
+    if (!folder_) return {{}, "no hall of fame: neither XDG_DATA_HOME nor HOME is set"};
+    FolderStorage storage(*folder_);
+    return readIndex(storage);
+}
+
+Storage::Text FolderHall::recording(const std::string& name) {
+    if (!folder_ || !validRecordingName(name)) return {{}, true, std::nullopt};
+    FolderStorage storage(*folder_);
+    return storage.read(name);
+}
+
 Shown hallOfFame(const std::filesystem::path& folder) {
     FolderStorage storage(folder);
     Reading reading = readIndex(storage);

@@ -51,6 +51,19 @@ private:
 Kept keepGameInFolder(const std::optional<std::filesystem::path>& folder, const FinishedGame& game,
                       std::string_view recording, std::int64_t now);
 
+// The hall of fame in its folder (none: no home, and nothing is kept).
+class FolderHall final : public Hall {
+public:
+    explicit FolderHall(std::optional<std::filesystem::path> folder) : folder_(std::move(folder)) {}
+    Kept keep(const FinishedGame& game, std::string_view recording, std::int64_t now) override;
+    Reading read() override;
+    Storage::Text recording(const std::string& name) override;
+    const std::optional<std::filesystem::path>& folder() const { return folder_; }
+
+private:
+    std::optional<std::filesystem::path> folder_;
+};
+
 // The menu's hall: the best 20 as rows, each row's `recording` the path of its file (to watch it
 // as --play does), and the warning should the index be damaged or unreadable.
 struct Shown {

@@ -93,4 +93,17 @@ struct Reading {
 };
 Reading readIndex(Storage& storage);
 
+// The hall of fame as a session keeps, shows and plays it back, whatever it is kept in (the
+// desktop's folder, the page's local storage).
+class Hall {
+public:
+    virtual Kept keep(const FinishedGame& game, std::string_view recording, std::int64_t now) = 0;
+    virtual Reading read() = 0;
+    // A kept game's recording by the name its row gives.
+    virtual Storage::Text recording(const std::string& name) = 0;
+
+protected:
+    ~Hall() = default;
+};
+
 }  // namespace quorevan::fame

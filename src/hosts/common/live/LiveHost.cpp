@@ -165,6 +165,9 @@ void LiveHost::sleepFor(std::int64_t nanoseconds) {
     if (const auto repeat = typematic_.nextRepeatAt()) {
         ms = std::min(ms, millisecondsUntil(*repeat - runNanoseconds(), longest));
     }
+    for (const PortLayer* port : ports_) {
+        if (const auto tick = port->nextTick()) ms = std::min(ms, millisecondsUntil(*tick - runNanoseconds(), longest));
+    }
     tendSound();
     platform_.sleep(ms);
     handleEvents();
@@ -185,9 +188,10 @@ void LiveHost::throwIfQuitting() const {
     if (quitting()) throw RunEnded{};
 }
 
+bool LiveHost::awayNow() const { return hidden_ || (pauseOnFocusLoss_ && unfocused_); }
+
 bool LiveHost::suspendedNow() const {
-    return hidden_ || (pauseOnFocusLoss_ && unfocused_) ||
-           std::any_of(ports_.begin(), ports_.end(), [](const PortLayer* p) { return p->suspends(); });
+    return awayNow() || std::any_of(ports_.begin(), ports_.end(), [](const PortLayer* p) { return p->suspends(); });
 }
 
 bool LiveHost::keysForGame() const {
@@ -197,6 +201,7 @@ bool LiveHost::keysForGame() const {
 
 void LiveHost::handleEvents() {
     platform_.poll();
+    for (PortLayer* port : ports_) port->tick(runNanoseconds());
     throwIfQuitting();
     if (suspendedNow()) waitWhileSuspended();
     typeRepeats();
@@ -211,14 +216,21 @@ void LiveHost::waitWhileSuspended() {
     observer_->event(LiveObserver::Event::suspend, observedClock());
     // A key held into the suspension does not go on repeating out of it.
     typematic_.releaseAll();
-    platform_.suspended(true);
+    // The platform hears of the run's standing still only while it is away (hidden, or without
+    // the keyboard when that pauses): a menu or a pause is no suspension of the window's.
+    bool away = awayNow();
+    if (away) platform_.suspended(true);
     // A port's overlay (a menu over the picture) shows at once, and as it changes.
     present();
     while (suspendedNow() && !quitting()) {
         platform_.sleep(platform_.longestSleepMs());
+        if (awayNow() != away) {
+            away = !away;
+            platform_.suspended(away);
+        }
         present();
     }
-    platform_.suspended(false);
+    if (away) platform_.suspended(false);
     // Told while the run still stands: it goes on from the very clock it stood at, and the
     // moments between the two readings of the steady clock below count as run, not stood.
     observer_->event(LiveObserver::Event::resume, observedClock());

@@ -35,7 +35,8 @@ public:
     virtual void poll() {}
     // Shows the picture; a platform shows only what changed.
     virtual void present(const ShownPicture& picture) = 0;
-    // The run stands still, or goes on again.
+    // The run stands still for being hidden or without the keyboard, or goes on again (a menu
+    // or a pause is not told here).
     virtual void suspended(bool /*suspended*/) {}
     // The screen at hand changed (a touch pad shows its keys).
     virtual void padScreenChanged(PadScreen) {}
@@ -124,8 +125,12 @@ public:
     // Which screen the gamepad's buttons are read for.
     PadScreen padScreen() const;
     bool suspendedNow() const;
+    // Hidden, or without the keyboard when that suspends the run.
+    bool awayNow() const;
     // The steady clock less the time the run stood still: every deadline of the run is in it.
     std::int64_t runNanoseconds() const;
+    // The platform's steady clock, standing still or not (a notice's few seconds).
+    std::int64_t steadyNanoseconds() const { return platform_.steadyNanoseconds(); }
     std::int64_t frames() const { return frames_; }
     // The sound clock as the game last read it, in samples.
     std::int64_t lastClockSamples() const { return lastClock_; }

@@ -22,6 +22,9 @@ struct KeyPress {
     // The platform's own repeat of a key held: heard only while the run stands still (a menu
     // moves on with it); the game has the PC's repeat instead.
     bool repeat = false;
+    // Typed by a gamepad through its map: the keyboard's bindings leave it alone, and the
+    // port's keys are the gamepad's own (Start held, Guide).
+    bool fromPad = false;
 };
 
 // A key's name for a port layer: the script's name of the PC key text it types, if any, else
@@ -52,6 +55,10 @@ public:
     virtual bool keepsKeys() const { return false; }
     // While true, the run stands still (a menu, a pause).
     virtual bool suspends() const { return false; }
+    // The run's time has come to `runNanoseconds` (a button held long enough opens a menu).
+    virtual void tick(std::int64_t /*runNanoseconds*/) {}
+    // When tick next has something to do, in the run's time; none while nothing waits.
+    virtual std::optional<std::int64_t> nextTick() const { return std::nullopt; }
     // Once true, the run ends, as when the window is closed.
     virtual bool quitRequested() const { return false; }
     // Just before a picture is shown: draws over a copy of it (colour numbers from 4 on are the

@@ -90,6 +90,7 @@ HelpPage keysPage(PortScreen screen, const KeyBindings& bindings) {
     entry(lines, "F1", "this help");
     entry(lines, "PAUSE", "pause; any key plays on");
     entry(lines, "CTRL+Q", "quit");
+    entry(lines, "F11  F12", "fullscreen  screenshot");
     return page;
 }
 
@@ -125,6 +126,8 @@ HelpPage pointsPage() {
     HelpPage page{"POINTS", {}};
     wrap(page.lines, "Each sector passed gives half the speed: " + n(sectorPointsAtFirstStep) +
                          " point at the first step, " + n(sectorPointsAtTop) + " at the top.");
+    // The table stands apart from the text above it.
+    page.lines.emplace_back();
     entry(page.lines, "CRUISER", "shot: +" + n(cruiserShotPoints) + ", past you: -" + n(cruiserPastPoints));
     entry(page.lines, "SATELLITE", "shot: +" + n(satelliteShotPoints));
     entry(page.lines, "ORB", "shot: " + n(orbShotPoints) + ", but the way is clear");

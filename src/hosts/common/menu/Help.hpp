@@ -80,7 +80,8 @@ inline constexpr std::array<Rating, 6> ratings = {{
 
 // The widest line of help, in characters (the overlay's panel keeps a column each side).
 inline constexpr int helpColumns = 38;
-inline constexpr int helpLines = 18;
+// Rows 4 to 22, above the page line.
+inline constexpr int helpLines = 19;
 
 struct HelpPage {
     std::string title;

@@ -54,6 +54,13 @@ bool KeysPage::capture(KeyText pressed) {
     return !(before == bindings_);
 }
 
+std::optional<KeyText> KeysPage::capturePad() {
+    if (!capturing_) return std::nullopt;
+    capturing_ = false;
+    note_ = "THE PAD'S BUTTON DOES IT NOW";
+    return gameActions(screen())[line_].keys.front();
+}
+
 bool KeysPage::clearLine() {
     capturing_ = false;
     note_.clear();

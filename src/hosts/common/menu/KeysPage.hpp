@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     // The key pressed while waiting: it now does the action (a key the action is the game's own
     // for is simply its own again). True when the bindings changed; Esc gives up.
     bool capture(KeyText pressed);
+    // A gamepad's button pressed while waiting: the game's key it is to type for the line's
+    // action on this screen (the pad's map takes it); none when nothing waits.
+    std::optional<KeyText> capturePad();
     // The action of the line has only its own keys again, and they are its own. True when the
     // bindings changed.
     bool clearLine();

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "hosts/common/picture/Palette.hpp"
-#include "hosts/script/KeyNames.hpp"
 
 namespace quorevan::host {
 
-MenuLayer::MenuLayer(LiveHost& live, MenuChoices choices, KeyBindings bindings, Hooks hooks)
-    : live_(live), menu_(choices, std::move(bindings)), hooks_(std::move(hooks)) {}
+MenuLayer::MenuLayer(LiveHost& live, Choices choices, Hooks hooks)
+    : live_(live), menu_(std::move(choices)), hooks_(std::move(hooks)) {}
 
 PortScreen MenuLayer::screen() const { return portScreen(live_.padScreen(), watching_ && watching_()); }
 
@@ -25,38 +24,24 @@ void MenuLayer::after() {
             case MenuAction::Kind::watch:
                 if (hooks_.watch) hooks_.watch(action.entry);
                 break;
+            case MenuAction::Kind::pad:
+                if (hooks_.pad) hooks_.pad(action.screen, action.button, menu_.choices().padMap);
+                break;
         }
     }
 }
 
 bool MenuLayer::takeKey(const KeyPress& press) {
-    PortKeyPress key;
-    key.pause = press.name == "pause";
-    key.ctrl = press.ctrl;
-    key.alt = press.alt;
-    key.repeat = press.repeat;
-    if (press.text) {
-        key.text = *press.text;
-    } else if (menu_.suspends() || press.ctrl) {
-        // A printable key whose text is still to come: the menu (and Ctrl+Q) go by the key
-        // itself, unshifted, as its name says.
-        const KeyText named = script::keyNamed(press.name);
-        if (named.length == 1) key.text = named;
-    }
     plain_ = !press.ctrl && !press.alt;
-    const KeyOutcome outcome = menu_.keyPress(key, screen());
+    const KeyOutcome outcome = menu_.keyPress(press, screen());
     after();
     return outcome.taken;
 }
 
-std::optional<KeyText> MenuLayer::gameKey(KeyText typed) {
-    const auto game = gameScreen(screen());
-    if (!game || !plain_) return typed;
-    return menu_.bindings().gameKey(*game, typed);
-}
+std::optional<KeyText> MenuLayer::gameKey(KeyText typed) { return plain_ ? menu_.gameKey(screen(), typed) : typed; }
 
 bool MenuLayer::takePadKey(KeyText key) {
-    PortKeyPress press;
+    KeyPress press;
     press.text = key;
     press.fromPad = true;
     const KeyOutcome outcome = menu_.keyPress(press, screen());

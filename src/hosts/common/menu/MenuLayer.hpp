@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "hosts/common/live/LiveHost.hpp"
 #include "hosts/common/live/PortLayer.hpp"
@@ -17,15 +18,18 @@ namespace quorevan::host {
 class MenuLayer final : public PortLayer {
 public:
     struct Hooks {
-        // Apply `choice`, whose new value is in the choices, at once, and keep it.
-        std::function<void(MenuChoice choice, const MenuChoices& choices)> choice;
+        // Apply the choice of settings key `key`, whose new value is in the choices, at once,
+        // and keep it.
+        std::function<void(std::string_view key, const Choices& choices)> choice;
         // Use and keep the bindings.
         std::function<void(const KeyBindings& bindings)> keys;
         // Watch the hall of fame's entry.
         std::function<void(int entry)> watch;
+        // Use and keep the pad map, whose `button` on `screen` changed.
+        std::function<void(PadScreen screen, PadButton button, const PadMap& map)> pad;
     };
 
-    MenuLayer(LiveHost& live, MenuChoices choices, KeyBindings bindings, Hooks hooks);
+    MenuLayer(LiveHost& live, Choices choices, Hooks hooks);
 
     // While true, a script plays: the keys are the viewer's, and no binding applies.
     void watchingWhen(std::function<bool()> watching) { watching_ = std::move(watching); }
@@ -40,6 +44,9 @@ public:
     std::optional<KeyText> gameKey(KeyText typed) override;
     bool takePadKey(KeyText key) override;
     bool suspends() const override { return menu_.suspends(); }
+    // Start held long enough opens the menu.
+    void tick(std::int64_t runNanoseconds) override { menu_.tick(runNanoseconds); }
+    std::optional<std::int64_t> nextTick() const override { return menu_.nextDeadline(); }
     bool quitRequested() const override { return quit_; }
     void overlay(ShownPicture& picture) override;
 

@@ -4,6 +4,7 @@
 
 #include "hosts/common/keys/PcKeys.hpp"
 #include "hosts/common/menu/Canvas.hpp"
+#include "hosts/script/KeyNames.hpp"
 
 namespace quorevan::host {
 
@@ -28,15 +29,13 @@ PadMap navigationPadMap() {
     return map;
 }
 
-std::string_view onOff(bool on) { return on ? "ON" : "OFF"; }
-
-std::string_view scalingShown(Scaling scaling) {
-    switch (scaling) {
-        case Scaling::sharp: return "SHARP";
-        case Scaling::pixel: return "PIXEL";
-        case Scaling::square: break;
-    }
-    return "SQUARE";
+// A choice as the menu shows it: the settings file's word, in capitals, yes and no as ON and OFF.
+std::string shownValue(const Choices& choices, std::string_view key) {
+    std::string text = choiceText(choices, key);
+    if (text == "yes") return "ON";
+    if (text == "no") return "OFF";
+    for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return text;
 }
 
 std::string_view screenTitle(PadScreen screen) {
@@ -49,8 +48,29 @@ std::string_view screenTitle(PadScreen screen) {
     return "GAME OVER";
 }
 
-constexpr std::string_view itemLabels[PortMenu::items] = {"RESUME",     "VOLUME", "MUTE", "SPEAKER",      "SCALING",
-                                                          "FULLSCREEN", "KEYS",   "HELP", "HALL OF FAME", "QUIT"};
+using Go = PortMenu::Go;
+constexpr PortMenu::Line mainLines[] = {
+    {"RESUME", Go::resume},
+    {"VOLUME", Go::choice, "volume", maxVolumePercent},
+    {"MUTE", Go::choice, "mute"},
+    {"SPEAKER", Go::choice, "speaker"},
+    {"SCALING", Go::choice, "scaling"},
+    {"FULLSCREEN", Go::choice, "fullscreen"},
+    {"KEYS", Go::keys},
+    {"HELP", Go::help},
+    {"HALL OF FAME", Go::hallOfFame},
+    {"QUIT", Go::quit},
+};
+constexpr int items = static_cast<int>(std::size(mainLines));
+
+// The text a key gives the menu: its own, or for a printable key whose text is still to come
+// (and for Ctrl+Q), the key itself, unshifted, as its name says.
+KeyText textOf(const KeyPress& key, bool menuUp) {
+    if (key.text) return *key.text;
+    if (!menuUp && !key.ctrl) return {};
+    const KeyText named = script::keyNamed(key.name);
+    return named.length == 1 ? named : KeyText{};
+}
 
 // Where the pages stand, in text cells.
 constexpr int mainTop = 4, mainBottom = 21, mainLeft = 7, mainRight = 34;
@@ -64,11 +84,18 @@ int wrapped(int value, int by, int count) { return ((value + by) % count + count
 
 }  // namespace
 
-PortMenu::PortMenu(MenuChoices choices, KeyBindings bindings)
-    : choices_(choices), keys_(std::move(bindings)), navigation_(navigationPadMap()) {}
+PortMenu::PortMenu(Choices choices)
+    : choices_(std::move(choices)), keys_(choices_.keys), navigation_(navigationPadMap()) {}
 
-PortMenu::Move PortMenu::moveOf(const PortKeyPress& key) {
-    const KeyText t = key.text;
+std::span<const PortMenu::Line> PortMenu::lines() { return mainLines; }
+
+std::optional<KeyText> PortMenu::gameKey(PortScreen screen, KeyText typed) const {
+    const auto game = gameScreen(screen);
+    if (!game) return typed;
+    return keys_.bindings().gameKey(*game, typed);
+}
+
+PortMenu::Move PortMenu::moveOf(KeyText t) {
     if (t == escapeKey) return Move::back;
     if (t == pcKeyText(PcKey::enter) || t.is(' ')) return Move::pick;
     if (t == pcKeyText(PcKey::up)) return Move::up;
@@ -99,7 +126,7 @@ void PortMenu::push(Page page) {
             break;
         case Page::hallOfFame:
             hallTrouble_.clear();
-            hall_ = hallOfFame_ ? hallOfFame_() : std::vector<std::string>{};
+            hall_ = hallOfFame_ ? hallOfFame_() : std::vector<MenuHallLine>{};
             hallItem_ = 0;
             break;
         case Page::paused: break;
@@ -122,9 +149,9 @@ void PortMenu::openMenu(PortScreen screen) { open(Page::main, screen); }
 void PortMenu::openHelp(PortScreen screen) { open(Page::help, screen); }
 void PortMenu::pause(PortScreen screen) { open(Page::paused, screen); }
 
-void PortMenu::setChoices(const MenuChoices& choices) {
-    if (choices == choices_) return;
+void PortMenu::setChoices(const Choices& choices) {
     choices_ = choices;
+    choices_.keys = keys_.bindings();
     changed();
 }
 
@@ -134,13 +161,23 @@ std::vector<MenuAction> PortMenu::takeActions() {
     return taken;
 }
 
-void PortMenu::choose(MenuChoice choice) {
-    actions_.push_back({MenuAction::Kind::choice, choice, 0});
+void PortMenu::choose(const Line& line, int by) {
+    const ChoiceEntry* entry = choiceWithKey(line.choice);
+    if (entry == nullptr || entry->step == nullptr) return;
+    const std::string before = choiceText(choices_, line.choice);
+    entry->step(choices_, by);
+    if (choiceText(choices_, line.choice) == before) return;
+    actions_.push_back({MenuAction::Kind::choice, line.choice, 0});
     changed();
 }
 
-KeyOutcome PortMenu::keyPress(const PortKeyPress& key, PortScreen screen) {
+KeyOutcome PortMenu::keyPress(const KeyPress& press, PortScreen screen) {
     constexpr KeyOutcome taken{true, {}};
+    struct {
+        KeyText text;
+        bool pause, ctrl, alt, repeat, fromPad;
+    } const key{
+        textOf(press, !pages_.empty()), press.name == "pause", press.ctrl, press.alt, press.repeat, press.fromPad};
     if (key.ctrl && !key.fromPad && (key.text.is('q') || key.text.is('Q') || key.text.is(17))) {
         if (!key.repeat) actions_.push_back({MenuAction::Kind::quit, {}, 0});
         return taken;
@@ -151,9 +188,8 @@ KeyOutcome PortMenu::keyPress(const PortKeyPress& key, PortScreen screen) {
             if (!key.repeat) open(key.pause ? Page::paused : key.text == escapeKey ? Page::main : Page::help, screen);
             return taken;
         }
-        const auto game = gameScreen(screen);
-        if (!game || key.ctrl || key.alt || key.text.empty()) return {false, key.text};
-        const auto to = keys_.bindings().gameKey(*game, key.text);
+        if (key.ctrl || key.alt || key.text.empty()) return {false, key.text};
+        const auto to = gameKey(screen, key.text);
         if (!to) return taken;
         return {false, *to};
     }
@@ -164,14 +200,14 @@ KeyOutcome PortMenu::keyPress(const PortKeyPress& key, PortScreen screen) {
     if (page == Page::keys && keys_.capturing()) {
         // The keyboard's keys are bound; a gamepad can only give up.
         if (key.fromPad ? key.text == escapeKey : !key.repeat && !key.pause && !key.ctrl && !key.alt)
-            onKeys(Move::none, key);
+            onKeys(Move::none, key.text);
         return taken;
     }
     if (key.pause) {
         if (!key.repeat) closeAll();
         return taken;
     }
-    const Move move = moveOf(key);
+    const Move move = moveOf(key.text);
     const bool repeatable = move == Move::up || move == Move::down || move == Move::left || move == Move::right ||
                             move == Move::pageUp || move == Move::pageDown;
     if (key.repeat && !repeatable) return taken;
@@ -196,7 +232,7 @@ KeyOutcome PortMenu::keyPress(const PortKeyPress& key, PortScreen screen) {
             }
             onMain(move);
             break;
-        case Page::keys: onKeys(move, key); break;
+        case Page::keys: onKeys(move, key.text); break;
         case Page::help:
             if (key.text == helpKey) break;
             onHelp(move);
@@ -207,8 +243,7 @@ KeyOutcome PortMenu::keyPress(const PortKeyPress& key, PortScreen screen) {
 }
 
 void PortMenu::onMain(Move move) {
-    const Item it = item();
-    const int step = move == Move::left ? -1 : move == Move::right || move == Move::pick ? 1 : 0;
+    const Line& line = mainLines[static_cast<std::size_t>(item_)];
     switch (move) {
         case Move::back: closeAll(); return;
         case Move::up: item_ = wrapped(item_, -1, items); break;
@@ -220,46 +255,18 @@ void PortMenu::onMain(Move move) {
         case Move::left:
         case Move::right:
         case Move::pick:
-            switch (it) {
-                case Item::resume:
-                    if (move == Move::pick) closeAll();
-                    return;
-                case Item::volume: {
-                    if (move == Move::pick) return;
-                    const int volume = std::clamp(choices_.volume + step * volumeStep, 0, maxVolumePercent);
-                    if (volume == choices_.volume) return;
-                    choices_.volume = volume;
-                    choose(MenuChoice::volume);
-                    return;
-                }
-                case Item::mute:
-                    choices_.mute = !choices_.mute;
-                    choose(MenuChoice::mute);
-                    return;
-                case Item::speaker:
-                    choices_.speaker = choices_.speaker == Speaker::clean ? Speaker::pc : Speaker::clean;
-                    choose(MenuChoice::speaker);
-                    return;
-                case Item::scaling:
-                    choices_.scaling = static_cast<Scaling>(wrapped(static_cast<int>(choices_.scaling), step, 3));
-                    choose(MenuChoice::scaling);
-                    return;
-                case Item::fullscreen:
-                    choices_.fullscreen = !choices_.fullscreen;
-                    choose(MenuChoice::fullscreen);
-                    return;
-                case Item::keys:
-                    if (move == Move::pick) push(Page::keys);
-                    return;
-                case Item::help:
-                    if (move == Move::pick) push(Page::help);
-                    return;
-                case Item::hallOfFame:
-                    if (move == Move::pick) push(Page::hallOfFame);
-                    return;
-                case Item::quit:
-                    if (move == Move::pick) actions_.push_back({MenuAction::Kind::quit, {}, 0});
-                    return;
+            if (line.go == Go::choice) {
+                if (move != Move::pick || line.slider == 0) choose(line, move == Move::left ? -1 : 1);
+                return;
+            }
+            if (move != Move::pick) return;
+            switch (line.go) {
+                case Go::resume: closeAll(); return;
+                case Go::keys: push(Page::keys); return;
+                case Go::help: push(Page::help); return;
+                case Go::hallOfFame: push(Page::hallOfFame); return;
+                case Go::quit: actions_.push_back({MenuAction::Kind::quit, {}, 0}); return;
+                case Go::choice: return;
             }
             return;
         default: return;
@@ -267,9 +274,14 @@ void PortMenu::onMain(Move move) {
     changed();
 }
 
-void PortMenu::onKeys(Move move, const PortKeyPress& key) {
+void PortMenu::keysChanged() {
+    choices_.keys = keys_.bindings();
+    actions_.push_back({MenuAction::Kind::keys, {}, 0});
+}
+
+void PortMenu::onKeys(Move move, KeyText key) {
     if (keys_.capturing()) {
-        if (keys_.capture(key.text)) actions_.push_back({MenuAction::Kind::keys, {}, 0});
+        if (keys_.capture(key)) keysChanged();
         changed();
         return;
     }
@@ -284,10 +296,10 @@ void PortMenu::onKeys(Move move, const PortKeyPress& key) {
         case Move::left: keys_.nextScreen(-1); break;
         case Move::right: keys_.nextScreen(1); break;
         case Move::pick:
-            if (keys_.pick()) actions_.push_back({MenuAction::Kind::keys, {}, 0});
+            if (keys_.pick()) keysChanged();
             break;
         case Move::clear:
-            if (keys_.clearLine()) actions_.push_back({MenuAction::Kind::keys, {}, 0});
+            if (keys_.clearLine()) keysChanged();
             break;
         default: return;
     }
@@ -353,7 +365,17 @@ bool PortMenu::tap(int x, int y) {
             } else if (row >= mainFirstItem && row < mainFirstItem + items) {
                 item_ = row - mainFirstItem;
                 changed();
-                const bool stepped = item() == Item::volume || item() == Item::scaling;
+                // A choice of more than two values steps by the half tapped; a toggle just turns.
+                const Line& line = mainLines[static_cast<std::size_t>(item_)];
+                const ChoiceEntry* entry = line.go == Go::choice ? choiceWithKey(line.choice) : nullptr;
+                bool stepped = false;
+                if (entry != nullptr && entry->step != nullptr) {
+                    Choices back = choices_;
+                    Choices on = choices_;
+                    entry->step(back, -1);
+                    entry->step(on, 1);
+                    stepped = choiceText(back, line.choice) != choiceText(on, line.choice);
+                }
                 const bool leftHalf = column <= (mainLeft + mainRight) / 2;
                 onMain(!stepped ? Move::pick : leftHalf ? Move::left : Move::right);
             }
@@ -361,7 +383,7 @@ bool PortMenu::tap(int x, int y) {
         case Page::keys: {
             const int line = row - keysFirstLine;
             if (keys_.capturing() || !inside(wideTop, wideLeft, wideBottom - 3, wideRight)) {
-                onKeys(Move::back, {escapeKey});
+                onKeys(Move::back, escapeKey);
             } else if (row == wideTop + 2) {
                 onKeys(column <= (wideLeft + wideRight) / 2 ? Move::left : Move::right, {});
             } else if (line >= 0 && line < static_cast<int>(keys_.lines())) {
@@ -414,6 +436,20 @@ std::vector<PortMenu::PadChange> PortMenu::padButton(int pad, PadButton button, 
         return {{button, false}};
     }
     if (!pages_.empty()) {
+        if (pages_.back() == Page::keys && keys_.capturing() && button != PadButton::back &&
+            button != PadButton::guide) {
+            swallowed = true;
+            const PadScreen on = keys_.screen();
+            if (const auto key = keys_.capturePad()) {
+                choices_.padMap.set(on, button, *key);
+                MenuAction action{MenuAction::Kind::pad};
+                action.screen = on;
+                action.button = button;
+                actions_.push_back(action);
+            }
+            changed();
+            return {};
+        }
         if (pages_.back() == Page::paused) {
             swallowed = true;
             closeAll();
@@ -478,24 +514,19 @@ void PortMenu::drawMain(Canvas& canvas) const {
     canvas.panel(mainTop, mainLeft, mainBottom, mainRight);
     canvas.centred(mainTop + 1, mainLeft, mainRight, "PAUSED", inkTitle, inkPaper);
     for (int i = 0; i < items; ++i) {
+        const Line& line = mainLines[static_cast<std::size_t>(i)];
         const int row = mainFirstItem + i;
         const bool chosen = i == item_;
         const int ink = chosen ? inkPaper : inkText;
         const int paper = chosen ? inkAccent : inkPaper;
         if (chosen) canvas.cells(row, mainLeft + 1, row, mainRight - 1, inkAccent);
-        canvas.text(row, mainLeft + 2, itemLabels[i], ink, paper);
-        std::string value;
-        switch (static_cast<Item>(i)) {
-            case Item::volume:
-                canvas.gauge(row, mainLeft + 14, mainLeft + 21, choices_.volume, maxVolumePercent);
-                value = std::to_string(choices_.volume);
-                break;
-            case Item::mute: value = onOff(choices_.mute); break;
-            case Item::speaker: value = choices_.speaker == Speaker::pc ? "PC" : "CLEAN"; break;
-            case Item::scaling: value = scalingShown(choices_.scaling); break;
-            case Item::fullscreen: value = onOff(choices_.fullscreen); break;
-            default: break;
+        canvas.text(row, mainLeft + 2, line.label, ink, paper);
+        if (line.go != Go::choice) continue;
+        if (line.slider > 0) {
+            const auto value = wholeNumberIn(choiceText(choices_, line.choice), 0, line.slider);
+            canvas.gauge(row, mainLeft + 14, mainLeft + 21, value.value_or(0), line.slider);
         }
+        const std::string value = shownValue(choices_, line.choice);
         canvas.text(row, mainRight - 1 - static_cast<int>(value.size()), value, ink, paper);
     }
     canvas.centred(mainBottom - 3, mainLeft, mainRight, "\x18\x19 CHOOSE   \x1b\x1a CHANGE", inkAccent, inkPaper);
@@ -585,9 +616,11 @@ void PortMenu::drawHall(Canvas& canvas) const {
         const int row = hallFirstLine + i - first;
         const bool chosen = i == hallItem_;
         if (chosen) canvas.cells(row, wideLeft + 1, row, wideRight - 1, inkAccent);
-        canvas.text(row, wideLeft + 1, hall_[static_cast<std::size_t>(i)].substr(0, 36), chosen ? inkPaper : inkText,
-                    chosen ? inkAccent : inkPaper);
+        canvas.text(row, wideLeft + 1, hall_[static_cast<std::size_t>(i)].line.substr(0, 36),
+                    chosen ? inkPaper : inkText, chosen ? inkAccent : inkPaper);
     }
+    const std::string& detail = hall_[static_cast<std::size_t>(hallItem_)].detail;
+    canvas.centred(wideBottom - 3, wideLeft, wideRight, detail.substr(0, 36), inkText, inkPaper);
     canvas.centred(wideBottom - 1, wideLeft, wideRight, "RETURN WATCHES   ESC BACK", inkAccent, inkPaper);
 }
 

@@ -5,11 +5,13 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "hosts/common/keys/Gamepad.hpp"
 #include "hosts/common/keys/KeyBindings.hpp"
+#include "hosts/common/live/PortLayer.hpp"
 #include "hosts/common/menu/Help.hpp"
 #include "hosts/common/menu/KeysPage.hpp"
 #include "hosts/common/menu/PortScreen.hpp"
@@ -21,51 +23,33 @@
 
 namespace quorevan::host {
 
-// A key pressed, as every host can tell it.
-struct PortKeyPress {
-    // What the PC's keyboard types for it: a character, or a zero and a scan code (pcKeyText);
-    // for a letter held with Ctrl, the letter. Empty for a key the PC typed nothing for.
-    KeyText text;
-    bool pause = false;  // the Pause key
-    bool ctrl = false;
-    bool alt = false;
-    // The desktop's own repeat of a held key: worth sending only while the port suspends the
-    // game (the menu moves on with it); the game has the PC's repeat instead.
-    bool repeat = false;
-    // Typed by a gamepad through its map: the keyboard's bindings leave it alone, and the
-    // port's keys are the gamepad's own (Start held, Guide).
-    bool fromPad = false;
-};
-
 struct KeyOutcome {
     bool taken = false;  // the port's: it never reaches the game
     KeyText give;        // otherwise the key the game gets (after the player's bindings)
     friend bool operator==(const KeyOutcome&, const KeyOutcome&) = default;
 };
 
-// The player's choices the menu shows and changes; the host applies and keeps them.
-// Its defaults are the player's choices' own.
-struct MenuChoices {
-    int volume = Choices{}.volume;
-    bool mute = Choices{}.mute;
-    Speaker speaker = Choices{}.speaker;
-    Scaling scaling = Choices{}.scaling;
-    bool fullscreen = Choices{}.fullscreen;
-    friend bool operator==(const MenuChoices&, const MenuChoices&) = default;
+// A game of the hall of fame as its page lists it: rank, score and rating on its line (at most
+// 36 characters), and for the one chosen its sectors, colours and date below.
+struct MenuHallLine {
+    std::string line;
+    std::string detail;
 };
-enum class MenuChoice : std::uint8_t { volume, mute, speaker, scaling, fullscreen };
 
 // What the host is asked to do.
 struct MenuAction {
     enum class Kind : std::uint8_t {
         quit,    // end the run as closing the window does
-        choice,  // apply and keep `choice`, whose new value is in choices()
+        choice,  // apply and keep the choice of settings key `choice`, its new value in choices()
         keys,    // the key bindings changed: use and keep bindings()
         watch,   // watch the hall of fame's entry `entry`
+        pad,     // the pad map changed: `button` on `screen` now types what choices().padMap says
     };
     Kind kind = Kind::quit;
-    MenuChoice choice = MenuChoice::volume;
+    std::string_view choice = {};
     int entry = 0;
+    PadScreen screen = PadScreen::question;
+    PadButton button = PadButton::a;
     friend bool operator==(const MenuAction&, const MenuAction&) = default;
 };
 
@@ -78,17 +62,23 @@ class PortMenu {
 public:
     // Start held this long opens the menu; a shorter press is the Start button the game knows,
     // sent when it is let go.
-    static constexpr std::int64_t startHoldNanoseconds = 500'000'000;
-    static constexpr int volumeStep = 5;
+    static constexpr std::int64_t startHoldNanoseconds = 1'000'000'000;
+    static constexpr int volumeStep = volumeStepPercent;
 
-    PortMenu(MenuChoices choices, KeyBindings bindings);
+    // The player's choices, its key bindings among them: the menu changes them itself, by the
+    // choices' table, and the host applies and keeps what changed.
+    explicit PortMenu(Choices choices);
 
     // A key down on the keyboard (or typed by a gamepad): the port's, or what the game gets.
-    KeyOutcome keyPress(const PortKeyPress& key, PortScreen screen);
+    KeyOutcome keyPress(const KeyPress& key, PortScreen screen);
+    // The key the game gets for one typed plain on `screen`: the player's binding, the one
+    // place it is applied; none for a key bound to none.
+    std::optional<KeyText> gameKey(PortScreen screen, KeyText typed) const;
 
     // A gamepad button (gamepads told apart by `pad`): the changes to hand to that pad's
     // Gamepad now, in order. Start is held back until it is let go, or opens the menu once held
-    // for startHoldNanoseconds; Guide opens the menu. Keys the Gamepad then types go to
+    // for startHoldNanoseconds; Guide opens the menu. On the keys page, waiting for a key, a
+    // button (but Back and Guide, which give up) is bound to the line's action. Keys the Gamepad then types go to
     // keyPress with fromPad, through padMap().
     struct PadChange {
         PadButton button;
@@ -126,13 +116,13 @@ public:
     std::uint64_t revision() const { return revision_; }
 
     std::vector<MenuAction> takeActions();
-    const MenuChoices& choices() const { return choices_; }
+    const Choices& choices() const { return choices_; }
     // A choice changed elsewhere (F11 toggled fullscreen): the menu shows it.
-    void setChoices(const MenuChoices& choices);
+    void setChoices(const Choices& choices);
     const KeyBindings& bindings() const { return keys_.bindings(); }
     // Where the hall of fame's entries come from, a line each (at most 36 characters), best
     // first; asked whenever its page opens.
-    void setHallOfFame(std::function<std::vector<std::string>()> entries) { hallOfFame_ = std::move(entries); }
+    void setHallOfFame(std::function<std::vector<MenuHallLine>()> entries) { hallOfFame_ = std::move(entries); }
     // Said by the hook when the hall cannot be read (damaged, unreadable): the page shows why,
     // not that no game was kept.
     void hallOfFameTrouble(std::string why) { hallTrouble_ = std::move(why); }
@@ -140,25 +130,36 @@ public:
     // What is up, for the host's tests and title: nothing, PAUSED, the menu or one of its pages.
     enum class Page : std::uint8_t { paused, main, keys, help, hallOfFame };
     std::optional<Page> page() const { return pages_.empty() ? std::nullopt : std::optional<Page>(pages_.back()); }
-    enum class Item : std::uint8_t { resume, volume, mute, speaker, scaling, fullscreen, keys, help, hallOfFame, quit };
-    static constexpr int items = 10;
-    Item item() const { return static_cast<Item>(item_); }
+    // The main page's lines: a choice by its settings key, or where the line goes.
+    enum class Go : std::uint8_t { resume, choice, keys, help, hallOfFame, quit };
+    struct Line {
+        std::string_view label;
+        Go go = Go::choice;
+        std::string_view choice = {};  // the choice's settings key
+        int slider = 0;                // a gauge up to this, moved by left and right only; 0: none
+    };
+    static std::span<const Line> lines();
+    // The line chosen, by its label.
+    std::string_view item() const { return lines()[static_cast<std::size_t>(item_)].label; }
     int helpPage() const { return helpPage_; }
+    // The hall of fame's page as it was opened.
+    const std::vector<MenuHallLine>& hall() const { return hall_; }
 
 private:
     enum class Move : std::uint8_t { none, up, down, left, right, home, end, pageUp, pageDown, pick, back, clear };
-    static Move moveOf(const PortKeyPress& key);
+    static Move moveOf(KeyText text);
 
     void open(Page page, PortScreen screen);
     void push(Page page);
     void back();
     void closeAll();
     void changed() { ++revision_; }
-    void choose(MenuChoice choice);
+    void choose(const Line& line, int by);
     void onMain(Move move);
     void onHelp(Move move);
     void onHall(Move move);
-    void onKeys(Move move, const PortKeyPress& key);
+    void onKeys(Move move, KeyText key);
+    void keysChanged();
     int hallFirst() const;
 
     void drawPaused(class Canvas& canvas) const;
@@ -167,7 +168,7 @@ private:
     void drawHelp(Canvas& canvas) const;
     void drawHall(Canvas& canvas) const;
 
-    MenuChoices choices_;
+    Choices choices_;
     KeysPage keys_;
     PadMap navigation_;
     std::vector<Page> pages_;
@@ -175,10 +176,10 @@ private:
     int item_ = 0;
     std::vector<HelpPage> help_;
     int helpPage_ = 0;
-    std::vector<std::string> hall_;
+    std::vector<MenuHallLine> hall_;
     int hallItem_ = 0;
     std::string hallTrouble_;
-    std::function<std::vector<std::string>()> hallOfFame_;
+    std::function<std::vector<MenuHallLine>()> hallOfFame_;
     std::vector<MenuAction> actions_;
     std::uint64_t revision_ = 0;
 

@@ -1,6 +1,7 @@
 #include "hosts/common/session/Session.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "flow/Program.hpp"
 
@@ -46,6 +47,9 @@ void SessionHost::begin(Program& program, std::uint64_t headlessUntilFrame) {
         feed_.attach(keyboard);
     }
     headlessUntil_ = watching_ ? headlessUntilFrame : 0;
+    // Seeking a later game: no frame ends the headless play, that game's launch does.
+    if (watching_ && headlessUntil_ == 0 && fromGame_ > 1) headlessUntil_ = UINT64_MAX;
+    if (!watching_ || headlessUntilFrame > 0) fromGame_ = 0;
     headless_ = headlessUntil_ > 0;
     virtualNow_ = 0;
     gameAnchor_ = 0;
@@ -105,6 +109,7 @@ void SessionHost::awaitKey() {
             return;
         }
         takeOver();
+        if (spent_) spent_();
     }
     if (headless_) goLive();
     showStatus(nullptr);
@@ -125,6 +130,11 @@ void SessionHost::keyRead(const KeyText& key) {
 
 void SessionHost::gameBegins(const GameState& g) {
     ++games_;
+    if (headless_ && fromGame_ > 1 && games_ >= fromGame_) {
+        fromGame_ = 0;
+        headlessUntil_ = 0;
+        goLive();
+    }
     if (headless_) return;
     live_.gameBegins(g);
     afterLive();
@@ -206,7 +216,9 @@ void SessionHost::holdWhileHeld() {
 }
 
 void SessionHost::checkSpent() {
-    if (watching_ && !feed_.pending()) takeOver();
+    if (!watching_ || feed_.pending()) return;
+    takeOver();
+    if (spent_) spent_();
 }
 
 void SessionHost::setFast(bool fast) {

@@ -42,10 +42,15 @@ public:
     // The script to watch from the next begin(), read from its start at every wind-back.
     void watch(std::unique_ptr<script::ScriptSource> script);
     void watch(script::Script script);
+    // The script to watch plays headless up to the launch of its game `game` (from 1), which
+    // is the first the viewer shows: a kept game watched from the hall of fame.
+    void watchFromGame(std::uint64_t game) { fromGame_ = game; }
     void record(Recorder* recorder) { recorder_ = recorder; }
     // The window's line while watching ("" when not): frame, sector and the viewer's state.
     void onStatus(std::function<void(const std::string&)> status) { status_ = std::move(status); }
     void onGameEnd(GameEnd ended) { gameEnd_ = std::move(ended); }
+    // The watched script played to its end by itself (the player has the keys from here).
+    void onScriptSpent(std::function<void()> spent) { spent_ = std::move(spent); }
 
     // A fresh program starts; with `headlessUntilFrame`, it plays that far without picture,
     // sound or pacing before the window shows it.
@@ -98,6 +103,7 @@ private:
     Recorder* recorder_ = nullptr;
     std::function<void(const std::string&)> status_;
     GameEnd gameEnd_;
+    std::function<void()> spent_;
     std::uint64_t games_ = 0;
     // Keys the script typed that were still waiting when the player took over.
     std::size_t scriptKeysLeft_ = 0;
@@ -107,6 +113,8 @@ private:
     bool watching_ = false;
     bool headless_ = false;
     std::uint64_t headlessUntil_ = 0;
+    // A game the script's next start plays headless up to, and shows from.
+    std::uint64_t fromGame_ = 0;
     std::uint64_t frames_ = 0;
     std::int64_t virtualNow_ = 0;
     std::int64_t gameAnchor_ = 0;

@@ -56,6 +56,11 @@ std::string showWhole(const Choices& choices) {
     return std::to_string(choices.*field);
 }
 
+template <bool Choices::*field>
+void toggle(Choices& choices, int) {
+    choices.*field = !(choices.*field);
+}
+
 constexpr int largestWindowSide = 1 << 15;
 
 const ChoiceEntry entries[] = {
@@ -70,7 +75,9 @@ const ChoiceEntry entries[] = {
              if (scaling) c.scaling = *scaling;
              return scaling.has_value();
          },
-     .show = [](const Choices& c) { return std::string(scalingName(c.scaling)); }},
+     .show = [](const Choices& c) { return std::string(scalingName(c.scaling)); },
+     .step = [](Choices& c, int by) { c.scaling = static_cast<Scaling>((static_cast<int>(c.scaling) + by + 3) % 3); },
+     .use = ChoiceUse::picture},
     {.key = "window",
      .option = "--scale",
      .values = "WxH or a whole number from 1 to 16",
@@ -91,13 +98,17 @@ const ChoiceEntry entries[] = {
      .values = "yes or no",
      .comment = "start in fullscreen, yes or no; Alt+Enter or F11 toggles it and keeps it here",
      .read = readYesNo<&Choices::fullscreen>,
-     .show = showYesNo<&Choices::fullscreen>},
+     .show = showYesNo<&Choices::fullscreen>,
+     .step = toggle<&Choices::fullscreen>,
+     .use = ChoiceUse::picture},
     {.key = "volume",
      .option = "--volume",
      .values = "a whole number from 0 to 100",
      .comment = "the sound's volume, 0 to 100",
      .read = readWhole<&Choices::volume, 0, maxVolumePercent>,
-     .show = showWhole<&Choices::volume>},
+     .show = showWhole<&Choices::volume>,
+     .step = [](Choices& c, int by) { c.volume = std::clamp(c.volume + by * volumeStepPercent, 0, maxVolumePercent); },
+     .use = ChoiceUse::sound},
     {.key = "speaker",
      .option = "--speaker",
      .values = "clean or pc",
@@ -108,14 +119,18 @@ const ChoiceEntry entries[] = {
              if (speaker) c.speaker = *speaker;
              return speaker.has_value();
          },
-     .show = [](const Choices& c) { return std::string(speakerName(c.speaker)); }},
+     .show = [](const Choices& c) { return std::string(speakerName(c.speaker)); },
+     .step = [](Choices& c, int) { c.speaker = c.speaker == Speaker::clean ? Speaker::pc : Speaker::clean; },
+     .use = ChoiceUse::sound},
     {.key = "mute",
      .option = "--mute",
      .optionMeans = "yes",
      .values = "yes or no",
      .comment = "play no sound at all, yes or no; the game keeps its timing",
      .read = readYesNo<&Choices::mute>,
-     .show = showYesNo<&Choices::mute>},
+     .show = showYesNo<&Choices::mute>,
+     .step = toggle<&Choices::mute>,
+     .use = ChoiceUse::sound},
     {.key = "pause-on-focus-loss",
      .option = "--no-pause-on-focus-loss",
      .optionMeans = "no",
@@ -143,6 +158,7 @@ constexpr std::string_view headingLine =
     "# quorevan settings: `key = value` a line. Each setting is described with its default; to choose "
     "otherwise, write its line below the description.";
 constexpr std::string_view padKey = "pad.SCREEN.BUTTON";
+constexpr std::string_view bindingKey = "key.SCREEN.KEY";
 
 std::string descriptionOf(const ChoiceEntry& entry) {
     const std::string shown = entry.show(Choices{});
@@ -155,6 +171,13 @@ std::string padDescription() {
            " (default: the D-pad as the cursor keys, A the laser, Start the pause, Back the end; A and B "
            "answer Y and N): the key a gamepad button types, for SCREEN question, instructions, play or "
            "gameover, a key name as in a script or none";
+}
+
+std::string bindingDescription() {
+    return "# " + std::string(bindingKey) +
+           " (default: every key its own): the key of the game a key of the keyboard gives, for SCREEN "
+           "question, instructions, play or gameover, both a key name as in a script, or none; the "
+           "menu's keys page writes these";
 }
 
 bool describes(const Settings::Line& line, std::string_view key) {
@@ -176,9 +199,9 @@ std::optional<std::size_t> lastLineOf(const Settings& settings, std::string_view
     return std::nullopt;
 }
 
-std::optional<std::size_t> firstPadLine(const Settings& settings) {
+std::optional<std::size_t> firstLineStarting(const Settings& settings, std::string_view prefix) {
     for (std::size_t i = 0; i < settings.lines.size(); ++i) {
-        if (settings.lines[i].key.starts_with("pad.")) return i;
+        if (settings.lines[i].key.starts_with(prefix)) return i;
     }
     return std::nullopt;
 }
@@ -198,9 +221,9 @@ void describe(Settings& settings, std::string_view key, std::optional<std::size_
 }
 
 bool isDescription(const Settings::Line& line) {
-    return describes(line, padKey) || std::any_of(std::begin(entries), std::end(entries), [&](const ChoiceEntry& e) {
-               return !e.key.empty() && describes(line, e.key);
-           });
+    return describes(line, padKey) || describes(line, bindingKey) ||
+           std::any_of(std::begin(entries), std::end(entries),
+                       [&](const ChoiceEntry& e) { return !e.key.empty() && describes(line, e.key); });
 }
 
 // The heading, once, above the first description.
@@ -214,6 +237,8 @@ void head(Settings& settings) {
 }  // namespace
 
 std::span<const ChoiceEntry> choiceEntries() { return entries; }
+
+const ChoiceEntry* choiceWithKey(std::string_view key) { return entryWithKey(key); }
 
 const ChoiceEntry* choiceWithOption(std::string_view option) {
     for (const ChoiceEntry& entry : entries) {
@@ -246,11 +271,16 @@ ChoicesRead readChoices(const Settings& settings, const std::set<std::string, st
     std::string wrong;
     for (const ChoiceEntry& entry : entries) {
         if (entry.key.empty() || given.contains(entry.option)) continue;
-        const std::optional<std::string> value = settings.get(entry.key);
-        if (!value || entry.read(*value, choices)) continue;
-        wrong += (wrong.empty() ? "" : ", ") + std::string(entry.key) + " = " + *value;
+        // Each line in turn: a later line wins, and one not understood leaves what an earlier
+        // line (or the default) gave.
+        for (const Settings::Line& line : settings.lines) {
+            if (line.key != entry.key || entry.read(line.value, choices)) continue;
+            wrong += (wrong.empty() ? "" : ", ") + line.key + " = " + line.value;
+        }
     }
-    if (!wrong.empty()) read.notUnderstood = "settings not understood (" + wrong + "); using the defaults for them";
+    if (!wrong.empty()) {
+        read.notUnderstood = "settings not understood (" + wrong + "); each keeps its line before, or its default";
+    }
     choices.padMap = padMapFromSettings(settings, read.padLines);
     choices.keys = keyBindingsFromSettings(settings, read.keyLines);
     return read;
@@ -312,9 +342,14 @@ KeyBindings keyBindingsFromSettings(const Settings& settings, std::vector<std::s
         if (!key.starts_with(keyPrefix) || last[key] != i) continue;
         const auto named = namedBinding(key);
         if (!named) {
-            warnings.push_back("setting '" + line.key +
-                               "' names no key (key.SCREEN.KEY; SCREEN question, instructions, play or "
-                               "gameover; KEY a key name as in a script)");
+            // The part that is wrong, named.
+            const std::string_view rest = key.substr(keyPrefix.size());
+            const std::size_t dot = rest.find('.');
+            const bool screenKnown = dot != std::string_view::npos && padScreenNamed(rest.substr(0, dot));
+            warnings.push_back("setting '" + line.key + "' " +
+                               (screenKnown ? "names no key (KEY a key name as in a script)"
+                                            : "names no screen (key.SCREEN.KEY; SCREEN question, instructions, "
+                                              "play or gameover)"));
             continue;
         }
         if (portKeepsKey(named->pressed)) {
@@ -413,7 +448,8 @@ Settings documentedSettings(const Settings& settings) {
     for (const ChoiceEntry& entry : entries) {
         if (!entry.key.empty()) describe(out, entry.key, lastLineOf(out, entry.key), descriptionOf(entry));
     }
-    describe(out, padKey, firstPadLine(out), padDescription());
+    describe(out, padKey, firstLineStarting(out, "pad."), padDescription());
+    describe(out, bindingKey, firstLineStarting(out, keyPrefix), bindingDescription());
     head(out);
     return out;
 }

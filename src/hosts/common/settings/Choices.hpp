@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <span>
@@ -34,8 +35,17 @@ struct Choices {
 
 inline constexpr int maxFramesPerSecond = 1000;
 inline constexpr int maxScale = 16;
+// The menu moves the volume this many per cent a step.
+inline constexpr int volumeStepPercent = 5;
 
-// One choice as the settings file and the command line name it.
+// What a choice changed while playing asks of the host's devices at once.
+enum class ChoiceUse : std::uint8_t {
+    nextRun,  // nothing: it counts from the next start
+    sound,    // the sound's volume, mute and speaker
+    picture,  // the picture's scaling and fullscreen
+};
+
+// One choice as the settings file, the command line and the port's menu name it.
 struct ChoiceEntry {
     std::string_view key = {};     // in the settings file; empty: the command line's alone
     std::string_view option = {};  // on the command line, where it wins over the file; empty: none
@@ -51,12 +61,17 @@ struct ChoiceEntry {
     std::string_view optionValues = {};  // for readOption's messages
     // As the file would hold it; empty when there is nothing to write (no window size).
     std::string (*show)(const Choices& choices) = nullptr;
+    // The menu's change of it, a step back (-1) or on (+1); null: the menu leaves it alone.
+    void (*step)(Choices& choices, int by) = nullptr;
+    ChoiceUse use = ChoiceUse::nextRun;
 };
 
 // Every choice, in the order the settings file lists them (scaling before the window that
 // may be given as a scale of it).
 std::span<const ChoiceEntry> choiceEntries();
 const ChoiceEntry* choiceWithOption(std::string_view option);
+// By its settings key; null for none.
+const ChoiceEntry* choiceWithKey(std::string_view key);
 
 // A whole number written plainly, from `low` to `high`.
 std::optional<int> wholeNumberIn(std::string_view text, int low, int high);

@@ -589,28 +589,20 @@
     return hit !== null && padDefs.has(hit) ? { button: hit, ...padDefs.get(hit) } : null;
   }
 
-  // A key goes down for a finger: the game's, or while watching the viewer's (as the keyboard's).
+  // A key goes down for a finger, as the keyboard's would: while watching, the viewer's keys go
+  // to the shared viewer (the menu first) like any other.
   function pressFor(finger, def) {
     finger.def = def;
     finger.button = def.button;
     def.button.classList.add('down');
     finger.code = 1000 + (fingerCodes++ % 1000);
-    finger.viewer = watching() && !portKeys.has(def.key.key);
-    if (finger.viewer) {
-      viewerKey({ key: def.key.text ?? def.key.key, repeat: false }, true);
-    } else {
-      keyDown(finger.code, def.key);
-    }
+    keyDown(finger.code, def.key);
   }
 
   function releaseFor(finger) {
     if (finger.def === null) return;
     finger.button.classList.remove('down');
-    if (finger.viewer) {
-      viewerKey({ key: finger.def.key.text ?? finger.def.key.key, repeat: false }, false);
-    } else {
-      keyUp(finger.code);
-    }
+    keyUp(finger.code);
     finger.def = null;
   }
 
@@ -621,7 +613,7 @@
     event.stopPropagation();
     noteFocus();
     stage.setPointerCapture(event.pointerId);
-    const finger = { def: null, button: null, code: 0, viewer: false };
+    const finger = { def: null, button: null, code: 0 };
     fingers.set(event.pointerId, finger);
     if (def.key.confirm !== undefined) {
       const now = performance.now();
@@ -867,19 +859,14 @@
     }
     // While the game runs, the page keeps from the browser every key it gives the game.
     event.preventDefault();
-    // The port's own keys open its menu, help and pause over a watched script too.
-    if (watching() && !portKeys.has(event.key) && !ctrlQ) {
-      viewerKey(event, true);
-      return;
-    }
+    // While a script plays, the game's keys (the menu first) go to the viewer: → held fast,
+    // space holds, Return takes over, ← winds back.
     // The PC repeats a held key at its own pace: the browser's repeats are left out.
     if (event.repeat) return;
     // One character, as the layout typed it; anything else by its name.
     keyDown(keyCode(event.code), [...event.key].length === 1 ? { text: event.key } : { key: event.key },
             event.ctrlKey && !event.getModifierState('AltGraph'));
   }
-
-  const portKeys = new Set(['Escape', 'F1', 'Pause']);
 
   // A choice made in the port's menu: shown on the page's own controls; a volume or speaker
   // change sounds a short tone outside the game's sound, which stands still meanwhile.
@@ -909,10 +896,6 @@
 
   function onKeyUp(event) {
     if (!running) return;
-    if (watching()) {
-      viewerKey(event, false);
-      return;
-    }
     // A key let go always reaches the game, wherever the focus went meanwhile.
     keyUp(keyCode(event.code));
   }
@@ -961,22 +944,6 @@
 
   function watching() {
     return running && Module._quorevan_watching() === 1;
-  }
-
-  // While a script plays the keys are the viewer's, as on the desktop: → (held) fast, space
-  // holds, Return takes over; ← winds back ten seconds.
-  function viewerKey(event, down) {
-    const commands = { fastOn: 0, fastOff: 1, hold: 2, takeOver: 3, windBack: 4 };
-    let command = null;
-    if (event.key === 'ArrowRight') command = down ? commands.fastOn : commands.fastOff;
-    if (down && !event.repeat) {
-      if (event.key === ' ') command = commands.hold;
-      if (event.key === 'Enter') command = commands.takeOver;
-      if (event.key === 'ArrowLeft') command = commands.windBack;
-    }
-    if (command === null) return;
-    Module._quorevan_viewer(command);
-    wakeGame();
   }
 
   function status(text) {
@@ -1469,6 +1436,8 @@
       padListening: () => padListening,
       wakeLocked: () => wakeLock !== null && wakeLock !== 'asking',
       menuPage: () => UTF8ToString(Module._quorevan_menu_page()),
+      menuItem: () => UTF8ToString(Module._quorevan_menu_item()),
+      menuHall: () => UTF8ToString(Module._quorevan_menu_hall()),
       previews: () => previews,
     };
   }

@@ -1,4 +1,4 @@
-#include "hosts/script/ScriptFile.hpp"
+#include "hosts/common/session/ScriptFile.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,12 @@
 #include "hosts/common/files/Io.hpp"
 #include "hosts/common/files/System.hpp"
 
-namespace quorevan::script {
+namespace quorevan::host {
+
+using script::LineSource;
+using script::ScriptError;
+using script::ScriptLine;
+using script::ScriptReader;
 
 std::variant<std::unique_ptr<ScriptFile>, std::string> ScriptFile::open(const std::string& path) {
     const auto cannot = [&](const std::string& why) { return "cannot read script '" + path + "': " + why; };
@@ -68,4 +73,4 @@ LineSource& ScriptFile::fromStart() {
     return *reader_;
 }
 
-}  // namespace quorevan::script
+}  // namespace quorevan::host
