@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "hosts/common/files/System.hpp"
+#include "hosts/script/Descriptor.hpp"
 
 namespace quorevan::script {
 
@@ -146,7 +146,7 @@ bool ScriptReader::refill() {
     at_ = 0;
     blockEnd_ = 0;
     for (;;) {
-        const std::ptrdiff_t got = files::readSome(fd_, block_.data(), block_.size());
+        const std::ptrdiff_t got = readSome(fd_, block_.data(), block_.size());
         if (got > 0) {
             blockEnd_ = static_cast<std::size_t>(got);
             return copy_ < 0 || copyBlock();
@@ -163,7 +163,7 @@ bool ScriptReader::refill() {
 
 bool ScriptReader::copyBlock() {
     for (std::size_t done = 0; done < blockEnd_;) {
-        const std::ptrdiff_t put = files::writeSome(copy_, block_.data() + done, blockEnd_ - done);
+        const std::ptrdiff_t put = writeSome(copy_, block_.data() + done, blockEnd_ - done);
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) {
             error_ = ScriptError{0, std::string("cannot keep a copy of it: ") + std::strerror(errno)};

@@ -33,10 +33,6 @@ bool lockNow(int fd) {
     return true;
 }
 
-std::ptrdiff_t readSome(int fd, char* into, std::size_t size) { return ::read(fd, into, size); }
-
-std::ptrdiff_t writeSome(int fd, const char* from, std::size_t size) { return ::write(fd, from, size); }
-
 bool resize(int fd, std::uint64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0; }
 
 bool makeFolder(const std::filesystem::path& folder) { return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST; }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/script/Descriptor.hpp"
+
 // The calls of the operating system that take a different form on POSIX and on Windows, for
 // the rooms' logic to be written once: System.cpp is POSIX's, windows/System.cpp Windows'.
 // Every descriptor is a C runtime one (on Windows, in binary mode: no byte is translated); a
@@ -29,9 +31,9 @@ bool rewind(int fd);
 // Takes the file's own lock now or not at all: false with errno set (EWOULDBLOCK: another holds
 // it). Held until `fd` is closed; what is written through other descriptors is not hindered.
 bool lockNow(int fd);
-// Up to `size` bytes: how many, 0 at the end, or -1.
-std::ptrdiff_t readSome(int fd, char* into, std::size_t size);
-std::ptrdiff_t writeSome(int fd, const char* from, std::size_t size);
+// Up to `size` bytes: how many, 0 at the end, or -1 (the script room's, which reads pipes too).
+using script::readSome;
+using script::writeSome;
 // The file's length cut (or grown) to `size`.
 bool resize(int fd, std::uint64_t size);
 

@@ -47,14 +47,6 @@ bool lockNow(int fd) {
     return failed();
 }
 
-std::ptrdiff_t readSome(int fd, char* into, std::size_t size) {
-    return ::_read(fd, into, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
-}
-
-std::ptrdiff_t writeSome(int fd, const char* from, std::size_t size) {
-    return ::_write(fd, from, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
-}
-
 bool resize(int fd, std::uint64_t size) {
     const errno_t error = ::_chsize_s(fd, static_cast<long long>(size));
     if (error != 0) errno = error;
