@@ -143,7 +143,7 @@ private:
     void noteRead() const {
         if (blind_) {
             ++readsWhileBlind_;
-            assert(!"the screen is read while it is not drawn");
+            assert(false && "the screen is read while it is not drawn");
         }
     }
     void useColour(int colour);
